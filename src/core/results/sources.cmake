@@ -1,0 +1,1 @@
+target_sources(sarnivo_core PRIVATE)

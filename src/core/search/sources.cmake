@@ -1,0 +1,2 @@
+target_sources(sarnivo_core PRIVATE
+  search/SourceCatalogue.cpp search/SourceCatalogue.h)
