@@ -5,11 +5,13 @@ set -euo pipefail
 
 build_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev libpcre2-dev)
 test_pkgs=(libbenchmark-dev xvfb xauth)
+# Sanitizer and fuzzing builds (scripts/test-sanitizers.sh, scripts/fuzz.sh); llvm brings llvm-symbolizer.
+hardening_pkgs=(clang libclang-rt-14-dev llvm)
 run_pkgs=(xvfb xauth)
 
 case "${1:-build}" in
   build) wanted=("${build_pkgs[@]}") ;;
-  test)  wanted=("${build_pkgs[@]}" "${test_pkgs[@]}") ;;
+  test)  wanted=("${build_pkgs[@]}" "${test_pkgs[@]}" "${hardening_pkgs[@]}") ;;
   run)   wanted=("${build_pkgs[@]}" "${run_pkgs[@]}") ;;
   *) echo "usage: $0 build|test|run" >&2; exit 2 ;;
 esac
