@@ -1,1 +1,2 @@
-target_sources(sarnivo_core PRIVATE)
+target_sources(sarnivo_core PRIVATE
+  settings/IntegerText.cpp settings/IntegerText.h)
