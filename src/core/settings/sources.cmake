@@ -1,2 +1,3 @@
 target_sources(sarnivo_core PRIVATE
-  settings/IntegerText.cpp settings/IntegerText.h)
+  settings/IntegerText.cpp settings/IntegerText.h
+  settings/IniFile.cpp settings/IniFile.h)

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include <optional>
+
+namespace sarnivo {
+
+// INI files as the Windows profile API reads and writes them, so that a
+// Config.ini edited by hand behaves the same as on that platform.
+//
+// - Text is UTF-8. A UTF-8 byte order mark at the start is skipped on read
+//   and kept on write; bytes that are not UTF-8 are kept as they are.
+// - Lines end at "\n"; a "\r" before it belongs to the line break. A write
+//   uses the file's own line break (the first one in the file), "\n" in a new
+//   file.
+// - Blanks are space, tab, CR, VT and FF. After leading blanks, a line that
+//   starts with ';' is a comment; one that starts with '[' and has a ']' is a
+//   section header named by the text between them; otherwise one with an '='
+//   not in first place is a key line: key before the first '=', value after
+//   it. Anything else is kept but means nothing. Key lines before the first
+//   header belong to no section.
+// - Section and key names compare without regard to case, blanks around them
+//   (in the file and in the caller's names) not counted.
+// - The first key line of the name, in any section of the name, is the one
+//   read and the one replaced.
+// - A read drops the blanks around the value, then one pair of matching
+//   quotes (" or ') around it, and gives at most its first 2047 characters
+//   (UTF-16 units).
+// - A write replaces only the value's text on the key's line. A new key goes
+//   after the last key line of the first section of the name (or after its
+//   header); a new section goes at the end of the file, after a blank line.
+//   A value that a read would change (blanks or a pair of quotes around it)
+//   is written inside one more pair of double quotes, so it reads back as
+//   written.
+// - Names and values an INI line cannot hold are refused on write and never
+//   found on read: line breaks anywhere, an empty name, ']' in a section
+//   name, '=' in a key or a key that starts with ';' or '['.
+
+// The value of `key` in `section` of the file text, nullopt when it has none.
+std::optional<QString> FindIniValue(QByteArrayView text, const QString& section,
+                                    const QString& key);
+
+// The file text with `key` in `section` set to `value`, every other byte as it
+// was; nullopt when the names or the value cannot be stored.
+std::optional<QByteArray> SetIniValue(QByteArrayView text, const QString& section,
+                                      const QString& key, const QString& value);
+
+// The settings store's operations on the file at `path`. A missing file,
+// section or key gives the default; a file that cannot be read (a directory,
+// no permission, an empty path) gives "" or -1.
+QString ReadIniFileStr(const QString& path, const QString& section, const QString& key,
+                       const QString& defaultValue);
+int ReadIniFileInt(const QString& path, const QString& section, const QString& key,
+                   int defaultValue);
+
+// Writes a new file beside the old one, synced to disk, and renames it over
+// the old one, so a crash or a full disk leaves the old file or the new one,
+// never a mix. False, with the old file untouched, when that cannot be done.
+bool WriteIniFileStr(const QString& path, const QString& section, const QString& key,
+                     const QString& value);
+
+} // namespace sarnivo
