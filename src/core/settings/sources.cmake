@@ -1,3 +1,4 @@
 target_sources(sarnivo_core PRIVATE
   settings/IntegerText.cpp settings/IntegerText.h
-  settings/IniFile.cpp settings/IniFile.h)
+  settings/IniFile.cpp settings/IniFile.h
+  settings/IniHelper.cpp settings/IniHelper.h)
