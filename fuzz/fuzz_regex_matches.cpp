@@ -1,0 +1,69 @@
+// GetRegexMatches with the four patterns of the parsers and both option sets,
+// checked against its interpreter path and against QRegularExpression (PCRE2
+// 16-bit) with the same settings: any newline is a line end, "." crosses
+// lines only with roSingleLine.
+#include "FuzzInput.h"
+
+#include "extract/StringHelper.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using namespace sarnivo;
+
+const QString kPatterns[] = {
+    u"data-tools(.*?)url"_s,
+    uR"(href="http:\/\/www\.baidu\.com\/link\?url=[-0-9a-zA-z]+)"_s,
+    uR"(<a class="title"(.*?)</a>)"_s,
+    uR"(magnet:\?xt=urn:btih:\w+)"_s,
+};
+
+QStringList referenceMatches(const QString& text, const QString& pattern,
+                             QRegularExpression::PatternOptions options)
+{
+    // (*ANY): every Unicode line ending ends a line, as in GetRegexMatches.
+    const QRegularExpression re(u"(*ANY)"_s + pattern, options);
+    QStringList matches;
+    auto it = re.globalMatch(text);
+    while (it.hasNext())
+        matches.append(it.next().captured(0));
+    return matches;
+}
+
+void check(const QString& text, const QString& pattern, TRegExOptions options,
+           QRegularExpression::PatternOptions reference)
+{
+    const QStringList found = GetRegexMatches(text, pattern, options);
+
+    // In order, without overlap, never empty.
+    qsizetype from = 0;
+    for (const QString& match : found) {
+        if (match.isEmpty())
+            fuzz::Fail("empty match");
+        const qsizetype at = text.indexOf(match, from);
+        if (at < 0)
+            fuzz::Fail("match is not a piece of the text after the previous one");
+        from = at + match.size();
+    }
+    if (found != GetRegexMatches(text, pattern, options, RegexEngine::InterpreterOnly))
+        fuzz::Fail("the JIT and the interpreter found different matches");
+    if (found != referenceMatches(text, pattern, reference))
+        fuzz::Fail("matches differ from QRegularExpression");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    // Valid UTF-16 only: bytes that are no UTF-8 already arrive as U+FFFD.
+    const QString text = QString::fromUtf8(fuzz::Bytes(data, size));
+    for (const QString& pattern : kPatterns) {
+        check(text, pattern, roSingleLine, QRegularExpression::DotMatchesEverythingOption);
+        check(text, pattern, roIgnoreCase, QRegularExpression::CaseInsensitiveOption);
+    }
+    return 0;
+}
