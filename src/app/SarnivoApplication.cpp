@@ -1,0 +1,43 @@
+#include "SarnivoApplication.h"
+
+#include <QMessageBox>
+
+using namespace Qt::StringLiterals;
+
+namespace sarnivo {
+
+SarnivoApplication::SarnivoApplication(int& argc, char** argv)
+    : QApplication(argc, argv)
+{
+    setApplicationName(u"Sarnivo"_s);
+    setApplicationVersion(u"2.0"_s);
+}
+
+bool SarnivoApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& error) {
+        ShowTopLevelError(error);
+        return false;
+    }
+}
+
+QString TopLevelErrorText(const char* message)
+{
+    QString text = QString::fromUtf8(message);
+    if (!text.isEmpty() && !text.endsWith(u'.'))
+        text += u'.';
+    return text;
+}
+
+void ShowTopLevelError(const std::exception& error)
+{
+    QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(),
+                    TopLevelErrorText(error.what()), QMessageBox::Ok,
+                    QApplication::activeWindow());
+    box.setObjectName(u"topLevelError"_s);
+    box.exec();
+}
+
+} // namespace sarnivo
