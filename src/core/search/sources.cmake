@@ -1,2 +1,3 @@
 target_sources(sarnivo_core PRIVATE
-  search/SourceCatalogue.cpp search/SourceCatalogue.h)
+  search/SourceCatalogue.cpp search/SourceCatalogue.h
+  search/PageLoader.cpp search/PageLoader.h)

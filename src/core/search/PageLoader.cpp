@@ -1,0 +1,241 @@
+#include "PageLoader.h"
+
+#include "extract/PageText.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkProxyFactory>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+namespace sarnivo {
+
+namespace {
+
+// What a desktop browser sends, so that the search engine serves its
+// ordinary result page.
+const QByteArray kUserAgent =
+    "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
+    "Chrome/120.0.0.0 Safari/537.36";
+const QByteArray kAccept = "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8";
+const QByteArray kAcceptLanguage = "zh-CN,zh;q=0.9,en;q=0.8";
+
+// Qt reads this much of a body ahead of us at most, so a small compressed
+// body cannot swell into a large buffer before the size limit sees it.
+constexpr qint64 kReadAheadBytes = 256 * 1024;
+
+QString reasonFor(QNetworkReply::NetworkError error, int httpStatus)
+{
+    if (httpStatus >= 400)
+        return QStringLiteral("HTTP %1").arg(httpStatus);
+    switch (error) {
+    case QNetworkReply::NoError:
+        return {};
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+        return QStringLiteral("无法连接服务器");
+    case QNetworkReply::HostNotFoundError:
+        return QStringLiteral("找不到服务器");
+    case QNetworkReply::TimeoutError:
+        return QStringLiteral("连接超时");
+    case QNetworkReply::SslHandshakeFailedError:
+        return QStringLiteral("安全连接失败");
+    case QNetworkReply::TooManyRedirectsError:
+        return QStringLiteral("重定向次数过多");
+    case QNetworkReply::InsecureRedirectError:
+        return QStringLiteral("拒绝不安全的重定向");
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+        return QStringLiteral("无法连接代理服务器");
+    case QNetworkReply::ProtocolUnknownError:
+        return QStringLiteral("地址无效");
+    default:
+        return QStringLiteral("网络错误");
+    }
+}
+
+const QString kTimedOut = QStringLiteral("连接超时");
+const QString kTooLarge = QStringLiteral("页面过大，已截断");
+const QString kBadAddress = QStringLiteral("地址无效");
+
+} // namespace
+
+PageLoader::PageLoader(QNetworkAccessManager* network, QObject* parent)
+    : QObject(parent), m_network(network), m_maxBodyBytes(kMaxPageBytes)
+{
+    // The desktop's proxy settings; on Linux this includes http_proxy and
+    // https_proxy.
+    QNetworkProxyFactory::setUseSystemConfiguration(true);
+
+    m_idleTimer.setSingleShot(true);
+    m_totalTimer.setSingleShot(true);
+    connect(&m_idleTimer, &QTimer::timeout, this, &PageLoader::onTimeout);
+    connect(&m_totalTimer, &QTimer::timeout, this, &PageLoader::onTimeout);
+}
+
+PageLoader::~PageLoader()
+{
+    releaseReply();
+}
+
+QUrl PageLoader::RequestUrl(const QString& addressText)
+{
+    QString joined = addressText;
+    joined.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+    // Tolerant parsing percent-encodes spaces, non-ASCII characters and
+    // stray percent signs, and leaves escapes already there as they are.
+    return QUrl(joined.trimmed(), QUrl::TolerantMode);
+}
+
+void PageLoader::Navigate(const QString& addressText)
+{
+    releaseReply();
+    const quint64 loadId = ++m_loadId;
+    m_busy = true;
+    m_bytes.clear();
+    m_contentType.clear();
+    m_pendingUrl = RequestUrl(addressText);
+
+    const QString scheme = m_pendingUrl.scheme();
+    if (!m_pendingUrl.isValid() || m_pendingUrl.host().isEmpty()
+        || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+        // Still asynchronous, so that callers see the same order of events
+        // as for any other failed load.
+        QMetaObject::invokeMethod(
+            this, [this, loadId] {
+                if (loadId == m_loadId && m_busy)
+                    complete(kBadAddress);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+
+    QNetworkRequest request(m_pendingUrl);
+    request.setHeader(QNetworkRequest::UserAgentHeader, kUserAgent);
+    request.setRawHeader("Accept", kAccept);
+    request.setRawHeader("Accept-Language", kAcceptLanguage);
+    // No Accept-Encoding of our own: Qt then offers gzip itself and hands
+    // us the decoded body, which is what the size limit counts.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setMaximumRedirectsAllowed(kMaxRedirects);
+    // The size limit below is the one that counts for every body; Qt's own
+    // ratio check would end a large page with a different reason.
+    request.setDecompressedSafetyCheckThreshold(-1);
+
+    m_reply = m_network->get(request);
+    m_reply->setReadBufferSize(kReadAheadBytes);
+    connect(m_reply, &QNetworkReply::readyRead, this, &PageLoader::readBody);
+    connect(m_reply, &QNetworkReply::finished, this, &PageLoader::onFinished);
+    connect(m_reply, &QNetworkReply::metaDataChanged, this, &PageLoader::stayAlive);
+    connect(m_reply, &QNetworkReply::redirected, this, &PageLoader::stayAlive);
+    connect(m_reply, &QNetworkReply::downloadProgress, this, &PageLoader::stayAlive);
+    m_idleTimer.start(m_idleTimeoutMs);
+    m_totalTimer.start(m_totalTimeoutMs);
+}
+
+bool PageLoader::Busy() const
+{
+    return m_busy;
+}
+
+QString PageLoader::BodyText() const
+{
+    return m_bodyText;
+}
+
+QString PageLoader::FailureReason() const
+{
+    return m_failureReason;
+}
+
+QUrl PageLoader::Url() const
+{
+    return m_url;
+}
+
+void PageLoader::SetTimeouts(int idleMs, int totalMs)
+{
+    m_idleTimeoutMs = idleMs;
+    m_totalTimeoutMs = totalMs;
+}
+
+void PageLoader::SetMaxBodyBytes(qint64 bytes)
+{
+    m_maxBodyBytes = qBound<qint64>(0, bytes, kMaxPageBytes);
+}
+
+void PageLoader::stayAlive()
+{
+    m_idleTimer.start(m_idleTimeoutMs);
+}
+
+void PageLoader::readBody()
+{
+    if (!m_reply)
+        return;
+    stayAlive();
+    // Read one byte past the limit at most: enough to know it was passed.
+    while (m_reply->bytesAvailable() > 0 && m_bytes.size() <= m_maxBodyBytes)
+        m_bytes += m_reply->read(m_maxBodyBytes + 1 - m_bytes.size());
+    if (m_bytes.size() > m_maxBodyBytes) {
+        m_bytes.truncate(m_maxBodyBytes);
+        complete(kTooLarge);
+    }
+}
+
+void PageLoader::onFinished()
+{
+    if (!m_reply)
+        return;
+    readBody();
+    if (!m_reply) // the body was too large and that ended the load
+        return;
+    const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    complete(reasonFor(m_reply->error(), status));
+}
+
+void PageLoader::onTimeout()
+{
+    if (!m_reply)
+        return;
+    readBody();
+    if (m_reply)
+        complete(kTimedOut);
+}
+
+void PageLoader::releaseReply()
+{
+    m_idleTimer.stop();
+    m_totalTimer.stop();
+    if (!m_reply)
+        return;
+    QNetworkReply* reply = m_reply;
+    m_reply = nullptr;
+    disconnect(reply, nullptr, this, nullptr);
+    if (reply->isRunning())
+        reply->abort();
+    reply->deleteLater();
+}
+
+void PageLoader::complete(const QString& failureReason)
+{
+    if (m_reply) {
+        m_url = m_reply->url();
+        m_contentType = m_reply->rawHeader("Content-Type");
+    } else {
+        m_url = m_pendingUrl;
+    }
+    releaseReply();
+    m_failureReason = failureReason;
+    m_bodyText = PageBodyText(m_bytes, m_contentType);
+    m_bytes.clear();
+    m_busy = false;
+    emit DocumentComplete();
+}
+
+} // namespace sarnivo

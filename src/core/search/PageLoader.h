@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <QUrl>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace sarnivo {
+
+// Fetches one page at a time and keeps the source of its body for the
+// parsers. Everything happens on the thread that owns it, driven by the
+// network's signals: Navigate returns at once and DocumentComplete follows.
+//
+// Like a desktop browser it follows redirects (http to https too, at most
+// ten), keeps cookies in the manager's jar, accepts compressed pages, uses
+// the desktop's proxy settings and verifies TLS certificates.
+class PageLoader : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kDefaultIdleTimeoutMs = 20'000;
+    static constexpr int kDefaultTotalTimeoutMs = 60'000;
+    static constexpr int kMaxRedirects = 10;
+
+    explicit PageLoader(QNetworkAccessManager* network, QObject* parent = nullptr);
+    ~PageLoader() override;
+
+    // Requests the address text with a GET: its CR and LF are dropped, which
+    // joins its lines, and what may not stand in a URL is percent-encoded.
+    // A load still pending is given up and notifies nothing.
+    void Navigate(const QString& addressText);
+    // True from Navigate until that load has ended.
+    bool Busy() const;
+    // The body source of the last load that ended, decoded by its charset;
+    // for a failed load whatever body the server sent, or empty.
+    QString BodyText() const;
+    // Empty after a good load, else a short reason for the user.
+    QString FailureReason() const;
+    // Where the last load ended up, after redirects.
+    QUrl Url() const;
+
+    // A load that receives nothing for idleMs, or is not done after
+    // totalMs, fails as timed out.
+    void SetTimeouts(int idleMs, int totalMs);
+    // A body longer than this is cut here and the load ends.
+    void SetMaxBodyBytes(qint64 bytes);
+
+    // The URL that Navigate requests for an address text.
+    static QUrl RequestUrl(const QString& addressText);
+
+signals:
+    // Once per load that was not given up, also when it failed.
+    void DocumentComplete();
+
+private:
+    void readBody();
+    void onFinished();
+    void onTimeout();
+    void releaseReply();
+    void complete(const QString& failureReason);
+    void stayAlive();
+
+    QNetworkAccessManager* m_network;
+    QPointer<QNetworkReply> m_reply;
+    QTimer m_idleTimer;
+    QTimer m_totalTimer;
+    int m_idleTimeoutMs = kDefaultIdleTimeoutMs;
+    int m_totalTimeoutMs = kDefaultTotalTimeoutMs;
+    qint64 m_maxBodyBytes;
+    quint64 m_loadId = 0;
+    bool m_busy = false;
+
+    // The load in progress.
+    QByteArray m_bytes;
+    QByteArray m_contentType;
+    QUrl m_pendingUrl;
+
+    // The last load that ended.
+    QString m_bodyText;
+    QString m_failureReason;
+    QUrl m_url;
+};
+
+} // namespace sarnivo
