@@ -8,6 +8,8 @@ test_pkgs=(libbenchmark-dev xvfb xauth)
 # Sanitizer and fuzzing builds (scripts/test-sanitizers.sh, scripts/fuzz.sh); llvm brings llvm-symbolizer.
 hardening_pkgs=(clang libclang-rt-14-dev llvm)
 run_pkgs=(xvfb xauth)
+# The window on a virtual display: find it, take its picture, show its Chinese captions.
+run_pkgs+=(x11-utils imagemagick fonts-wqy-microhei)
 
 case "${1:-build}" in
   build) wanted=("${build_pkgs[@]}") ;;
