@@ -3,10 +3,10 @@
 // recorded instead of being handed to the desktop.
 #define QTEST_QPA_MOUSE_HANDLING
 
-#include "../common/TestHttpServer.h"
 #include "MainFrm.h"
 #include "ModalHook.h"
 #include "SarnivoApplication.h"
+#include "TestHttpServer.h"
 #include "search/PageLoader.h"
 #include "search/SourceCatalogue.h"
 #include "settings/IniHelper.h"
