@@ -1,2 +1,2 @@
-target_sources(sarnivo_core PRIVATE)
+target_sources(sarnivo_core PRIVATE extract/StringHelper.cpp extract/StringHelper.h)
 target_sources(sarnivo_core PRIVATE extract/PageText.cpp extract/PageText.h)

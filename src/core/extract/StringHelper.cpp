@@ -1,0 +1,249 @@
+#include "StringHelper.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+#include <clocale>
+#include <cstring>
+#include <locale.h>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace sarnivo {
+
+namespace {
+
+template <auto Free>
+struct Pcre2Deleter
+{
+    template <typename T>
+    void operator()(T* object) const
+    {
+        Free(object);
+    }
+};
+
+using CompileContext =
+    std::unique_ptr<pcre2_compile_context, Pcre2Deleter<pcre2_compile_context_free>>;
+using MatchContext = std::unique_ptr<pcre2_match_context, Pcre2Deleter<pcre2_match_context_free>>;
+using Code = std::unique_ptr<pcre2_code, Pcre2Deleter<pcre2_code_free>>;
+using MatchData = std::unique_ptr<pcre2_match_data, Pcre2Deleter<pcre2_match_data_free>>;
+
+struct TablesDeleter
+{
+    void operator()(const uint8_t* tables) const { pcre2_maketables_free(nullptr, tables); }
+};
+
+// Character classes and case folding of single-byte characters as in the
+// "C" locale, whatever locale the process runs under (QCoreApplication adopts
+// the user's). The tables never change, so they are built once.
+const uint8_t* cLocaleTables()
+{
+    static const std::unique_ptr<const uint8_t, TablesDeleter> tables([] {
+        const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+        const locale_t previous = uselocale(cLocale);
+        const uint8_t* built = pcre2_maketables(nullptr);
+        uselocale(previous);
+        freelocale(cLocale);
+        return built;
+    }());
+    return tables.get();
+}
+
+// Work one call may spend, counted in steps of the engine (one step each time
+// it reaches an item of the pattern). The engine's own match limit starts
+// afresh at every starting point, JIT or not, so it cannot stop a page that
+// sends the engine through the rest of the text from thousands of starting
+// points; the list would take minutes or hours. This budget covers the whole
+// call instead: walking a page once, even through a lazy group that spans all
+// of it, costs about two steps per byte, and a real results page well under
+// one step in ten bytes.
+constexpr quint64 kBaseSteps = 8'000'000;
+constexpr quint64 kStepsPerByte = 2;
+
+struct WorkBudget
+{
+    quint64 stepsLeft;
+};
+
+int spendStep(pcre2_callout_block*, void* data)
+{
+    auto* budget = static_cast<WorkBudget*>(data);
+    if (budget->stepsLeft == 0)
+        return PCRE2_ERROR_CALLOUT;
+    --budget->stepsLeft;
+    return 0;
+}
+
+// Index of the first UTF-16 surrogate in `units`, or `size`. Most pages hold
+// none, so this looks at four code units at a time.
+qsizetype firstSurrogate(const char16_t* units, qsizetype size)
+{
+    constexpr quint64 lanes = 0x0001'0001'0001'0001;
+    qsizetype i = 0;
+    for (; i + 4 <= size; i += 4) {
+        quint64 word;
+        std::memcpy(&word, units + i, sizeof word);
+        // A lane becomes zero exactly where a surrogate stands.
+        const quint64 y = (word & (0xF800 * lanes)) ^ (0xD800 * lanes);
+        if ((y - lanes) & ~y & (0x8000 * lanes))
+            break;
+    }
+    while (i < size && !QChar::isSurrogate(units[i]))
+        ++i;
+    return i;
+}
+
+// Index of the first surrogate at or after `from` that is not half of a
+// valid pair, or `size`.
+qsizetype firstLoneSurrogate(const char16_t* units, qsizetype size, qsizetype from)
+{
+    qsizetype i = from;
+    while ((i += firstSurrogate(units + i, size - i)) < size) {
+        if (!(QChar::isHighSurrogate(units[i]) && i + 1 < size
+              && QChar::isLowSurrogate(units[i + 1])))
+            return i;
+        i += 2;
+    }
+    return size;
+}
+
+// Qt writes "?" for a lone surrogate; U+FFFD keeps the copy valid UTF-8 and
+// marks the damaged place the way a decoder would.
+QByteArray toUtf8ForMatching(const QString& text)
+{
+    const auto* units = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype size = text.size();
+    qsizetype lone = firstLoneSurrogate(units, size, 0);
+    if (lone == size)
+        return text.toUtf8();
+
+    QString repaired = text;
+    QChar* out = repaired.data();
+    do {
+        out[lone] = QChar::ReplacementCharacter;
+        lone = firstLoneSurrogate(units, size, lone + 1);
+    } while (lone < size);
+    return repaired.toUtf8();
+}
+
+uint32_t compileOptions(TRegExOptions options)
+{
+    // Auto callouts let spendStep() count the engine's work for the budget.
+    uint32_t result = PCRE2_UTF | PCRE2_AUTO_CALLOUT;
+    if (options.testFlag(roIgnoreCase))
+        result |= PCRE2_CASELESS;
+    if (options.testFlag(roMultiLine))
+        result |= PCRE2_MULTILINE;
+    if (options.testFlag(roExplicitCapture))
+        result |= PCRE2_NO_AUTO_CAPTURE;
+    if (options.testFlag(roSingleLine))
+        result |= PCRE2_DOTALL;
+    if (options.testFlag(roIgnorePatternSpace))
+        result |= PCRE2_EXTENDED;
+    return result;
+}
+
+Code compile(const QByteArray& pattern, TRegExOptions options)
+{
+    const CompileContext context(pcre2_compile_context_create(nullptr));
+    pcre2_set_newline(context.get(), PCRE2_NEWLINE_ANY);
+    pcre2_set_character_tables(context.get(), cLocaleTables());
+
+    int errorCode = 0;
+    PCRE2_SIZE errorOffset = 0;
+    Code code(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.constData()),
+                            PCRE2_SIZE(pattern.size()), compileOptions(options), &errorCode,
+                            &errorOffset, context.get()));
+    if (!code) {
+        PCRE2_UCHAR text[256];
+        pcre2_get_error_message(errorCode, text, sizeof text);
+        // The compiler counts bytes of the UTF-8 copy; callers know the pattern as UTF-16.
+        const qsizetype offset =
+            QString::fromUtf8(pattern.constData(), qsizetype(errorOffset)).size();
+        throw RegexError(offset, QString::fromUtf8(reinterpret_cast<const char*>(text)));
+    }
+    return code;
+}
+
+bool isContinuationByte(PCRE2_UCHAR byte)
+{
+    return (byte & 0xC0) == 0x80;
+}
+
+} // namespace
+
+RegexError::RegexError(qsizetype offset, const QString& message)
+    : std::runtime_error(u"Regular expression error at offset %1: %2"_s
+                             .arg(QString::number(offset), message)
+                             .toStdString()),
+      m_offset(offset), m_message(message)
+{
+}
+
+qsizetype RegexError::offset() const
+{
+    return m_offset;
+}
+
+QString RegexError::message() const
+{
+    return m_message;
+}
+
+QStringList GetRegexMatches(const QString& text, const QString& pattern, TRegExOptions options)
+{
+    return GetRegexMatches(text, pattern, options, RegexEngine::JitWhenAvailable);
+}
+
+QStringList GetRegexMatches(const QString& text, const QString& pattern, TRegExOptions options,
+                            RegexEngine engine)
+{
+    if (pattern.isEmpty())
+        throw RegexError(0, u"empty pattern"_s);
+
+    const Code code = compile(toUtf8ForMatching(pattern), options);
+    // Without JIT code (no JIT on this machine, or no executable memory) the
+    // interpreter runs the same search.
+    if (engine == RegexEngine::JitWhenAvailable)
+        pcre2_jit_compile(code.get(), PCRE2_JIT_COMPLETE);
+
+    const QByteArray utf8 = toUtf8ForMatching(text);
+    const auto* subject = reinterpret_cast<PCRE2_SPTR>(utf8.constData());
+    const auto length = PCRE2_SIZE(utf8.size());
+
+    WorkBudget budget{kBaseSteps + kStepsPerByte * length};
+    const MatchContext context(pcre2_match_context_create(nullptr));
+    pcre2_set_callout(context.get(), spendStep, &budget);
+    const MatchData matchData(pcre2_match_data_create_from_pattern(code.get(), nullptr));
+
+    QStringList matches;
+    PCRE2_SIZE offset = 0;
+    // The first search checks the whole text once; later ones skip the check,
+    // which would otherwise walk the rest of the page again for every match.
+    uint32_t utfCheck = 0;
+    while (offset <= length) {
+        const uint32_t flags = PCRE2_NOTEMPTY | utfCheck;
+        int rc = pcre2_match(code.get(), subject, length, offset, flags, matchData.get(),
+                             context.get());
+        // The JIT's stack is small and fixed; the interpreter keeps its
+        // backtracking on the heap and gets much further.
+        if (rc == PCRE2_ERROR_JIT_STACKLIMIT)
+            rc = pcre2_match(code.get(), subject, length, offset, flags | PCRE2_NO_JIT,
+                             matchData.get(), context.get());
+        if (rc < 0)
+            break; // no further match, or the engine gave up: the list ends here
+        const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(matchData.get());
+        matches.append(
+            QString::fromUtf8(utf8.constData() + ovector[0], qsizetype(ovector[1] - ovector[0])));
+        offset = ovector[1];
+        // "\C" can end a match inside a character. Searching on from there
+        // unchecked would read a split character; checked, the engine refuses
+        // the offset and the list ends.
+        utfCheck = offset < length && isContinuationByte(subject[offset]) ? 0 : PCRE2_NO_UTF_CHECK;
+    }
+    return matches;
+}
+
+} // namespace sarnivo
