@@ -1,2 +1,3 @@
 target_sources(sarnivo_core PRIVATE extract/StringHelper.cpp extract/StringHelper.h)
 target_sources(sarnivo_core PRIVATE extract/PageText.cpp extract/PageText.h)
+target_sources(sarnivo_core PRIVATE extract/ResultParsers.cpp extract/ResultParsers.h)

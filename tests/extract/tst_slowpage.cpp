@@ -1,0 +1,93 @@
+#include "extract/ResultParsers.h"
+#include "results/ResultsTable.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+using namespace sarnivo;
+
+namespace {
+
+using ParseFunction = int (*)(ResultsTable&, const BodyTextReader&, const PendingEventsHook&);
+
+// About 5 MB: `count` openings of a title, none of them closed, padded to
+// 100 characters each, and one `lastChar` at the very end so the engine
+// cannot rule the closing text out before it starts scanning.
+QString unclosedTitles(const QString& opening, int count, QChar lastChar)
+{
+    QString unit = opening;
+    unit += QString(100 - opening.size(), QLatin1Char('-'));
+    QString page;
+    page.reserve(unit.size() * count + 1);
+    for (int i = 0; i < count; ++i)
+        page += unit;
+    page += lastChar;
+    return page;
+}
+
+} // namespace
+
+class TestSlowPage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void slowPage_finishesBothPassesKeepingEarlierRows_data();
+    void slowPage_finishesBothPassesKeepingEarlierRows();
+};
+
+void TestSlowPage::slowPage_finishesBothPassesKeepingEarlierRows_data()
+{
+    QTest::addColumn<ParseFunction>("parse");
+    QTest::addColumn<QString>("results");
+    QTest::addColumn<QString>("hostile");
+    QTest::addColumn<QStringList>("links");
+
+    QString site;
+    QString magnet;
+    QStringList siteLinks;
+    QStringList magnetLinks;
+    for (int i = 1; i <= 3; ++i) {
+        site += u"<div data-tools='{\"title\":\"result %1\",\"url\":\"x\"}'>"
+                u"<a href=\"http://www.baidu.com/link?url=r%1\">t</a></div>\n"_s.arg(i);
+        siteLinks << u"http://www.baidu.com/link?url=r%1"_s.arg(i);
+        magnet += u"<a class=\"title\" href=\"/d/%1\">result %1</a>"
+                  u"<a href=\"magnet:?xt=urn:btih:r%1\">磁力链接</a>\n"_s.arg(i);
+        magnetLinks << u"magnet:?xt=urn:btih:r%1"_s.arg(i);
+    }
+
+    QTest::newRow("site: data-tools without url")
+        << ParseFunction(ParseSiteResults) << site
+        << unclosedTitles(u"data-tools"_s, 50'000, QLatin1Char('l')) << siteLinks;
+    QTest::newRow("magnet: title anchors without </a>")
+        << ParseFunction(ParseMagnetResults) << magnet
+        << unclosedTitles(u"<a class=\"title\">"_s, 50'000, QLatin1Char('>')) << magnetLinks;
+}
+
+void TestSlowPage::slowPage_finishesBothPassesKeepingEarlierRows()
+{
+    QFETCH(ParseFunction, parse);
+    QFETCH(QString, results);
+    QFETCH(QString, hostile);
+    QFETCH(QStringList, links);
+    const QString page = results + hostile;
+    int reads = 0;
+    ResultsTable table;
+
+    const int count = parse(table, [&] { ++reads; return page; }, {});
+
+    QCOMPARE(reads, 2);
+    QCOMPARE(count, 3);
+    QCOMPARE(table.RowCount(), 4);
+    for (int k = 1; k <= 3; ++k) {
+        QCOMPARE(table.CellText(ResultsTable::kTitleColumn, k), u"result %1"_s.arg(k));
+        QCOMPARE(table.CellText(ResultsTable::kNumberColumn, k), QString::number(k));
+        QCOMPARE(table.GetResultLink(k), links.at(k - 1));
+    }
+    QCOMPARE(table.PanelText(ResultsTable::kFoundPanel), u"找到 3 条结果"_s);
+    QVERIFY(table.PanelText(ResultsTable::kElapsedPanel).startsWith(u"用时 "_s));
+}
+
+QTEST_GUILESS_MAIN(TestSlowPage)
+#include "tst_slowpage.moc"
