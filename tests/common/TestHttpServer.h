@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMetaType>
 #include <QPair>
 #include <QSslConfiguration>
 #include <QTcpServer>
@@ -92,3 +93,6 @@ private:
 };
 
 } // namespace sarnivo::test
+
+// So that data-driven tests can hold answers in their tables.
+Q_DECLARE_METATYPE(sarnivo::test::HttpResponse)

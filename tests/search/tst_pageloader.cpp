@@ -21,8 +21,6 @@ using sarnivo::test::HttpRequest;
 using sarnivo::test::HttpResponse;
 using sarnivo::test::TestHttpServer;
 
-Q_DECLARE_METATYPE(sarnivo::test::HttpResponse)
-
 namespace {
 
 // Enough for any load of these tests on a busy machine; none should get near.
