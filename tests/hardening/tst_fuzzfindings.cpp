@@ -39,8 +39,6 @@ void TestFuzzFindings::iniWrite_readsBackWhatWasWritten()
 
     const std::optional<QByteArray> written = sarnivo::SetIniValue(file, section, key, value);
     QVERIFY(written);
-    // Open in the INI reader; an XPASS here means it is fixed: drop the mark.
-    QEXPECT_FAIL("", "U+FEFF at the start of a name or value is lost on read", Continue);
     QCOMPARE(sarnivo::FindIniValue(*written, section, key), std::optional<QString>(value));
 }
 

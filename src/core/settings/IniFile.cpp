@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <QStringDecoder>
 #include <QStringView>
 
 #include <cerrno>
@@ -87,9 +88,16 @@ IniLine lineAt(QByteArrayView text, qsizetype begin)
     return line;
 }
 
+// QString::fromUtf8 drops a leading U+FEFF; a name or value may start with one.
+QString decodeUtf8(QByteArrayView bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return decoder(bytes);
+}
+
 bool sameName(QByteArrayView fileName, QStringView wanted)
 {
-    return QString::fromUtf8(fileName).compare(wanted, Qt::CaseInsensitive) == 0;
+    return decodeUtf8(fileName).compare(wanted, Qt::CaseInsensitive) == 0;
 }
 
 bool containsLineBreak(QStringView s)
@@ -218,7 +226,7 @@ std::optional<QString> FindIniValue(QByteArrayView text, const QString& section,
     QByteArrayView value = trimmedBlanks(text.sliced(line.valueBegin, line.end - line.valueBegin));
     if (isQuotedByPair(value))
         value = value.sliced(1, value.size() - 2);
-    return QString::fromUtf8(value).left(kMaxValueLength);
+    return decodeUtf8(value).left(kMaxValueLength);
 }
 
 std::optional<QByteArray> SetIniValue(QByteArrayView text, const QString& section,
