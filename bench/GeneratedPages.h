@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+
+namespace sarnivo::bench {
+
+// The captured 2022 web search result page, as the engine sent it.
+QByteArray SearchPage2022();
+
+// `size` bytes of web search result markup: the 2022 page's head, then its
+// body over and over, cut to exactly `size` bytes and closed.
+QByteArray LargeSearchPage(qsizetype size);
+
+// `size` bytes of magnet list markup: film title anchors, each followed by
+// its magnet link and a "磁力链接" anchor, cut to exactly `size` bytes.
+QByteArray LargeMagnetPage(qsizetype size);
+
+// About 5 MB that makes a lazy title pattern rescan the page from every
+// opening: 50,000 openings with no closing text after them, and the
+// closing text's last character once at the very end.
+QByteArray HostileSearchPage();
+QByteArray HostileMagnetPage();
+
+} // namespace sarnivo::bench
