@@ -5,8 +5,9 @@ set -euo pipefail
 
 build_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev libpcre2-dev)
 test_pkgs=(libbenchmark-dev xvfb xauth)
-# Sanitizer and fuzzing builds (scripts/test-sanitizers.sh, scripts/fuzz.sh); llvm brings llvm-symbolizer.
-hardening_pkgs=(clang libclang-rt-14-dev llvm)
+# Sanitizer and fuzzing builds (scripts/test-sanitizers.sh, scripts/fuzz.sh); llvm brings
+# llvm-symbolizer; the hostile-server test needs zlib and /usr/bin/time.
+hardening_pkgs=(clang libclang-rt-14-dev llvm zlib1g-dev time)
 run_pkgs=(xvfb xauth)
 # The window on a virtual display: find it, take its picture, show its Chinese captions.
 run_pkgs+=(x11-utils imagemagick fonts-wqy-microhei)
