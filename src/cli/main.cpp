@@ -1,5 +1,6 @@
 // sarnivo-cli: the search core from a terminal.
 #include "RowPrinter.h"
+#include "SearchCommand.h"
 
 #include "extract/PageText.h"
 #include "extract/ResultParsers.h"
@@ -18,6 +19,7 @@ using namespace sarnivo;
 namespace {
 
 const char kUsage[] = "usage: sarnivo-cli sources | address SOURCE KEYWORD"
+                      " | search [--format json] SOURCE KEYWORD"
                       " | parse [--format json] site|magnet [FILE] | --help\n";
 
 const char kHelp[] =
@@ -40,6 +42,11 @@ const char kHelp[] =
     "         \"title\": \"...\", \"link\": \"...\"}, ...], \"found\": \"<found count text>\",\n"
     "         \"elapsed\": \"<elapsed time text>\"}\n"
     "      --format text (the default) is the tab form.\n"
+    "  sarnivo-cli search [--format json] SOURCE KEYWORD\n"
+    "      Load the address of SOURCE and KEYWORD the way the window does (redirects,\n"
+    "      cookies, the desktop's proxy settings, http_proxy and https_proxy included)\n"
+    "      and print the rows of the page as parse prints them. When the page does not\n"
+    "      load, its reason goes to standard error and the exit status is 3.\n"
     "\n"
     "Exit status: 0 success, 1 a file that cannot be read, 2 bad usage (an unknown\n"
     "command, source, kind or format, or a missing argument; one line of usage goes\n"
@@ -184,6 +191,18 @@ int parsePage(QStringList args, QTextStream& out)
     return 0;
 }
 
+int searchSource(QStringList args, QTextStream& out)
+{
+    RowFormat format = RowFormat::Text;
+    if (!takeFormatOption(args, format) || args.size() != 2)
+        return usageError();
+    const int index = findSource(args.at(0));
+    if (index < 0 || SearchKeyword(args.at(1)).isEmpty())
+        return usageError();
+    QTextStream errors(stderr);
+    return RunSearch(SourceCatalogue().at(index), args.at(1), format, out, errors);
+}
+
 struct Command
 {
     const char* name;
@@ -195,6 +214,7 @@ const Command kCommands[] = {
     {"sources", listSources},
     {"address", printAddress},
     {"parse", parsePage},
+    {"search", searchSource},
 };
 
 } // namespace

@@ -77,10 +77,9 @@ void SearchCycle::parse(const LoadedPage& page)
 {
     // Both passes read this one copy, whatever the loader does meanwhile.
     const BodyTextReader readBody = [&page] { return page.body; };
-    if (IsMagnetCaption(page.caption))
-        ParseMagnetResults(m_table, readBody, m_pendingEventsHook);
-    else
-        ParseSiteResults(m_table, readBody, m_pendingEventsHook);
+    m_titlesAppended = IsMagnetCaption(page.caption)
+                           ? ParseMagnetResults(m_table, readBody, m_pendingEventsHook)
+                           : ParseSiteResults(m_table, readBody, m_pendingEventsHook);
 }
 
 } // namespace sarnivo

@@ -50,6 +50,8 @@ public:
 
     // True while a parse runs.
     bool Parsing() const { return m_parsing; }
+    // How many titles the last parse appended to the table.
+    int TitlesAppended() const { return m_titlesAppended; }
 
 signals:
     // A request went out for this URL.
@@ -76,6 +78,7 @@ private:
     PendingEventsHook m_pendingEventsHook;
 
     bool m_parsing = false;
+    int m_titlesAppended = 0;
     bool m_hasNextPage = false;
     LoadedPage m_nextPage;
 };

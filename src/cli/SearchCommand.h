@@ -1,0 +1,25 @@
+#pragma once
+
+#include "RowPrinter.h"
+
+#include <QString>
+
+class QTextStream;
+
+namespace sarnivo {
+
+struct SearchSource;
+
+// Exit status of a search whose page did not load.
+inline constexpr int kSearchFailedStatus = 3;
+
+// Searches `source` for `keywordText` through the page loader and search
+// cycle the window uses, waits for the page and prints the rows the table
+// then shows, as `parse` prints them. Returns 0, or kSearchFailedStatus with
+// the loader's reason written to `errors` when the page did not load (the
+// rows of whatever page came are printed all the same), or 2 when the
+// keyword is blank and nothing was requested.
+int RunSearch(const SearchSource& source, const QString& keywordText, RowFormat format,
+              QTextStream& out, QTextStream& errors);
+
+} // namespace sarnivo
