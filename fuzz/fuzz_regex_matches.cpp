@@ -22,6 +22,10 @@ const QString kPatterns[] = {
     uR"(magnet:\?xt=urn:btih:\w+)"_s,
 };
 
+// Below this many UTF-16 units even the worst of these patterns (every start
+// walking the rest of the text) costs well under a million engine steps.
+constexpr qsizetype kSurelyWithinLimits = 2048;
+
 QStringList referenceMatches(const QString& text, const QString& pattern,
                              QRegularExpression::PatternOptions options)
 {
@@ -49,9 +53,19 @@ void check(const QString& text, const QString& pattern, TRegExOptions options,
             fuzz::Fail("match is not a piece of the text after the previous one");
         from = at + match.size();
     }
-    if (found != GetRegexMatches(text, pattern, options, RegexEngine::InterpreterOnly))
+    // On a long text either side may give up early: GetRegexMatches by its
+    // work budget, QRegularExpression by PCRE2's match limit. What both found
+    // must still agree. A short text stays far below both limits.
+    const bool mayGiveUp = text.size() > kSurelyWithinLimits;
+    const auto agree = [mayGiveUp](const QStringList& a, const QStringList& b) {
+        if (!mayGiveUp || a.size() == b.size())
+            return a == b;
+        const qsizetype n = qMin(a.size(), b.size());
+        return a.first(n) == b.first(n);
+    };
+    if (!agree(found, GetRegexMatches(text, pattern, options, RegexEngine::InterpreterOnly)))
         fuzz::Fail("the JIT and the interpreter found different matches");
-    if (found != referenceMatches(text, pattern, reference))
+    if (!agree(found, referenceMatches(text, pattern, reference)))
         fuzz::Fail("matches differ from QRegularExpression");
 }
 
