@@ -130,6 +130,20 @@ void ResultsGrid::currentChanged(const QModelIndex& current, const QModelIndex& 
     }
 }
 
+void ResultsGrid::focusInEvent(QFocusEvent* event)
+{
+    // Qt makes the first row current when the view gains the focus without
+    // one (after a menu or a dialog closes, on Tab); gaining the focus moves
+    // no row here, so the view goes back to the table's current row.
+    m_followingTable = true;
+    QTableView::focusInEvent(event);
+    m_followingTable = false;
+    const QModelIndex current = currentIndex();
+    const int viewRow = current.isValid() ? current.row() + 1 : 0;
+    if (m_table && viewRow != m_table->CurrentRow())
+        showCurrentRow(m_table->CurrentRow());
+}
+
 void ResultsGrid::mousePressEvent(QMouseEvent* event)
 {
     const QModelIndex index = indexAt(event->position().toPoint());

@@ -592,8 +592,15 @@ void TestMainFrm::singleClickMode_opensCurrentLinkOnEveryPress()
     auto* grid = child<QTableView>(u"sg"_s);
     const QPoint header = inWindow(grid->horizontalHeader(), QPoint(100, 10));
 
-    // After a search no row is current: a press on the header opens nothing.
+    // After a search no row is current: a press on the header opens nothing,
+    // also once popGoTo has been shown and closed over the grid.
+    {
+        ModalHook closeMenu(ModalHook::Kind::Popup, [](QWidget* popup) { popup->close(); });
+        QTest::mouseClick(window, Qt::RightButton, {}, header);
+        QTRY_VERIFY(closeMenu.answered());
+    }
     QTest::mouseClick(window, Qt::LeftButton, {}, header);
+    QCOMPARE(m_frm->Table().CurrentRow(), 0);
     QCOMPARE(m_opened, QList<QUrl>());
 
     QTest::mouseClick(window, Qt::LeftButton, {}, rowPoint(2));

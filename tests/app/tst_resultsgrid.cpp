@@ -6,6 +6,7 @@
 #include "results/ResultsTable.h"
 
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
@@ -29,6 +30,7 @@ struct Report
 } // namespace
 
 Q_DECLARE_METATYPE(Where)
+Q_DECLARE_METATYPE(Qt::FocusReason)
 
 namespace QTest {
 template <>
@@ -52,6 +54,8 @@ private slots:
     void doubleClick();
     void dragAfterPress_extendsRangeAndKeepsCurrentRow();
     void tableCurrentRow_selectsAndScrollsToRow();
+    void gainingFocus_movesNoRow_data();
+    void gainingFocus_movesNoRow();
     void keyboardMovement_movesTableCurrentRow();
     void columnWidths_followTableAndLinkColumnIsHidden();
     void rowsAndHeader_areFixedAt24Pixels();
@@ -64,6 +68,7 @@ private:
     QWidget* m_window = nullptr;
     ResultsTable* m_table = nullptr;
     ResultsGrid* m_grid = nullptr;
+    QLineEdit* m_otherControl = nullptr;
     QList<Report> m_reports;
 };
 
@@ -78,6 +83,8 @@ void TestResultsGrid::init()
     m_grid = new ResultsGrid(m_window);
     m_grid->SetTable(m_table);
     layout->addWidget(m_grid);
+    m_otherControl = new QLineEdit(m_window);
+    layout->addWidget(m_otherControl);
     m_reports.clear();
     connect(m_grid, &ResultsGrid::MousePressed, this,
             [this] { m_reports.append({u"press"_s, m_table->CurrentRow()}); });
@@ -258,6 +265,40 @@ void TestResultsGrid::tableCurrentRow_selectsAndScrollsToRow()
     m_table->SetCurrentRow(0);
     QCOMPARE(selectedRows(), QList<int>());
     QVERIFY(!m_grid->currentIndex().isValid());
+}
+
+void TestResultsGrid::gainingFocus_movesNoRow_data()
+{
+    QTest::addColumn<Qt::FocusReason>("reason");
+    QTest::addColumn<bool>("withRange");
+    QTest::newRow("tab, no current row") << Qt::TabFocusReason << false;
+    QTest::newRow("menu closed, no current row") << Qt::PopupFocusReason << false;
+    QTest::newRow("window activated, no current row") << Qt::ActiveWindowFocusReason << false;
+    QTest::newRow("tab, a range selected") << Qt::TabFocusReason << true;
+    QTest::newRow("menu closed, a range selected") << Qt::PopupFocusReason << true;
+}
+
+void TestResultsGrid::gainingFocus_movesNoRow()
+{
+    QFETCH(Qt::FocusReason, reason);
+    QFETCH(bool, withRange);
+
+    fill(4); // no current row after a search
+    QList<int> selected;
+    if (withRange) {
+        m_table->SetCurrentRow(2);
+        QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, Qt::ShiftModifier,
+                          pointOf(Where::ResultRow, 4));
+        selected = {2, 3, 4};
+        QCOMPARE(selectedRows(), selected);
+    }
+    const int current = m_table->CurrentRow();
+    m_otherControl->setFocus(Qt::OtherFocusReason);
+    QVERIFY(m_otherControl->hasFocus());
+    m_grid->setFocus(reason);
+    QVERIFY(m_grid->hasFocus());
+    QCOMPARE(m_table->CurrentRow(), current);
+    QCOMPARE(selectedRows(), selected);
 }
 
 void TestResultsGrid::keyboardMovement_movesTableCurrentRow()
