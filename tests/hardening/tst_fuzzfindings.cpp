@@ -20,8 +20,9 @@ void TestFuzzFindings::iniWrite_readsBackWhatWasWritten_data()
     QTest::addColumn<QString>("section");
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("value");
-    // fuzz_ini_file: U+FEFF at the start of a name or value is written out but
-    // lost when the line is decoded on read, so the key is never found again.
+    // fuzz_ini_file: U+FEFF at the start of a name or value was written out
+    // but dropped when the line was decoded on read, so the key was never
+    // found again.
     QTest::newRow("section starts with U+FEFF (found)")
         << QByteArray() << u" \uFEFFp!"_s << u"Skin"_s << u"3"_s;
     QTest::newRow("key starts with U+FEFF")
