@@ -156,16 +156,17 @@ void TFrmMain::createControls()
 }
 
 QAction* TFrmMain::addMenuItem(QMenu* menu, const QString& name, const QString& caption,
-                               void (TFrmMain::*handler)(), QActionGroup* radioGroup)
+                               void (TFrmMain::*handler)(), bool checkable,
+                               QActionGroup* radioGroup)
 {
     auto* item = menu->addAction(caption);
     item->setObjectName(name);
-    if (radioGroup) {
+    if (checkable) {
         item->setCheckable(true);
-        radioGroup->addAction(item);
-    }
-    if (item->isCheckable())
         m_checkMarks.insert(item, false);
+    }
+    if (radioGroup)
+        radioGroup->addAction(item);
     connect(item, &QAction::triggered, this, [this, handler] {
         restoreCheckMarks();
         RunHandler([this, handler] { (this->*handler)(); });
@@ -177,36 +178,29 @@ void TFrmMain::createMenus()
 {
     N2 = menuBar()->addMenu(u"软件设置"_s);
     N2->setObjectName(u"N2"_s);
-    mOnTop = N2->addAction(u"置顶显示"_s);
-    mOnTop->setObjectName(u"mOnTop"_s);
-    mOnTop->setCheckable(true);
-    m_checkMarks.insert(mOnTop, false);
-    connect(mOnTop, &QAction::triggered, this, [this] {
-        restoreCheckMarks();
-        RunHandler([this] { mOnTopClick(); });
-    });
+    mOnTop = addMenuItem(N2, u"mOnTop"_s, u"置顶显示"_s, &TFrmMain::mOnTopClick, true);
     N2->addSeparator();
     // Radio groups only for the look of their marks: the handlers set every
     // mark themselves, so a group may also have none checked.
     auto* openModes = new QActionGroup(this);
     openModes->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
     mOnClickOpen = addMenuItem(N2, u"mOnClickOpen"_s, u"单击打开链接"_s,
-                               &TFrmMain::mOnClickOpenClick, openModes);
+                               &TFrmMain::mOnClickOpenClick, true, openModes);
     mDoubleClickOpen = addMenuItem(N2, u"mDoubleClickOpen"_s, u"双击打开链接"_s,
-                                   &TFrmMain::mOnClickOpenClick, openModes);
+                                   &TFrmMain::mOnClickOpenClick, true, openModes);
 
     N1 = menuBar()->addMenu(u"界面风格"_s);
     N1->setObjectName(u"N1"_s);
     auto* skins = new QActionGroup(this);
     skins->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
     SkinTheFrog = addMenuItem(N1, u"SkinTheFrog"_s, u"01.清新绿意"_s,
-                              &TFrmMain::SkinTheFrogClick, skins);
+                              &TFrmMain::SkinTheFrogClick, true, skins);
     SkinGarnet = addMenuItem(N1, u"SkinGarnet"_s, u"02.石榴红"_s,
-                             &TFrmMain::SkinGarnetClick, skins);
-    SkinWood = addMenuItem(N1, u"SkinWood"_s, u"03.典雅木板"_s, &TFrmMain::SkinWoodClick, skins);
-    SkinVista = addMenuItem(N1, u"SkinVista"_s, u"04.Vista"_s, &TFrmMain::SkinVistaClick, skins);
+                             &TFrmMain::SkinGarnetClick, true, skins);
+    SkinWood = addMenuItem(N1, u"SkinWood"_s, u"03.典雅木板"_s, &TFrmMain::SkinWoodClick, true, skins);
+    SkinVista = addMenuItem(N1, u"SkinVista"_s, u"04.Vista"_s, &TFrmMain::SkinVistaClick, true, skins);
     SkinWindows8 = addMenuItem(N1, u"SkinWindows8"_s, u"05.Windows8"_s,
-                               &TFrmMain::SkinWindows8Click, skins);
+                               &TFrmMain::SkinWindows8Click, true, skins);
 
     popGoTo = new QMenu(this);
     popGoTo->setObjectName(u"popGoTo"_s);

@@ -101,7 +101,8 @@ private:
     void wireEvents();
     void layOutControls();
     QAction* addMenuItem(QMenu* menu, const QString& name, const QString& caption,
-                         void (TFrmMain::*handler)(), QActionGroup* radioGroup = nullptr);
+                         void (TFrmMain::*handler)(), bool checkable = false,
+                         QActionGroup* radioGroup = nullptr);
     void setCheck(QAction* item, bool checked);
     void restoreCheckMarks();
     void showSearchState(const QString& text);
