@@ -53,9 +53,7 @@ QFont tahoma(int pixelSize)
 
 } // namespace
 
-TFrmMain::TFrmMain(QWidget* parent)
-    : QMainWindow(parent),
-      m_openLink(DesktopLinkOpener())
+TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent), m_openLink(DesktopLinkOpener())
 {
     setObjectName(u"FrmMain"_s);
     setWindowTitle(u"Sarnivo V2.0"_s);
@@ -193,22 +191,24 @@ void TFrmMain::createMenus()
     N1->setObjectName(u"N1"_s);
     auto* skins = new QActionGroup(this);
     skins->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
-    SkinTheFrog = addMenuItem(N1, u"SkinTheFrog"_s, u"01.清新绿意"_s,
-                              &TFrmMain::SkinTheFrogClick, true, skins);
-    SkinGarnet = addMenuItem(N1, u"SkinGarnet"_s, u"02.石榴红"_s,
-                             &TFrmMain::SkinGarnetClick, true, skins);
-    SkinWood = addMenuItem(N1, u"SkinWood"_s, u"03.典雅木板"_s, &TFrmMain::SkinWoodClick, true, skins);
-    SkinVista = addMenuItem(N1, u"SkinVista"_s, u"04.Vista"_s, &TFrmMain::SkinVistaClick, true, skins);
+    SkinTheFrog = addMenuItem(N1, u"SkinTheFrog"_s, u"01.清新绿意"_s, &TFrmMain::SkinTheFrogClick,
+                              true, skins);
+    SkinGarnet =
+        addMenuItem(N1, u"SkinGarnet"_s, u"02.石榴红"_s, &TFrmMain::SkinGarnetClick, true, skins);
+    SkinWood =
+        addMenuItem(N1, u"SkinWood"_s, u"03.典雅木板"_s, &TFrmMain::SkinWoodClick, true, skins);
+    SkinVista =
+        addMenuItem(N1, u"SkinVista"_s, u"04.Vista"_s, &TFrmMain::SkinVistaClick, true, skins);
     SkinWindows8 = addMenuItem(N1, u"SkinWindows8"_s, u"05.Windows8"_s,
                                &TFrmMain::SkinWindows8Click, true, skins);
 
     popGoTo = new QMenu(this);
     popGoTo->setObjectName(u"popGoTo"_s);
     GoToN = addMenuItem(popGoTo, u"GoToN"_s, u"前往：第 n 条记录"_s, &TFrmMain::GoToNClick);
-    GoToFirst = addMenuItem(popGoTo, u"GoToFirst"_s, u"前往：第一条记录"_s,
-                            &TFrmMain::GoToFirstClick);
-    GoToLast = addMenuItem(popGoTo, u"GoToLast"_s, u"前往：最后一条记录"_s,
-                           &TFrmMain::GoToLastClick);
+    GoToFirst =
+        addMenuItem(popGoTo, u"GoToFirst"_s, u"前往：第一条记录"_s, &TFrmMain::GoToFirstClick);
+    GoToLast =
+        addMenuItem(popGoTo, u"GoToLast"_s, u"前往：最后一条记录"_s, &TFrmMain::GoToLastClick);
     popGoTo->addSeparator();
     addMenuItem(popGoTo, u"mLeftTop"_s, u"移动窗口：左上"_s, &TFrmMain::mLeftTopClick);
     addMenuItem(popGoTo, u"mLeftCenter"_s, u"移动窗口：左中"_s, &TFrmMain::mLeftCenterClick);
@@ -225,14 +225,17 @@ void TFrmMain::createMenus()
 
 void TFrmMain::wireEvents()
 {
-    connect(btnSearch, &QPushButton::clicked, this, [this] { RunHandler([this] { btnSearchClick(); }); });
+    connect(btnSearch, &QPushButton::clicked, this,
+            [this] { RunHandler([this] { btnSearchClick(); }); });
     // A source click is a change of the selected source, by mouse or arrow key.
     connect(m_rgPanButtons, &QButtonGroup::idToggled, this, [this](int, bool checked) {
         if (checked)
             RunHandler([this] { rgPanClick(); });
     });
-    connect(sg, &ResultsGrid::MousePressed, this, [this] { RunHandler([this] { sgMouseDown(); }); });
-    connect(sg, &ResultsGrid::DoubleClicked, this, [this] { RunHandler([this] { sgDblClick(); }); });
+    connect(sg, &ResultsGrid::MousePressed, this,
+            [this] { RunHandler([this] { sgMouseDown(); }); });
+    connect(sg, &ResultsGrid::DoubleClicked, this,
+            [this] { RunHandler([this] { sgDblClick(); }); });
 
     connect(m_cycle, &SearchCycle::SearchStarted, this,
             [this] { showSearchState(u"正在搜索…"_s); });

@@ -45,8 +45,7 @@ QHeaderView::section {
 
 } // namespace
 
-ResultsGrid::ResultsGrid(QWidget* parent)
-    : QTableView(parent)
+ResultsGrid::ResultsGrid(QWidget* parent) : QTableView(parent)
 {
     setStyleSheet(kGridStyle);
     setShowGrid(true);
@@ -100,8 +99,8 @@ void ResultsGrid::showCurrentRow(int row)
         selectionModel()->clear();
     } else {
         const QModelIndex index = model()->index(row - 1, 0);
-        selectionModel()->setCurrentIndex(
-            index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                     QItemSelectionModel::Rows);
         scrollTo(index);
     }
     m_followingTable = false;
@@ -168,8 +167,8 @@ void ResultsGrid::pressResultRow(int modelRow, Qt::KeyboardModifiers modifiers)
     // Already current: a selected range shrinks to the row, without scrolling.
     m_followingTable = true;
     selectionModel()->setCurrentIndex(model()->index(modelRow, 0),
-                                      QItemSelectionModel::ClearAndSelect
-                                          | QItemSelectionModel::Rows);
+                                      QItemSelectionModel::ClearAndSelect |
+                                          QItemSelectionModel::Rows);
     m_followingTable = false;
 }
 

@@ -6,8 +6,7 @@ using namespace Qt::StringLiterals;
 
 namespace sarnivo {
 
-SarnivoApplication::SarnivoApplication(int& argc, char** argv)
-    : QApplication(argc, argv)
+SarnivoApplication::SarnivoApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
     setApplicationName(u"Sarnivo"_s);
     setApplicationVersion(u"2.0"_s);
@@ -34,8 +33,7 @@ QString TopLevelErrorText(const char* message)
 void ShowTopLevelError(const std::exception& error)
 {
     QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(),
-                    TopLevelErrorText(error.what()), QMessageBox::Ok,
-                    QApplication::activeWindow());
+                    TopLevelErrorText(error.what()), QMessageBox::Ok, QApplication::activeWindow());
     box.setObjectName(u"topLevelError"_s);
     box.exec();
 }

@@ -20,13 +20,13 @@ void TestLinkOpener::openableLinkUrl_data()
     QTest::addColumn<QString>("linkText");
     QTest::addColumn<QString>("opened"); // empty: nothing is opened
 
-    QTest::newRow("search engine link")
-        << u"http://www.baidu.com/link?url=AbC-12_x"_s << u"http://www.baidu.com/link?url=AbC-12_x"_s;
-    QTest::newRow("https") << u"https://pan.baidu.com/s/1abc"_s << u"https://pan.baidu.com/s/1abc"_s;
+    QTest::newRow("search engine link") << u"http://www.baidu.com/link?url=AbC-12_x"_s
+                                        << u"http://www.baidu.com/link?url=AbC-12_x"_s;
+    QTest::newRow("https") << u"https://pan.baidu.com/s/1abc"_s
+                           << u"https://pan.baidu.com/s/1abc"_s;
     QTest::newRow("scheme in capitals") << u"HTTP://example.com/"_s << u"http://example.com/"_s;
-    QTest::newRow("magnet")
-        << u"magnet:?xt=urn:btih:0123456789abcdef0123456789abcdef01234567"_s
-        << u"magnet:?xt=urn:btih:0123456789abcdef0123456789abcdef01234567"_s;
+    QTest::newRow("magnet") << u"magnet:?xt=urn:btih:0123456789abcdef0123456789abcdef01234567"_s
+                            << u"magnet:?xt=urn:btih:0123456789abcdef0123456789abcdef01234567"_s;
     QTest::newRow("magnet in capitals")
         << u"MAGNET:?XT=URN:BTIH:ABCDEF"_s << u"magnet:?XT=URN:BTIH:ABCDEF"_s;
     QTest::newRow("blanks and control characters trimmed")
@@ -35,8 +35,7 @@ void TestLinkOpener::openableLinkUrl_data()
         << u"http://a.example/a b"_s << u"http://a.example/a%20b"_s;
     QTest::newRow("chinese path encoded")
         << u"http://a.example/电影"_s << u"http://a.example/%E7%94%B5%E5%BD%B1"_s;
-    QTest::newRow("ideographic space is not trimmed")
-        << u"\u3000http://a.example/"_s << QString();
+    QTest::newRow("ideographic space is not trimmed") << u"\u3000http://a.example/"_s << QString();
     QTest::newRow("empty") << QString() << QString();
     QTest::newRow("blanks only") << u" \t \r\n"_s << QString();
     QTest::newRow("local file") << u"file:///etc/passwd"_s << QString();

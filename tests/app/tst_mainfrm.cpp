@@ -11,16 +11,16 @@
 #include "search/SourceCatalogue.h"
 #include "settings/IniHelper.h"
 
+#include <QAbstractButton>
 #include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
-#include <QInputMethodEvent>
 #include <QInputDialog>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QAbstractButton>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -57,7 +57,8 @@ QByteArray sitePage(int results)
     QString html = u"<html><head><title>results</title></head><body>\n"_s;
     for (int k = 1; k <= results; ++k) {
         html += u"<div class=\"result\" data-tools='{\"title\":\"Result %1\",\"url\":\"%2\"}'>"
-                u"<a href=\"%2\">Result %1</a></div>\n"_s.arg(k).arg(resultLink(k));
+                u"<a href=\"%2\">Result %1</a></div>\n"_s.arg(k)
+                    .arg(resultLink(k));
     }
     html += u"</body></html>\n"_s;
     return html.toUtf8();
@@ -120,8 +121,7 @@ private slots:
 
 private:
     void createWindow();
-    template <typename T>
-    T* child(const QString& name) const;
+    template <typename T> T* child(const QString& name) const;
     QPoint inWindow(const QWidget* widget, QPoint at) const;
     QPoint rowPoint(int k) const;
     void search(const QString& keyword, int results);
@@ -169,8 +169,7 @@ void TestMainFrm::createWindow()
     QVERIFY(QTest::qWaitForWindowActive(m_frm.get()));
 }
 
-template <typename T>
-T* TestMainFrm::child(const QString& name) const
+template <typename T> T* TestMainFrm::child(const QString& name) const
 {
     T* found = m_frm->findChild<T*>(name);
     if (!found)
@@ -230,8 +229,8 @@ void TestMainFrm::firstStart_withoutConfig_showsEmptyWindowAndSearchesNothing()
     const QRect desktop = m_frm->screen()->virtualGeometry();
     const QRect frame = m_frm->frameGeometry();
     QCOMPARE(frame.left(), desktop.left() + desktop.width() / 2 - frame.width() / 2);
-    QCOMPARE(frame.top(), std::max(desktop.top(),
-                                   desktop.top() + desktop.height() / 2 - frame.height() / 2));
+    QCOMPARE(frame.top(),
+             std::max(desktop.top(), desktop.top() + desktop.height() / 2 - frame.height() / 2));
 
     QTRY_COMPARE(QApplication::focusWidget(), child<QWidget>(u"edKeyword"_s));
     QVERIFY(child<QLineEdit>(u"edKeyword"_s)->text().isEmpty());
@@ -283,13 +282,11 @@ void TestMainFrm::menus_holdTheirItemsInOrderWithPlainCaptions()
                           u"SkinWindows8=05.Windows8"_s}));
     QCOMPARE(itemsOf(child<QMenu>(u"popGoTo"_s)),
              (QStringList{u"GoToN=前往：第 n 条记录"_s, u"GoToFirst=前往：第一条记录"_s,
-                          u"GoToLast=前往：最后一条记录"_s, u"-"_s,
-                          u"mLeftTop=移动窗口：左上"_s, u"mLeftCenter=移动窗口：左中"_s,
-                          u"mLeftBotton=移动窗口：左下"_s, u"-"_s,
+                          u"GoToLast=前往：最后一条记录"_s, u"-"_s, u"mLeftTop=移动窗口：左上"_s,
+                          u"mLeftCenter=移动窗口：左中"_s, u"mLeftBotton=移动窗口：左下"_s, u"-"_s,
                           u"mCenterTop=移动窗口：中上"_s, u"mCenterCenter=移动窗口：中中"_s,
-                          u"mCenterBottom=移动窗口：中下"_s, u"-"_s,
-                          u"mRightTop=移动窗口：右上"_s, u"mRightCenter=移动窗口：右中"_s,
-                          u"mRightBottom=移动窗口：右下"_s}));
+                          u"mCenterBottom=移动窗口：中下"_s, u"-"_s, u"mRightTop=移动窗口：右上"_s,
+                          u"mRightCenter=移动窗口：右中"_s, u"mRightBottom=移动窗口：右下"_s}));
 
     // No accelerators and no shortcut keys; check items and radio items.
     for (const QAction* action : m_frm->findChildren<QAction*>()) {
@@ -380,7 +377,8 @@ void TestMainFrm::searchTriggers()
         QTest::mouseClick(window, Qt::LeftButton, {}, inWindow(button, button->rect().center()));
     } else {
         auto* item = child<QRadioButton>(u"rgPanItem%1"_s.arg(source));
-        QTest::mouseClick(window, Qt::LeftButton, {}, inWindow(item, QPoint(6, item->height() / 2)));
+        QTest::mouseClick(window, Qt::LeftButton, {},
+                          inWindow(item, QPoint(6, item->height() / 2)));
         QVERIFY(item->isChecked());
     }
 
@@ -463,7 +461,9 @@ void TestMainFrm::resize_stretchesControlsAndGivesGridTheRoom()
 {
     createWindow();
     QWidget* client = m_frm->centralWidget();
-    const auto geometryOf = [this](const QString& name) { return child<QWidget>(name)->geometry(); };
+    const auto geometryOf = [this](const QString& name) {
+        return child<QWidget>(name)->geometry();
+    };
     const QRect keyword = geometryOf(u"edKeyword"_s);
     const QRect button = geometryOf(u"btnSearch"_s);
     const QRect sources = geometryOf(u"rgPan"_s);
@@ -778,8 +778,8 @@ void TestMainFrm::goToN()
     ModalHook hook(ModalHook::Kind::Dialog, [&](QWidget* widget) {
         auto* prompt = qobject_cast<QInputDialog*>(widget);
         QVERIFY(prompt);
-        onTopDuringPrompt = m_frm->IsStayOnTop()
-                            || m_frm->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint);
+        onTopDuringPrompt = m_frm->IsStayOnTop() ||
+                            m_frm->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint);
         if (typed.isNull()) {
             QTest::keyClick(prompt, Qt::Key_Escape);
             return;

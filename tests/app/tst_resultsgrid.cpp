@@ -33,8 +33,7 @@ Q_DECLARE_METATYPE(Where)
 Q_DECLARE_METATYPE(Qt::FocusReason)
 
 namespace QTest {
-template <>
-char* toString(const Report& report)
+template <> char* toString(const Report& report)
 {
     return qstrdup(qPrintable(u"%1@%2"_s.arg(report.kind).arg(report.currentRow)));
 }
@@ -86,10 +85,12 @@ void TestResultsGrid::init()
     m_otherControl = new QLineEdit(m_window);
     layout->addWidget(m_otherControl);
     m_reports.clear();
-    connect(m_grid, &ResultsGrid::MousePressed, this,
-            [this] { m_reports.append({u"press"_s, m_table->CurrentRow()}); });
-    connect(m_grid, &ResultsGrid::DoubleClicked, this,
-            [this] { m_reports.append({u"double"_s, m_table->CurrentRow()}); });
+    connect(m_grid, &ResultsGrid::MousePressed, this, [this] {
+        m_reports.append({u"press"_s, m_table->CurrentRow()});
+    });
+    connect(m_grid, &ResultsGrid::DoubleClicked, this, [this] {
+        m_reports.append({u"double"_s, m_table->CurrentRow()});
+    });
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
 }
