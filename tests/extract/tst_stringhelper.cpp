@@ -83,6 +83,8 @@ private slots:
     void badPattern_throwsWithOffsetAndMessage();
     void realPages_giveTheirKnownCounts_data();
     void realPages_giveTheirKnownCounts();
+    void densePage_keepsEveryMatch_data();
+    void densePage_keepsEveryMatch();
     void hostilePage_keepsEarlierMatchesAndEndsList_data();
     void hostilePage_keepsEarlierMatchesAndEndsList();
     void wordClass_staysAsciiUnderSingleByteLocale();
@@ -358,6 +360,47 @@ void TestStringHelper::realPages_giveTheirKnownCounts()
     QCOMPARE(GetRegexMatches(html, kMagnetTitlePattern, kSingleLine, engine).size(),
              magnetTitles);
     QCOMPARE(GetRegexMatches(html, kMagnetLinkPattern, kIgnoreCase, engine).size(), magnetLinks);
+}
+
+// The largest page there is, packed with results: the limits on the engine's
+// work must leave every match of it alone.
+void TestStringHelper::densePage_keepsEveryMatch_data()
+{
+    QTest::addColumn<RegexEngine>("engine");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<TRegExOptions>("options");
+
+    addRowOnBothEngines(
+        "site titles",
+        u"<div data-tools='{\"title\":\"流浪地球 2 1080p 蓝光_免费高速下载\",\"url\":\"x\"}'></div>\n"_s,
+        kTitlePattern, kSingleLine);
+    addRowOnBothEngines(
+        "magnet titles with markup",
+        u"<li><a class=\"title\" href=\"/h/0123abcd\">流浪地球 <b>2</b> 1080p 蓝光</a></li>\n"_s,
+        kMagnetTitlePattern, kSingleLine);
+    // The link items carry capitals, as real pages do: with no capital "H" or
+    // "M" anywhere ahead, the interpreter looks for one through the whole rest
+    // of the page at every match, and a page like this takes a minute.
+    addRowOnBothEngines("site links",
+                        u"<a href=\"http://www.baidu.com/link?url=AbC-12_x\">Hot Movie</a>\n"_s,
+                        kLinkPattern, kIgnoreCase);
+    addRowOnBothEngines("magnet links",
+                        u"<a href=\"magnet:?xt=urn:btih:0123456789abcdef&dn=x\">Hot Movie</a>\n"_s,
+                        kMagnetLinkPattern, kIgnoreCase);
+}
+
+void TestStringHelper::densePage_keepsEveryMatch()
+{
+    QFETCH(RegexEngine, engine);
+    QFETCH(QString, item);
+    QFETCH(QString, pattern);
+    QFETCH(TRegExOptions, options);
+
+    const int items = 16 * 1024 * 1024 / int(item.toUtf8().size());
+    const QStringList matches = GetRegexMatches(item.repeated(items), pattern, options, engine);
+    QCOMPARE(matches.size(), items);
+    QCOMPARE(matches.last(), GetRegexMatches(item, pattern, options, engine).value(0));
 }
 
 void TestStringHelper::hostilePage_keepsEarlierMatchesAndEndsList_data()

@@ -55,24 +55,41 @@ const uint8_t* cLocaleTables()
 // it reaches an item of the pattern). The engine's own match limit starts
 // afresh at every starting point, JIT or not, so it cannot stop a page that
 // sends the engine through the rest of the text from thousands of starting
-// points; the list would take minutes or hours. This budget covers the whole
-// call instead: walking a page once, even through a lazy group that spans all
-// of it, costs about two steps per byte, and a real results page well under
-// one step in ten bytes.
-constexpr quint64 kBaseSteps = 8'000'000;
-constexpr quint64 kStepsPerByte = 2;
+// points: such a list would take minutes or hours. This budget covers the
+// whole call instead.
+//
+// Steps taken where the engine has not been before in this call are paid for
+// by the new text itself, up to kStepsPerNewByte for each byte it reaches; a
+// search that walks the page once, lazy groups included, needs two or three.
+// Steps taken on text it has already been through (a new starting point
+// going over the same ground again, backtracking) come out of
+// kStepsOverOldText. Real pages need little of that; a hostile page spends it
+// in a fraction of a second, and its list ends there. In all, a call takes at
+// most kStepsPerNewByte steps per byte plus kStepsOverOldText.
+constexpr quint64 kStepsPerNewByte = 4;
+constexpr quint64 kStepsOverOldText = 4'000'000;
 
 struct WorkBudget
 {
-    quint64 stepsLeft;
+    quint64 overOldTextLeft = kStepsOverOldText;
+    quint64 newTextLeft = 0;
+    PCRE2_SIZE furthest = 0; // the furthest the engine has reached in the text
 };
 
-int spendStep(pcre2_callout_block*, void* data)
+int spendStep(pcre2_callout_block* block, void* data)
 {
     auto* budget = static_cast<WorkBudget*>(data);
-    if (budget->stepsLeft == 0)
+    if (block->current_position >= budget->furthest) {
+        budget->newTextLeft += kStepsPerNewByte * (block->current_position - budget->furthest);
+        budget->furthest = block->current_position;
+        if (budget->newTextLeft > 0) {
+            --budget->newTextLeft;
+            return 0;
+        }
+    }
+    if (budget->overOldTextLeft == 0)
         return PCRE2_ERROR_CALLOUT;
-    --budget->stepsLeft;
+    --budget->overOldTextLeft;
     return 0;
 }
 
@@ -213,7 +230,7 @@ QStringList GetRegexMatches(const QString& text, const QString& pattern, TRegExO
     const auto* subject = reinterpret_cast<PCRE2_SPTR>(utf8.constData());
     const auto length = PCRE2_SIZE(utf8.size());
 
-    WorkBudget budget{kBaseSteps + kStepsPerByte * length};
+    WorkBudget budget;
     const MatchContext context(pcre2_match_context_create(nullptr));
     pcre2_set_callout(context.get(), spendStep, &budget);
     const MatchData matchData(pcre2_match_data_create_from_pattern(code.get(), nullptr));
