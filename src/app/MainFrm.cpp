@@ -10,8 +10,10 @@
 #include <QActionGroup>
 #include <QButtonGroup>
 #include <QContextMenuEvent>
+#include <QFile>
 #include <QFrame>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QInputDialog>
 #include <QKeyEvent>
@@ -28,6 +30,13 @@
 
 using namespace Qt::StringLiterals;
 
+// The skins are compiled into this static library; the linker keeps their
+// data only when someone asks for it by name (not possible inside a namespace).
+static void initSkinResources()
+{
+    Q_INIT_RESOURCE(skins);
+}
+
 namespace sarnivo {
 
 namespace {
@@ -42,6 +51,13 @@ constexpr int kSourceRows = 4;
 
 const QString kSettingsSection = u"Main"_s;
 const QString kDoubleClickKey = u"isDoubleClickOpen"_s;
+const QString kOnTopKey = u"OnTop"_s;
+const QString kSkinKey = u"Skin"_s;
+
+// Skin k (1 to 5) is style sheet k - 1, shown under its name + " (internal)".
+constexpr int kSkinCount = 5;
+const QString kSkinFiles[kSkinCount] = {u"01TheFrog"_s, u"02Garnet"_s, u"03Wood"_s,
+                                        u"04Vista"_s, u"05Windows8"_s};
 
 QFont tahoma(int pixelSize)
 {
@@ -58,6 +74,8 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent), m_openLink(DesktopLin
     setObjectName(u"FrmMain"_s);
     setWindowTitle(u"Sarnivo V2.0"_s);
     setFont(tahoma(11));
+    initSkinResources();
+    applySkin(1); // the look the window is created with; no item checked
 
     m_network = new QNetworkAccessManager(this);
     m_wb = new PageLoader(m_network, this);
@@ -69,7 +87,6 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent), m_openLink(DesktopLin
     createControls();
     createMenus();
     wireEvents();
-
     resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
 }
 
@@ -201,6 +218,11 @@ void TFrmMain::createMenus()
         addMenuItem(N1, u"SkinVista"_s, u"04.Vista"_s, &TFrmMain::SkinVistaClick, true, skins);
     SkinWindows8 = addMenuItem(N1, u"SkinWindows8"_s, u"05.Windows8"_s,
                                &TFrmMain::SkinWindows8Click, true, skins);
+    m_skinItems[0] = SkinTheFrog;
+    m_skinItems[1] = SkinGarnet;
+    m_skinItems[2] = SkinWood;
+    m_skinItems[3] = SkinVista;
+    m_skinItems[4] = SkinWindows8;
 
     popGoTo = new QMenu(this);
     popGoTo->setObjectName(u"popGoTo"_s);
@@ -290,7 +312,16 @@ void TFrmMain::showEvent(QShowEvent* event)
 void TFrmMain::FormShow()
 {
     edKeyword->setFocus();
+    LoadSkin();
     m_table.InitResultsTable();
+    // Always on top: exactly "1" means on top; no file means on top.
+    if (ReadIniStr(kSettingsSection, kOnTopKey, u"1"_s) == u"1"_s) {
+        setCheck(mOnTop, true);
+        SetStayOnTop(true);
+    } else {
+        setCheck(mOnTop, false);
+        SetStayOnTop(false);
+    }
     // Open mode: exactly "1" means double-click; no file means double-click.
     if (ReadIniStr(kSettingsSection, kDoubleClickKey, u"1"_s) == u"1"_s) {
         setCheck(mOnClickOpen, false);
@@ -486,22 +517,139 @@ void TFrmMain::GoToNClick()
 }
 
 // ---------------------------------------------------------------------------
-// Window options: always on top, placement and skins.
+// Always on top
 
-void TFrmMain::mOnTopClick() {}
-void TFrmMain::SkinTheFrogClick() {}
-void TFrmMain::SkinGarnetClick() {}
-void TFrmMain::SkinWoodClick() {}
-void TFrmMain::SkinVistaClick() {}
-void TFrmMain::SkinWindows8Click() {}
-void TFrmMain::mLeftTopClick() {}
-void TFrmMain::mLeftCenterClick() {}
-void TFrmMain::mLeftBottonClick() {}
-void TFrmMain::mCenterTopClick() {}
-void TFrmMain::mCenterCenterClick() {}
-void TFrmMain::mCenterBottomClick() {}
-void TFrmMain::mRightTopClick() {}
-void TFrmMain::mRightCenterClick() {}
-void TFrmMain::mRightBottomClick() {}
+void TFrmMain::mOnTopClick()
+{
+    // The check mark decides, not the window: the go-to prompt takes the
+    // window out of the band for a while without touching the mark.
+    if (mOnTop->isChecked()) {
+        SetStayOnTop(false);
+        setCheck(mOnTop, false);
+        WriteIniStr(kSettingsSection, kOnTopKey, u"0"_s);
+    } else {
+        SetStayOnTop(true);
+        setCheck(mOnTop, true);
+        WriteIniStr(kSettingsSection, kOnTopKey, u"1"_s);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Placement
+
+void TFrmMain::placeWindow(Placement place)
+{
+    // The primary screen only, whatever screen the window is on now, and the
+    // outer size of the window, frame and menu bar included.
+    const QRect screenArea = QGuiApplication::primaryScreen()->geometry();
+    const QPoint offset =
+        PlacementPosition(place, screenArea.size(), frameGeometry().size());
+    move(screenArea.topLeft() + offset);
+}
+
+void TFrmMain::mLeftTopClick()
+{
+    placeWindow(Placement::LeftTop);
+}
+
+void TFrmMain::mLeftCenterClick()
+{
+    placeWindow(Placement::LeftCenter);
+}
+
+void TFrmMain::mLeftBottonClick()
+{
+    placeWindow(Placement::LeftBottom);
+}
+
+void TFrmMain::mCenterTopClick()
+{
+    placeWindow(Placement::CenterTop);
+}
+
+void TFrmMain::mCenterCenterClick()
+{
+    placeWindow(Placement::CenterCenter);
+}
+
+void TFrmMain::mCenterBottomClick()
+{
+    placeWindow(Placement::CenterBottom);
+}
+
+void TFrmMain::mRightTopClick()
+{
+    placeWindow(Placement::RightTop);
+}
+
+void TFrmMain::mRightCenterClick()
+{
+    placeWindow(Placement::RightCenter);
+}
+
+void TFrmMain::mRightBottomClick()
+{
+    placeWindow(Placement::RightBottom);
+}
+
+// ---------------------------------------------------------------------------
+// Skins
+
+void TFrmMain::applySkin(int number)
+{
+    const QString& file = kSkinFiles[number - 1];
+    QFile styleSheet(u":/skins/"_s + file + u".qss"_s);
+    styleSheet.open(QIODevice::ReadOnly); // compiled in: it is always there
+    // The window's sheet reaches its menus and the go-to prompt, which are
+    // its children; the grid's own sheet keeps the grid as it is.
+    setStyleSheet(QString::fromUtf8(styleSheet.readAll()));
+    m_skinName = file + u" (internal)"_s;
+}
+
+void TFrmMain::LoadSkin()
+{
+    // A number that names no skin (a failed read gives -1) changes nothing.
+    const int number = ReadIniInt(kSettingsSection, kSkinKey, 1);
+    if (number < 1 || number > kSkinCount)
+        return;
+    applySkin(number);
+    for (int k = 1; k <= kSkinCount; ++k) {
+        if (k != number)
+            setCheck(m_skinItems[k - 1], false);
+    }
+    setCheck(m_skinItems[number - 1], true);
+}
+
+// The choice takes effect only through the stored number: if it cannot be
+// stored, the skin the file still names stays on screen.
+void TFrmMain::SkinTheFrogClick()
+{
+    WriteIniStr(kSettingsSection, kSkinKey, u"1"_s);
+    LoadSkin();
+}
+
+void TFrmMain::SkinGarnetClick()
+{
+    WriteIniStr(kSettingsSection, kSkinKey, u"2"_s);
+    LoadSkin();
+}
+
+void TFrmMain::SkinWoodClick()
+{
+    WriteIniStr(kSettingsSection, kSkinKey, u"3"_s);
+    LoadSkin();
+}
+
+void TFrmMain::SkinVistaClick()
+{
+    WriteIniStr(kSettingsSection, kSkinKey, u"4"_s);
+    LoadSkin();
+}
+
+void TFrmMain::SkinWindows8Click()
+{
+    WriteIniStr(kSettingsSection, kSkinKey, u"5"_s);
+    LoadSkin();
+}
 
 } // namespace sarnivo

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LinkOpener.h"
+#include "WindowPlacement.h"
 #include "results/ResultsTable.h"
 #include "search/PageLoader.h"
 #include "search/SearchCycle.h"
@@ -47,6 +48,11 @@ public:
     // without hiding, re-creating or activating it.
     void SetStayOnTop(bool onTop);
     bool IsStayOnTop() const;
+
+    // Applies the skin whose number Config.ini holds; other numbers change
+    // nothing. SkinName() is the skin on screen, e.g. "01TheFrog (internal)".
+    void LoadSkin();
+    QString SkinName() const { return m_skinName; }
 
     ResultsTable& Table() { return m_table; }
     PageLoader& Loader() { return *m_wb; }
@@ -106,6 +112,8 @@ private:
     void setCheck(QAction* item, bool checked);
     void restoreCheckMarks();
     void showSearchState(const QString& text);
+    void applySkin(int number);
+    void placeWindow(Placement place);
 
     // Controls, in the order they are created (a later one lies above).
     QWidget* m_client = nullptr;
@@ -130,6 +138,7 @@ private:
     QAction* SkinWood = nullptr;
     QAction* SkinVista = nullptr;
     QAction* SkinWindows8 = nullptr;
+    QAction* m_skinItems[5] = {}; // skin k is item k - 1
     QAction* GoToN = nullptr;
     QAction* GoToFirst = nullptr;
     QAction* GoToLast = nullptr;
@@ -139,6 +148,7 @@ private:
     // decide from the state before the click.
     QHash<QAction*, bool> m_checkMarks;
 
+    QString m_skinName;
     QStringList m_captions;
     ResultsTable m_table;
     QNetworkAccessManager* m_network = nullptr;
