@@ -4,10 +4,12 @@ namespace sarnivo {
 
 int HalfToEven(int x)
 {
-    // Floor division first, so negative odd numbers round the same way.
-    const int down = x >= 0 ? x / 2 : -((-x + 1) / 2);
-    const bool tie = (x % 2) != 0;
-    return tie && (down % 2) != 0 ? down + 1 : down;
+    // Halve rounding down (an arithmetic shift, also for negative numbers and
+    // without negating the smallest int); an odd x lies halfway between
+    // `down` and `down + 1`, and the even one of the two wins.
+    const int down = x >> 1;
+    const bool tie = (x & 1) != 0;
+    return tie && (down & 1) != 0 ? down + 1 : down;
 }
 
 QPoint PlacementPosition(Placement place, QSize screen, QSize window)
