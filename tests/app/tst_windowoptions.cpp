@@ -1,0 +1,532 @@
+// The window's options as a user meets them: always on top, the nine
+// placement commands and the five skins, each stored in Config.ini and read
+// back at the next start.
+#include "MainFrm.h"
+#include "ModalHook.h"
+#include "SarnivoApplication.h"
+#include "WindowPlacement.h"
+#include "settings/IniHelper.h"
+
+#include <QFile>
+#include <QGroupBox>
+#include <QHash>
+#include <QImage>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWindow>
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+using namespace sarnivo;
+using sarnivo::test::ModalHook;
+
+Q_DECLARE_METATYPE(sarnivo::Placement)
+
+namespace {
+
+const QString kMain = u"Main"_s;
+const QStringList kSkinItems = {u"SkinTheFrog"_s, u"SkinGarnet"_s, u"SkinWood"_s,
+                                u"SkinVista"_s, u"SkinWindows8"_s};
+const QStringList kSkinNames = {u"01TheFrog (internal)"_s, u"02Garnet (internal)"_s,
+                                u"03Wood (internal)"_s, u"04Vista (internal)"_s,
+                                u"05Windows8 (internal)"_s};
+
+QByteArray readBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Makes every write of Config.ini fail while it lives: the file and its
+// folder lose their write permission, and since root writes all the same,
+// a file size limit cuts any new file short as a full disk would.
+class UnwritableSettings
+{
+public:
+    UnwritableSettings()
+        : m_file(ConfigFilePath()), m_folder(QFileInfo(m_file).absolutePath()),
+          m_filePermissions(QFile::permissions(m_file)),
+          m_folderPermissions(QFile::permissions(m_folder))
+    {
+        QFile::setPermissions(m_file, QFile::ReadOwner);
+        QFile::setPermissions(m_folder, QFile::ReadOwner | QFile::ExeOwner);
+        struct sigaction ignore = {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigaction(SIGXFSZ, &ignore, &m_savedAction);
+        ::getrlimit(RLIMIT_FSIZE, &m_savedLimit);
+        rlimit limit = m_savedLimit;
+        limit.rlim_cur = 0;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+
+    ~UnwritableSettings()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_savedLimit);
+        ::sigaction(SIGXFSZ, &m_savedAction, nullptr);
+        QFile::setPermissions(m_folder, m_folderPermissions);
+        QFile::setPermissions(m_file, m_filePermissions);
+    }
+
+private:
+    QString m_file;
+    QString m_folder;
+    QFile::Permissions m_filePermissions;
+    QFile::Permissions m_folderPermissions;
+    struct sigaction m_savedAction = {};
+    rlimit m_savedLimit = {};
+};
+
+} // namespace
+
+class TestWindowOptions : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void onTopAtStart_followsStoredText_data();
+    void onTopAtStart_followsStoredText();
+    void onTopClick_switchesInPlaceAndLastsAcrossRestart();
+    void goToNPrompt_takesWindowOutOfTheBandWhileOpen_data();
+    void goToNPrompt_takesWindowOutOfTheBandWhileOpen();
+    void placement_movesOuterWindowOnPrimaryScreen_data();
+    void placement_movesOuterWindowOnPrimaryScreen();
+    void skinAtStart_followsStoredNumber_data();
+    void skinAtStart_followsStoredNumber();
+    void skinClick_storesNumberThenShowsWhatIsStored_data();
+    void skinClick_storesNumberThenShowsWhatIsStored();
+    void skinClick_withUnwritableSettings_showsWhatTheFileStillNames_data();
+    void skinClick_withUnwritableSettings_showsWhatTheFileStillNames();
+    void skins_restyleEveryPartButTheGrid();
+    void skins_nameOnlyObjectsTheWindowHas();
+
+private:
+    void createWindow();
+    void restartWindow();
+    template <typename T> T* child(const QString& name) const;
+    QStringList checkedSkinItems() const;
+    bool windowOnTop() const;
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TFrmMain> m_frm;
+};
+
+void TestWindowOptions::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+}
+
+void TestWindowOptions::cleanup()
+{
+    m_frm.reset();
+    QDir::setCurrent(QDir::tempPath());
+    m_dir.reset();
+}
+
+void TestWindowOptions::createWindow()
+{
+    m_frm = std::make_unique<TFrmMain>();
+    m_frm->show();
+    m_frm->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_frm.get()));
+}
+
+void TestWindowOptions::restartWindow()
+{
+    m_frm.reset();
+    createWindow();
+}
+
+template <typename T> T* TestWindowOptions::child(const QString& name) const
+{
+    T* found = m_frm->findChild<T*>(name);
+    if (!found)
+        qWarning("no %s named %s", T::staticMetaObject.className(), qPrintable(name));
+    return found;
+}
+
+QStringList TestWindowOptions::checkedSkinItems() const
+{
+    QStringList checked;
+    for (const QString& name : kSkinItems) {
+        if (child<QAction>(name)->isChecked())
+            checked << name;
+    }
+    return checked;
+}
+
+// On top by the window's own record and by what its native window was told;
+// the two must agree.
+bool TestWindowOptions::windowOnTop() const
+{
+    const bool native = m_frm->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint);
+    if (native != m_frm->IsStayOnTop())
+        qWarning("the window and its native window disagree about staying on top");
+    return native && m_frm->IsStayOnTop();
+}
+
+void TestWindowOptions::onTopAtStart_followsStoredText_data()
+{
+    QTest::addColumn<QString>("stored"); // null: no settings file
+    QTest::addColumn<bool>("onTop");
+
+    QTest::newRow("no settings file") << QString() << true;
+    QTest::newRow("1") << u"1"_s << true;
+    QTest::newRow("0") << u"0"_s << false;
+    QTest::newRow("true") << u"true"_s << false;
+    QTest::newRow("empty") << u""_s << false;
+    QTest::newRow("01") << u"01"_s << false;
+}
+
+void TestWindowOptions::onTopAtStart_followsStoredText()
+{
+    QFETCH(QString, stored);
+    QFETCH(bool, onTop);
+    if (!stored.isNull())
+        QVERIFY(WriteIniStr(kMain, u"OnTop"_s, stored));
+    const QByteArray before = readBytes(ConfigFilePath());
+
+    createWindow();
+    QCOMPARE(windowOnTop(), onTop);
+    QCOMPARE(child<QAction>(u"mOnTop"_s)->isChecked(), onTop);
+    // Start-up only reads.
+    QCOMPARE(QFile::exists(ConfigFilePath()), !stored.isNull());
+    QCOMPARE(readBytes(ConfigFilePath()), before);
+}
+
+void TestWindowOptions::onTopClick_switchesInPlaceAndLastsAcrossRestart()
+{
+    createWindow();
+    QVERIFY(windowOnTop());
+    auto* onTopItem = child<QAction>(u"mOnTop"_s);
+    QVERIFY(onTopItem->isChecked());
+    QWindow* native = m_frm->windowHandle();
+    const WId id = m_frm->winId();
+    const QRect frame = m_frm->frameGeometry();
+
+    // Off: the same native window, where it was, still shown.
+    onTopItem->trigger();
+    QVERIFY(!windowOnTop());
+    QVERIFY(!onTopItem->isChecked());
+    QCOMPARE(ReadIniStr(kMain, u"OnTop"_s, u"none"_s), u"0"_s);
+    QCOMPARE(m_frm->windowHandle(), native);
+    QCOMPARE(m_frm->winId(), id);
+    QCOMPARE(m_frm->frameGeometry(), frame);
+    QVERIFY(m_frm->isVisible());
+
+    // A restart reads the stored "0".
+    restartWindow();
+    onTopItem = child<QAction>(u"mOnTop"_s);
+    QVERIFY(!windowOnTop());
+    QVERIFY(!onTopItem->isChecked());
+
+    // And on again: the check mark decides, not the window.
+    onTopItem->trigger();
+    QVERIFY(windowOnTop());
+    QVERIFY(onTopItem->isChecked());
+    QCOMPARE(ReadIniStr(kMain, u"OnTop"_s, u"none"_s), u"1"_s);
+    m_frm->SetStayOnTop(false); // as the go-to prompt does for a while
+    onTopItem->trigger();
+    QVERIFY(!onTopItem->isChecked());
+    QCOMPARE(ReadIniStr(kMain, u"OnTop"_s, u"none"_s), u"0"_s);
+    QVERIFY(!windowOnTop());
+}
+
+void TestWindowOptions::goToNPrompt_takesWindowOutOfTheBandWhileOpen_data()
+{
+    QTest::addColumn<QString>("stored"); // null: no settings file
+    QTest::addColumn<bool>("cancel");
+
+    QTest::newRow("on top, prompt answered") << QString() << false;
+    QTest::newRow("on top, prompt cancelled") << QString() << true;
+    QTest::newRow("ordinary, prompt answered") << u"0"_s << false;
+}
+
+void TestWindowOptions::goToNPrompt_takesWindowOutOfTheBandWhileOpen()
+{
+    QFETCH(QString, stored);
+    QFETCH(bool, cancel);
+    if (!stored.isNull())
+        QVERIFY(WriteIniStr(kMain, u"OnTop"_s, stored));
+    const QByteArray before = readBytes(ConfigFilePath());
+    createWindow();
+    const bool onTop = stored.isNull();
+    QCOMPARE(windowOnTop(), onTop);
+
+    bool onTopWhileOpen = true;
+    bool checkedWhileOpen = false;
+    ModalHook hook(ModalHook::Kind::Dialog, [&](QWidget* widget) {
+        onTopWhileOpen = windowOnTop();
+        checkedWhileOpen = child<QAction>(u"mOnTop"_s)->isChecked();
+        QTest::keyClick(widget, cancel ? Qt::Key_Escape : Qt::Key_Return);
+    });
+    child<QAction>(u"GoToN"_s)->trigger();
+
+    QVERIFY(hook.answered());
+    QVERIFY(!onTopWhileOpen);
+    QCOMPARE(checkedWhileOpen, onTop);
+    QCOMPARE(windowOnTop(), onTop);
+    QCOMPARE(child<QAction>(u"mOnTop"_s)->isChecked(), onTop);
+    QCOMPARE(QFile::exists(ConfigFilePath()), !stored.isNull());
+    QCOMPARE(readBytes(ConfigFilePath()), before);
+}
+
+void TestWindowOptions::placement_movesOuterWindowOnPrimaryScreen_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<Placement>("place");
+    QTest::addColumn<int>("oversize"); // pixels wider and taller than the screen; 0: design size
+
+    const struct {
+        const char16_t* item;
+        Placement place;
+    } items[] = {
+        {u"mLeftTop", Placement::LeftTop},         {u"mLeftCenter", Placement::LeftCenter},
+        {u"mLeftBotton", Placement::LeftBottom},   {u"mCenterTop", Placement::CenterTop},
+        {u"mCenterCenter", Placement::CenterCenter}, {u"mCenterBottom", Placement::CenterBottom},
+        {u"mRightTop", Placement::RightTop},       {u"mRightCenter", Placement::RightCenter},
+        {u"mRightBottom", Placement::RightBottom},
+    };
+    for (const auto& entry : items) {
+        const QString item = QString::fromUtf16(entry.item);
+        QTest::addRow("%s", qPrintable(item)) << item << entry.place << 0;
+        QTest::addRow("%s, window 3 px bigger than the screen", qPrintable(item))
+            << item << entry.place << 3;
+    }
+}
+
+void TestWindowOptions::placement_movesOuterWindowOnPrimaryScreen()
+{
+    QFETCH(QString, item);
+    QFETCH(Placement, place);
+    QFETCH(int, oversize);
+
+    createWindow();
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    if (oversize != 0) {
+        const QSize frameExtra = m_frm->frameGeometry().size() - m_frm->size();
+        m_frm->resize(screen.size() + QSize(oversize, oversize) - frameExtra);
+        QTRY_COMPARE(m_frm->frameGeometry().size(), screen.size() + QSize(oversize, oversize));
+    }
+    // Start somewhere else, so that every command has to move the window.
+    m_frm->move(screen.topLeft() + QPoint(37, 41));
+    QTRY_COMPARE(m_frm->frameGeometry().topLeft(), screen.topLeft() + QPoint(37, 41));
+    const QSize outer = m_frm->frameGeometry().size();
+
+    child<QAction>(item)->trigger();
+
+    const QPoint expected = screen.topLeft() + PlacementPosition(place, screen.size(), outer);
+    QTRY_COMPARE(m_frm->frameGeometry().topLeft(), expected);
+    QCOMPARE(m_frm->frameGeometry().size(), outer);
+    // Nothing is stored.
+    QVERIFY(!QFile::exists(ConfigFilePath()));
+}
+
+void TestWindowOptions::skinAtStart_followsStoredNumber_data()
+{
+    QTest::addColumn<QString>("stored"); // null: no settings file
+    QTest::addColumn<QString>("skin");
+    QTest::addColumn<QStringList>("checked");
+
+    QTest::newRow("no settings file") << QString() << kSkinNames[0] << QStringList{kSkinItems[0]};
+    QTest::newRow("1") << u"1"_s << kSkinNames[0] << QStringList{kSkinItems[0]};
+    QTest::newRow("3") << u"3"_s << kSkinNames[2] << QStringList{kSkinItems[2]};
+    QTest::newRow("5") << u"5"_s << kSkinNames[4] << QStringList{kSkinItems[4]};
+    QTest::newRow("hexadecimal $2") << u"$2"_s << kSkinNames[1] << QStringList{kSkinItems[1]};
+    QTest::newRow("no number: the default 1")
+        << u"abc"_s << kSkinNames[0] << QStringList{kSkinItems[0]};
+    // Numbers naming no skin leave the look the window was created with.
+    QTest::newRow("7") << u"7"_s << kSkinNames[0] << QStringList();
+    QTest::newRow("0") << u"0"_s << kSkinNames[0] << QStringList();
+    QTest::newRow("-1") << u"-1"_s << kSkinNames[0] << QStringList();
+}
+
+void TestWindowOptions::skinAtStart_followsStoredNumber()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, skin);
+    QFETCH(QStringList, checked);
+    if (!stored.isNull())
+        QVERIFY(WriteIniStr(kMain, u"Skin"_s, stored));
+
+    createWindow();
+    QCOMPARE(m_frm->SkinName(), skin);
+    QCOMPARE(checkedSkinItems(), checked);
+    QCOMPARE(QFile::exists(ConfigFilePath()), !stored.isNull());
+}
+
+void TestWindowOptions::skinClick_storesNumberThenShowsWhatIsStored_data()
+{
+    QTest::addColumn<QString>("stored"); // null: no settings file
+    QTest::addColumn<int>("click");      // skin number of the item clicked
+
+    QTest::newRow("first start, click 04.Vista") << QString() << 4;
+    QTest::newRow("skin 3, click 01.清新绿意") << u"3"_s << 1;
+    QTest::newRow("skin 2, click 05.Windows8") << u"2"_s << 5;
+    QTest::newRow("click on the active skin") << u"4"_s << 4;
+    QTest::newRow("7 stored, nothing checked yet") << u"7"_s << 3;
+}
+
+void TestWindowOptions::skinClick_storesNumberThenShowsWhatIsStored()
+{
+    QFETCH(QString, stored);
+    QFETCH(int, click);
+    if (!stored.isNull())
+        QVERIFY(WriteIniStr(kMain, u"Skin"_s, stored));
+    createWindow();
+    const QString sheetBefore = m_frm->styleSheet();
+
+    child<QAction>(kSkinItems[click - 1])->trigger();
+
+    QCOMPARE(ReadIniStr(kMain, u"Skin"_s, u"none"_s), QString::number(click));
+    QCOMPARE(m_frm->SkinName(), kSkinNames[click - 1]);
+    QCOMPARE(checkedSkinItems(), QStringList{kSkinItems[click - 1]});
+    QVERIFY(!m_frm->styleSheet().isEmpty());
+    QCOMPARE(m_frm->styleSheet() == sheetBefore, stored == QString::number(click));
+
+    // The choice is what the next start shows.
+    restartWindow();
+    QCOMPARE(m_frm->SkinName(), kSkinNames[click - 1]);
+    QCOMPARE(checkedSkinItems(), QStringList{kSkinItems[click - 1]});
+}
+
+void TestWindowOptions::skinClick_withUnwritableSettings_showsWhatTheFileStillNames_data()
+{
+    QTest::addColumn<QByteArray>("config");
+    QTest::addColumn<QString>("skin");
+    QTest::addColumn<QStringList>("checked");
+
+    QTest::newRow("file holds 2") << QByteArray("[Main]\r\nSkin=2\r\n") << kSkinNames[1]
+                                  << QStringList{kSkinItems[1]};
+    QTest::newRow("file holds no Skin key")
+        << QByteArray("[Main]\r\nOnTop=1\r\n") << kSkinNames[0] << QStringList{kSkinItems[0]};
+    QTest::newRow("file holds 9: nothing changes")
+        << QByteArray("[Main]\r\nSkin=9\r\n") << kSkinNames[0] << QStringList();
+}
+
+void TestWindowOptions::skinClick_withUnwritableSettings_showsWhatTheFileStillNames()
+{
+    QFETCH(QByteArray, config);
+    QFETCH(QString, skin);
+    QFETCH(QStringList, checked);
+    QVERIFY(writeBytes(ConfigFilePath(), config));
+    createWindow();
+    QCOMPARE(m_frm->SkinName(), skin);
+
+    {
+        UnwritableSettings readOnly;
+        QVERIFY2(!WriteIniStr(kMain, u"OnTop"_s, u"0"_s), "Config.ini still takes writes");
+        child<QAction>(u"SkinWindows8"_s)->trigger();
+    }
+
+    QCOMPARE(m_frm->SkinName(), skin);
+    QCOMPARE(checkedSkinItems(), checked);
+    QCOMPARE(readBytes(ConfigFilePath()), config);
+}
+
+void TestWindowOptions::skins_restyleEveryPartButTheGrid()
+{
+    createWindow();
+    auto* grid = child<QTableView>(u"sg"_s);
+    const QImage gridAsCreated = grid->grab().toImage();
+    const QSize clientSize = m_frm->centralWidget()->size();
+
+    // What each skin draws of each part, the go-to prompt and the menus included.
+    const QStringList parts = {u"menuBar"_s, u"edKeyword"_s, u"btnSearch"_s, u"rgPan"_s,
+                               u"stabar"_s,  u"N1"_s,        u"popGoTo"_s,   u"prompt"_s};
+    QHash<QString, QList<QImage>> looks;
+    for (int k = 1; k <= 5; ++k) {
+        child<QAction>(kSkinItems[k - 1])->trigger();
+        QCOMPARE(m_frm->SkinName(), kSkinNames[k - 1]);
+
+        // The grid keeps its own look; the window keeps its client size.
+        QCOMPARE(grid->grab().toImage(), gridAsCreated);
+        QCOMPARE(m_frm->centralWidget()->size(), clientSize);
+
+        looks[u"menuBar"_s] << m_frm->menuBar()->grab().toImage();
+        for (const QString& name : {u"edKeyword"_s, u"btnSearch"_s, u"rgPan"_s, u"stabar"_s})
+            looks[name] << child<QWidget>(name)->grab().toImage();
+        for (const QString& name : {u"N1"_s, u"popGoTo"_s}) {
+            auto* menu = child<QMenu>(name);
+            menu->ensurePolished();
+            menu->adjustSize();
+            looks[name] << menu->grab().toImage();
+        }
+        ModalHook hook(ModalHook::Kind::Dialog, [&](QWidget* prompt) {
+            looks[u"prompt"_s] << prompt->grab().toImage();
+            QTest::keyClick(prompt, Qt::Key_Escape);
+        });
+        child<QAction>(u"GoToN"_s)->trigger();
+        QVERIFY(hook.answered());
+    }
+
+    for (const QString& part : parts) {
+        const QList<QImage>& images = looks.value(part);
+        QCOMPARE(images.size(), 5);
+        for (int a = 0; a < 5; ++a) {
+            for (int b = a + 1; b < 5; ++b) {
+                QVERIFY2(images[a] != images[b],
+                         qPrintable(u"%1 looks the same in skins %2 and %3"_s.arg(part)
+                                        .arg(a + 1)
+                                        .arg(b + 1)));
+            }
+        }
+    }
+}
+
+void TestWindowOptions::skins_nameOnlyObjectsTheWindowHas()
+{
+    // A selector with a misspelt object name matches nothing and says nothing.
+    createWindow();
+    static const QRegularExpression objectName(u"#([A-Za-z_][A-Za-z0-9_]*)"_s);
+    static const QRegularExpression colour(u"^[0-9a-fA-F]{3,8}$"_s);
+    for (int k = 1; k <= 5; ++k) {
+        child<QAction>(kSkinItems[k - 1])->trigger();
+        const QString sheet = m_frm->styleSheet();
+        QVERIFY(!sheet.isEmpty());
+        QStringList unknown;
+        for (const auto& match : objectName.globalMatch(sheet)) {
+            const QString name = match.captured(1);
+            if (colour.match(name).hasMatch())
+                continue; // #3f8f25 is a colour
+            if (name != m_frm->objectName() && !m_frm->findChild<QObject*>(name))
+                unknown << name;
+        }
+        QVERIFY2(unknown.isEmpty(),
+                 qPrintable(kSkinNames[k - 1] + u" names "_s + unknown.join(u", "_s)));
+    }
+}
+
+int main(int argc, char** argv)
+{
+    SarnivoApplication app(argc, argv);
+    TestWindowOptions test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_windowoptions.moc"
