@@ -1,10 +1,13 @@
 #include "ResultParsers.h"
 
+#include "extract/DataTools.h"
 #include "extract/StringHelper.h"
 #include "results/ResultsTable.h"
 #include "search/SourceCatalogue.h"
 
 #include <QElapsedTimer>
+
+#include <utility>
 
 namespace sarnivo {
 
@@ -15,10 +18,11 @@ const TRegExOptions kTitleOptions = roSingleLine;
 const TRegExOptions kLinkOptions = roIgnoreCase;
 
 // Removed from a site title in this order, each at its first occurrence.
+const QString kThreeDots = QStringLiteral("...");
 const QString kSiteTitleRemovals[] = {
     QStringLiteral("data-tools='{\"title\":\""),
     QStringLiteral("\",\"url"),
-    QStringLiteral("..."),
+    kThreeDots,
 };
 
 // A site title ends before each of these, tried in this order: the names
@@ -90,18 +94,17 @@ PageResults extract(const PageRules& rules, const QString& body)
     return results;
 }
 
-int parse(const PageRules& rules, ResultsTable& table, const BodyTextReader& readBody,
-          const PendingEventsHook& processPending)
+// Both passes, the title pass over `firstRead`; the clock and the reset are
+// the caller's, so that they come before that read.
+int passes(const PageRules& rules, ResultsTable& table, QString firstRead,
+           const BodyTextReader& readBody, const PendingEventsHook& processPending,
+           const QElapsedTimer& clock)
 {
-    QElapsedTimer clock;
-    clock.start();
-    table.ResetResults();
-
-    // Each pass reads the page anew and lets go of it once its matches are
-    // listed, so a big page is held only once at a time.
+    // Each pass lets go of its read once its matches are listed, so a big
+    // page is held only once at a time.
     int appended = 0;
-    const QStringList titleMatches = GetRegexMatches(readBody(), rules.titlePattern,
-                                                     kTitleOptions);
+    const QStringList titleMatches = GetRegexMatches(std::exchange(firstRead, QString()),
+                                                     rules.titlePattern, kTitleOptions);
     for (const QString& match : titleMatches) {
         if (processPending)
             processPending();
@@ -130,6 +133,26 @@ int parse(const PageRules& rules, ResultsTable& table, const BodyTextReader& rea
 
     table.ShowElapsed(double(clock.elapsed()) / 1000.0);
     return appended;
+}
+
+int parse(const PageRules& rules, ResultsTable& table, const BodyTextReader& readBody,
+          const PendingEventsHook& processPending)
+{
+    QElapsedTimer clock;
+    clock.start();
+    table.ResetResults();
+    return passes(rules, table, readBody(), readBody, processPending, clock);
+}
+
+// The rows of a page whose data-tools attributes all describe results.
+PageResults dataToolsRows(const QList<DataToolsResult>& results)
+{
+    PageResults rows;
+    for (const DataToolsResult& result : results) {
+        rows.titles.append(SiteTitleOfField(result.title));
+        rows.links.append(result.url);
+    }
+    return rows;
 }
 
 } // namespace
@@ -194,6 +217,19 @@ bool IsSkippedMagnetTitle(const QString& title)
     return title == kMagnetLinkCaption;
 }
 
+QString SiteTitleOfField(const QString& field)
+{
+    // Plain text first, so that markup and references cannot hide a marker.
+    QString title = PlainText(field);
+    removeFirst(title, kThreeDots);
+    for (const QString& marker : kSiteTitleCutMarkers) {
+        const qsizetype at = title.indexOf(marker);
+        if (at >= 0)
+            title.truncate(at);
+    }
+    return title.trimmed();
+}
+
 PageResults ExtractSiteResults(const QString& body)
 {
     return extract(siteRules(), body);
@@ -202,6 +238,13 @@ PageResults ExtractSiteResults(const QString& body)
 PageResults ExtractMagnetResults(const QString& body)
 {
     return extract(magnetRules(), body);
+}
+
+PageResults ExtractSitePage(const QString& body)
+{
+    if (const auto results = ReadDataToolsResults(body))
+        return dataToolsRows(*results);
+    return ExtractSiteResults(body);
 }
 
 int ParseSiteResults(ResultsTable& table, const BodyTextReader& readBody,
@@ -214,6 +257,38 @@ int ParseMagnetResults(ResultsTable& table, const BodyTextReader& readBody,
                        const PendingEventsHook& processPending)
 {
     return parse(magnetRules(), table, readBody, processPending);
+}
+
+int ParseSitePage(ResultsTable& table, const BodyTextReader& readBody,
+                  const PendingEventsHook& processPending)
+{
+    QElapsedTimer clock;
+    clock.start();
+    table.ResetResults();
+    QString body = readBody();
+    const auto results = ReadDataToolsResults(body);
+    if (!results)
+        return passes(siteRules(), table, std::move(body), readBody, processPending, clock);
+    body.clear();
+
+    // Title and link of a row come from the same attribute, so both passes
+    // take them from this one read.
+    const PageResults rows = dataToolsRows(*results);
+    for (const QString& title : rows.titles) {
+        if (processPending)
+            processPending();
+        table.AppendResultTitle(title);
+        table.ShowFoundCount(table.RowCount() - 1);
+    }
+    int k = 0;
+    for (const QString& link : rows.links) {
+        if (processPending)
+            processPending();
+        ++k;
+        table.SetResultLink(k, link);
+    }
+    table.ShowElapsed(double(clock.elapsed()) / 1000.0);
+    return int(rows.titles.size());
 }
 
 } // namespace sarnivo

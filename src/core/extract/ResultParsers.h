@@ -31,6 +31,10 @@ QString SiteLinkOf(const QString& match);
 QString MagnetTitleOf(const QString& match);
 // The magnet site lists its "磁力链接" anchors with the titles; they are no result.
 bool IsSkippedMagnetTitle(const QString& title);
+// The title field of a result's data-tools object as the row shows it:
+// plain text (no markup, no character references), without its first "..."
+// and cut before each site-name marker, no blanks at either end.
+QString SiteTitleOfField(const QString& field);
 
 // What a page yields: titles in page order, links in page order. The table
 // pairs them only by that order.
@@ -40,8 +44,13 @@ struct PageResults
     QStringList links;
 };
 
+// The two pattern passes of a web search page, each on its own.
 PageResults ExtractSiteResults(const QString& body);
 PageResults ExtractMagnetResults(const QString& body);
+// A web search page's rows: from its data-tools attributes when each of them
+// describes a result (title and link belong together), else the two
+// pattern passes.
+PageResults ExtractSitePage(const QString& body);
 
 // Rebuild the table from a loaded page: reset, one row per title, numbers
 // and links into rows 1, 2, 3..., the found count and the time both passes
@@ -50,5 +59,11 @@ int ParseSiteResults(ResultsTable& table, const BodyTextReader& readBody,
                      const PendingEventsHook& processPending = {});
 int ParseMagnetResults(ResultsTable& table, const BodyTextReader& readBody,
                        const PendingEventsHook& processPending = {});
+// The web search page as the program reads it. Its first read decides:
+// when every data-tools attribute describes a result, the rows are those
+// results, each title with its own link, all from that one read; otherwise
+// ParseSiteResults' two passes run, the title pass over that first read.
+int ParseSitePage(ResultsTable& table, const BodyTextReader& readBody,
+                  const PendingEventsHook& processPending = {});
 
 } // namespace sarnivo

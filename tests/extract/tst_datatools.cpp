@@ -1,0 +1,412 @@
+#include "extract/DataTools.h"
+#include "extract/PageText.h"
+#include "extract/ResultParsers.h"
+#include "results/ResultsTable.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+using namespace sarnivo;
+
+namespace {
+
+struct Row
+{
+    QString title;
+    QString link;
+};
+
+QString baiduLink(const QString& token)
+{
+    return u"http://www.baidu.com/link?url="_s + token;
+}
+
+QString pageBody(const char* name)
+{
+    QFile file(QStringLiteral(SARNIVO_TEST_DATA_DIR "/") + QLatin1String(name));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(file.fileName()));
+    return PageBodyText(file.readAll());
+}
+
+// A result whose title anchor writes `href = "..."` and whose data-tools
+// attribute, in the given quoting, names the same link: the layout of the
+// engine's pages.
+QString result(const QString& dataTools, const QString& token)
+{
+    return u"<div class=\"result c-container\"><h3 class=\"t\"><a href = \""_s + baiduLink(token)
+           + u"\">t</a></h3>\n<a class=\"c-img6\" href=\"http://www.baidu.com/link?url=img"_s
+           + token + u"\"></a>\n<div class=\"c-tools\" data-tools="_s + dataTools
+           + u"></div></div>\n"_s;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<Row>)
+
+class TestDataTools : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void decodeCharacterReferences_data();
+    void decodeCharacterReferences();
+    void plainText_data();
+    void plainText();
+    void readObject_data();
+    void readObject();
+    void sitePage_data();
+    void sitePage();
+    void capturedPage_data();
+    void capturedPage();
+    void sitePage_handlesEventsBeforeEachRowAndReadsOnce();
+    void sitePage_fallsBackToBothPassesOverTwoReads();
+};
+
+void TestDataTools::decodeCharacterReferences_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("decoded");
+
+    QTest::newRow("named") << u"&quot;a&quot; &amp; &lt;b&gt; &apos;c&#39;&nbsp;d"_s
+                           << u"\"a\" & <b> 'c'\u00A0d"_s;
+    QTest::newRow("decimal and hex") << u"&#20013;&#x6587;&#X41;&#0065;"_s << u"中文AA"_s;
+    QTest::newRow("beyond the first plane") << u"&#x1F600;"_s << u"\U0001F600"_s;
+    QTest::newRow("no character: 0, surrogate, too large")
+        << u"&#0;&#xD800;&#x110000;&#99999999999;"_s << u"\uFFFD\uFFFD\uFFFD\uFFFD"_s;
+    QTest::newRow("decoded once only") << u"&amp;quot;&amp;#39;"_s << u"&quot;&#39;"_s;
+    QTest::newRow("not references stay")
+        << u"AT&T &unknown; &#; &#x; &#12a; &amp &#39 a&b"_s
+        << u"AT&T &unknown; &#; &#x; &#12a; &amp &#39 a&b"_s;
+    QTest::newRow("a & before a reference") << u"&&amp;"_s << u"&&"_s;
+    QTest::newRow("empty") << QString() << QString();
+}
+
+void TestDataTools::decodeCharacterReferences()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, decoded);
+    QCOMPARE(DecodeCharacterReferences(text), decoded);
+}
+
+void TestDataTools::plainText_data()
+{
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("highlighted keyword") << u"<em>hello</em> 是什么意思"_s << u"hello 是什么意思"_s;
+    QTest::newRow("tags with attributes, comments")
+        << u"<span class=\"x\">a</span><!-- c --><br/>b</p>"_s << u"ab"_s;
+    QTest::newRow("references after the tags are gone")
+        << u"a &lt;em&gt; b &amp; c"_s << u"a <em> b & c"_s;
+    QTest::newRow("a lone < is text") << u"1 < 2 <3 <"_s << u"1 < 2 <3 <"_s;
+    QTest::newRow("blanks at both ends")
+        << u" \t\r\n&nbsp;\u3000标题\u3000 \n"_s << u"标题"_s;
+}
+
+void TestDataTools::plainText()
+{
+    QFETCH(QString, html);
+    QFETCH(QString, text);
+    QCOMPARE(PlainText(html), text);
+}
+
+void TestDataTools::readObject_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("recognised");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("url");
+
+    QTest::newRow("JSON") << u"{\"title\":\"a\",\"url\":\"http://x/\"}"_s << true << u"a"_s
+                          << u"http://x/"_s;
+    QTest::newRow("JSON escapes")
+        << u"{\"title\":\"\\u4e2d \\\"q\\\" \\/ \\\\\",\"url\":\"http:\\/\\/x\\/\"}"_s << true
+        << u"中 \"q\" / \\"_s << u"http://x/"_s;
+    QTest::newRow("JSON with other fields") << u"{\"n\":1,\"o\":{\"p\":[1]},\"url\":\"u\",\"title\":\"t\"}"_s
+                                            << true << u"t"_s << u"u"_s;
+    QTest::newRow("keys without quotes, single-quoted values")
+        << u"{title:'hello - 百度翻译',url:'http://fanyi.baidu.com/#en/zh/hello'}"_s << true
+        << u"hello - 百度翻译"_s << u"http://fanyi.baidu.com/#en/zh/hello"_s;
+    QTest::newRow("single-quoted keys, double-quoted values across lines")
+        << u"{'title': \"荷兰 'x'\",\n            'url': \"http://a/\"}"_s << true
+        << u"荷兰 'x'"_s << u"http://a/"_s;
+    QTest::newRow("escaped quote in a single-quoted value, trailing comma")
+        << u"{ title : 'it\\'s' , url:'u', n: -1.5, b: true, z: null, }"_s << true
+        << u"it's"_s << u"u"_s;
+    QTest::newRow("a line break inside a text") << u"{\"title\":\"a\nb\",\"url\":\"u\"}"_s << false
+                                                << QString() << QString();
+    QTest::newRow("a tab inside a single-quoted text")
+        << u"{title:'a\tb',url:'u'}"_s << false << QString() << QString();
+    QTest::newRow("unterminated") << u"{title:'a',url:'u'"_s << false << QString() << QString();
+    QTest::newRow("not an object") << u"[\"title\",\"url\"]"_s << false << QString() << QString();
+    QTest::newRow("text after the object") << u"{title:'a',url:'u'} x"_s << false << QString()
+                                           << QString();
+    QTest::newRow("unquoted text value") << u"{title:a,url:'u'}"_s << false << QString()
+                                         << QString();
+    QTest::newRow("bad escape") << u"{title:'\\u12',url:'u'}"_s << false << QString()
+                                << QString();
+}
+
+void TestDataTools::readObject()
+{
+    QFETCH(QString, value);
+    QFETCH(bool, recognised);
+    QFETCH(QString, title);
+    QFETCH(QString, url);
+
+    const auto fields = ReadDataToolsObject(value);
+    QCOMPARE(fields.has_value(), recognised);
+    if (recognised) {
+        QCOMPARE(fields->value(u"title"_s), title);
+        QCOMPARE(fields->value(u"url"_s), url);
+    }
+}
+
+void TestDataTools::sitePage_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<bool>("fromAttributes");
+    QTest::addColumn<QStringList>("titles"); // when from the attributes
+    QTest::addColumn<QStringList>("links");
+
+    const QString json1 = u"'{\"title\":\"curl 下载_官网\",\"url\":\"http://www.baidu.com/link?url=A1\"}'"_s;
+    const QString json2 = u"'{\"title\":\"<em>Win7</em> &amp; Office...x...y\",\"url\":\"http://www.baidu.com/link?url=A2\"}'"_s;
+    const QString card = u"\"{title:'hello - 百度翻译',url:'http://fanyi.baidu.com/#en/zh/hello?a=1&amp;b=2'}\""_s;
+    const QString encoded = u"\"{&#39;title&#39;: &quot;荷兰 &amp;quot;冲突&amp;quot;&quot;,\n"
+                            "            &#39;url&#39;: &quot;http://www.baidu.com/link?url=A3&quot;}\""_s;
+
+    QTest::newRow("three forms on one page")
+        << result(json1, u"A1"_s) + result(json2, u"A2"_s) + result(card, u"A4"_s)
+               + result(encoded, u"A3"_s)
+        << true
+        << QStringList{u"curl 下载"_s, u"Win7 & Officex...y"_s, u"hello - 百度翻译"_s,
+                       u"荷兰 \"冲突\""_s}
+        << QStringList{baiduLink(u"A1"_s), baiduLink(u"A2"_s),
+                       u"http://fanyi.baidu.com/#en/zh/hello?a=1&b=2"_s, baiduLink(u"A3"_s)};
+    QTest::newRow("spaces around = and a title that becomes empty")
+        << u"<div data-tools = '{\"title\":\" _百度网盘\",\"url\":\" HTTPS://pan.baidu.com/s/1 \"}'>"_s
+        << true << QStringList{QString()} << QStringList{u"HTTPS://pan.baidu.com/s/1"_s};
+    QTest::newRow("the words in a script are no attribute")
+        << u"<script>el.getAttribute(\"data-tools\"); var datatools = 1;</script>"_s
+               + result(json1, u"A1"_s)
+        << true << QStringList{u"curl 下载"_s} << QStringList{baiduLink(u"A1"_s)};
+
+    // Pages that keep both passes: one attribute short of a result is enough.
+    QTest::newRow("an attribute without url")
+        << result(json1, u"A1"_s) + result(u"'{\"title\":\"b\"}'"_s, u"A2"_s) << false
+        << QStringList() << QStringList();
+    QTest::newRow("an attribute without title")
+        << result(json1, u"A1"_s) + result(u"'{\"url\":\"http://x/\"}'"_s, u"A2"_s) << false
+        << QStringList() << QStringList();
+    QTest::newRow("a url that is no web address")
+        << result(json1, u"A1"_s) + result(u"'{\"title\":\"b\",\"url\":\"/s?wd=b\"}'"_s, u"A2"_s)
+        << false << QStringList() << QStringList();
+    QTest::newRow("an unrecognised form")
+        << result(json1, u"A1"_s) + result(u"'title=b&url=http://x/'"_s, u"A2"_s) << false
+        << QStringList() << QStringList();
+    QTest::newRow("an unquoted value")
+        << result(json1, u"A1"_s) + result(u"{title:1}"_s, u"A2"_s) << false << QStringList()
+        << QStringList();
+    QTest::newRow("an unterminated value") << result(json1, u"A1"_s) + u"<div data-tools='{"_s
+                                           << false << QStringList() << QStringList();
+    QTest::newRow("no attribute at all")
+        << u"<a href=\"http://www.baidu.com/link?url=L1\">data-tools url</a>"_s << false
+        << QStringList() << QStringList();
+}
+
+void TestDataTools::sitePage()
+{
+    QFETCH(QString, body);
+    QFETCH(bool, fromAttributes);
+    QFETCH(QStringList, titles);
+    QFETCH(QStringList, links);
+
+    const PageResults page = ExtractSitePage(body);
+    if (!fromAttributes) {
+        // Exactly what the two passes give, whatever that is.
+        const PageResults passes = ExtractSiteResults(body);
+        QCOMPARE(page.titles, passes.titles);
+        QCOMPARE(page.links, passes.links);
+        titles = passes.titles;
+        links = passes.links;
+    } else {
+        QCOMPARE(page.titles, titles);
+        QCOMPARE(page.links, links);
+    }
+
+    ResultsTable table;
+    QCOMPARE(ParseSitePage(table, [&] { return body; }), titles.size());
+    QCOMPARE(table.RowCount(), titles.size() + 1);
+    for (int k = 1; k <= titles.size(); ++k) {
+        QCOMPARE(table.CellText(ResultsTable::kTitleColumn, k), titles.at(k - 1));
+        QCOMPARE(table.GetResultLink(k), links.value(k - 1));
+    }
+}
+
+void TestDataTools::capturedPage_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QList<Row>>("rows");
+
+    // Each row: the title field of the result's data-tools with its first
+    // "..." and what follows a cut marker gone, and the url field.
+    QTest::newRow("2015, single-quoted JSON")
+        << pageBody("baidu-serp-2015-01-a-page9.html")
+        << QList<Row>{
+               {u"Physica A: Statistical Mechanics and its Applications -"_s,
+                baiduLink(u"SMzQRszabNb9YTIU2EOcCFgPpo5kqgh3mBI5IUu7idDDz5ySZogoae6OxIWPurDWNsmzjrt3j6uNa0rhGfOwEK"_s)},
+               {u"澳大利亚娱乐城"_s, baiduLink(u"oEtP2cef3BwQrRs0nyifPt_HZf2PM-MU3yiOycNaKFi"_s)},
+               {u"建设中"_s, baiduLink(u"tkFx-IUwQ8HSWalonSbaRiuLil9KkyOTF_GdhJbtReq"_s)},
+               {u"呼伦贝尔火网——呼伦贝尔地区最权威门户网站"_s,
+                baiduLink(u"D-3tC6w9og6ddviT97iEzk1nNFQAP0d47Rt31_PuaqS"_s)},
+               {u"优酷-中国领先视频网站,提供视频播放,视频发布,视频搜索 - 优酷视频"_s,
+                baiduLink(u"z0rbIBH5GyZmBzymnIDtM3RYizHe1LGcJePJFRsVu_u"_s)},
+               {u"我爱咪咪网"_s, baiduLink(u"ITq4QKVbsUKXAWBDOrq9EfiwoBxYSUODMPUr_b-LUOy"_s)},
+               {u"(http://a02.com.hk/)"_s, baiduLink(u"0KnGtzj7nimQXCS1leFp_h9F8I-murCfVkrsZHAyjIW"_s)},
+               {u"上海市第一中级人民法院"_s,
+                baiduLink(u"9Ojl6j008dtPmVm61wWtH0NXOv0PzPJ4axw9JA6CQU-dy66ieka1f3E7UAfHXJX6"_s)},
+               {u"新浪首页"_s,
+                baiduLink(u"IaVGyPjEI0daSoNoFpOwtth7Fv0IuBJFnnsXqUDriJVyPG2tPwXTPeJvjK-VFe5h"_s)},
+               // The page's own bytes there are no UTF-8.
+               {u"会员目录: A a B b - A\uFFFD\uFFFD\uFFFD Kovrigina | LinkedIn"_s,
+                baiduLink(u"kBwR52kwmphBZhFOSXmn9eoZ5870QbVNj5v2dwdNGpZK5UeC4NlTl1Gp6xcvpi6PH-wm0YrfoBPJE8NppaRZ5a"_s)},
+           };
+    QTest::newRow("2018, single-quoted JSON")
+        << pageBody("baidu-serp-2018-09-wd-lianyungang.html")
+        << QList<Row>{
+               {u"月子中心推广-骐扬全网营销-专业从事月子会所精准客户宣传推广!"_s,
+                baiduLink(u"jeV0NQCH2RHB4swmfQTDjb9z1LnCMKMH5WcZS56XvEr50j3ox9yERNH6CPGFYruc"_s)},
+               {u"【月子中心精准客户营销"_s,
+                baiduLink(u"R6jTaQGNjSD6aj8asvDo-7EPC3NQ6Dk_SLRSLF16H7dbegGTOp6O41c3XgZfX179"_s)},
+               {u"月子中心推广-骐扬全网营销-专业从事月子会所精准客户宣传推广!"_s,
+                baiduLink(u"IxqheatEVmPSI1Moh64umroiiChLSPIcvGLsqtvnCkC"_s)},
+               {u"月子中心精准营销方案"_s,
+                baiduLink(u"_fUrmtSBKyx-92Ei9gx2wwE2SS_nKpwSWo1O7-Xv8aLT4GwQtb0HO5PwRzfnIE1qZLQkm4c4uiNtSpktVhPtt_"_s)},
+               {u"月子中心行业如何走出网络营销误区?- 广州骐扬月子中心推广"_s,
+                baiduLink(u"EF5PQBZKnycu1CdtRpqNboM1wV0EFuqwEhWYGPkz9Q1dsEJ291bSUq6kUv8VTFqnk0xrEVAvt_g4X15X4dAiwa"_s)},
+               {u"月子会所推广,精准营销的重要性"_s,
+                baiduLink(u"fa8DZcxMu_IxQeT8sN922rM94DBE-_HzivV_JEBKrRbKLhpZhqVG81MtfsVljOEgSYE3kq_qv88x-8LFXLnX6_"_s)},
+               {u"重庆月子中心-重庆高端月子会所价格-宽仁妇孺照护中心(官网)"_s,
+                baiduLink(u"ScSrLUBBCYhhFkAcMI4k8VMhnRdNRXxZXXY8rJs1iQW"_s)},
+               {u"东莞月子中心-福悦月子会所-东莞妈妈们优选的高端月子中心!"_s,
+                baiduLink(u"_ZZz9gnG83kFZ_oBRR9ITV1mCansal8AK2GRrqRR_Di"_s)},
+               {u"圣玛莉月子中心(十年品牌)湖北武汉|湖南岳阳高端月子会所"_s,
+                baiduLink(u"EfiBUvSE1sKzfT45dsnR6Zaw7_QisYxOYZnqYRdL_A3"_s)},
+               {u"月子中心推广-骐扬全网营销-专业从事月子会所精准客户宣传推广!"_s,
+                baiduLink(u"OBefHJIFAaBQsTqO3h7feboQxAXxP5qtGVOgg0rLGr3"_s)},
+           };
+    QTest::newRow("2021, information cards and JSON")
+        << pageBody("baidu-serp-2021-05-wd-hello.html")
+        << QList<Row>{
+               {u"hello - 百度翻译"_s, u"http://fanyi.baidu.com/#en/zh/hello"_s},
+               {u"hello(词语释义) - 百度百科"_s,
+                u"https://baike.baidu.com/item/hello/38467?fr=aladdin"_s},
+               {u"hello"_s, u"http://tieba.baidu.com/f?kw=hello&fr=ala0&loc=rec"_s},
+               {u"hello - 百度图片"_s,
+                u"http://image.baidu.com/search/index?tn=baiduimage&ct=201326592&lm=-1&cl=2&ie="
+                u"gb18030&word=hello&fr=ala&ala=1&alatpl=adress&pos=0&hs=2&xthttps=000000"_s},
+               {u"hello是什么意思"_s,
+                baiduLink(u"TDT7WLICNCr0NeffjBvsBPWyrZWOD-fr7HtQkzKym8c_vE3W67pRaldD47-4EVeK"_s)},
+               {u"hello network"_s, baiduLink(u"gEuAslrSkKEnugLTJNutjNmHsec20bQbBdV978XPPPG"_s)},
+               {u"hello: 三元游戏新濠棋牌app开发"_s,
+                baiduLink(u"wQnSJ64RAqSbu4AgVEvHaLxKhmLuDbmVnQ6ogzLrWn9dnDcJle5t6uQp1wWpBHku"_s)},
+               {u"hello是什么意思"_s, baiduLink(u"1ngi0RjzaTtmgrSWu7snbh-_gQXfLv2Duo4aEOtZbEK"_s)},
+           };
+    QTest::newRow("2022, entity-encoded and JSON")
+        << pageBody("baidu-serp-2022-12-wd-worldcup.html")
+        << QList<Row>{
+               {u"荷兰阿根廷场上爆发冲突差点引发两队群殴……"_s,
+                baiduLink(u"lRfph9n9lg9YhYStxQ-Rb8_tK1aFKxsZQ_k1O9lY9ow2bAhNwu9Hlff1njWIAe6tb_HzM8zI564z6vrayXOVZKzX7kKUuVdcHzRaDIjinM7"_s)},
+               {u"荷兰阿根廷场上爆发冲突(阿根廷对荷兰点球)-趣星百科"_s,
+                baiduLink(u"gWhO8iln6six5V3wIANp9VFEgc94Y_fCjZUp4efLDXyS1OgBdQ2j67okKDMW9G6f"_s)},
+               {u"积怨已深!阿根廷荷兰场上爆发冲突,梅西罕见狂喷多人"_s,
+                baiduLink(u"_lWJc5oYG847Hw6DDRjiRB4WTt4CAmlmgBDSka73DBPeSbwxHy18i70p_YADRgOFJKEEX3Bc-hnMpUogMwXC-K"_s)},
+               {u"荷兰阿根廷场上爆发冲突帕雷德斯凶狠放铲爆射荷兰替补席惹怒荷兰队"_s,
+                baiduLink(u"OWC6OANRBw8VSepw0y82tFBhrtEPSqDQ_0wXqWw2Inj58W54Ti3GluqRDVONBZk5"_s)},
+               {u"世界杯|穆利|莫利纳|里奥梅西|阿根廷队"_s,
+                baiduLink(u"CQf4Hy0Z3W_qOjogxoYv3myXPYOHodC3LFMROy68ZjLt_FnMNbAwPtg6x9qBrzw92zR5oZHhRKk6j7JaNEdfTFCdhBzVg5kU_hzHHG6DWxy"_s)},
+               {u"罕见一幕!荷兰阿根廷大规模冲突 解说:这个时候脑子要清楚啊"_s,
+                baiduLink(u"HoB8_rEj8Hg8GWd24L_FwJ-b-fYTMIUvA_ucSFCimDUbQ_SOfyt1agNScwWB1Ql41ENPBJQBNFqCGFhV2CiKCq"_s)},
+               // Only the first "..." goes.
+               {u"冲突!世界杯最精彩一战,奇迹上演了|帕雷德斯|里奥梅西|阿根廷|..."_s,
+                baiduLink(u"qC30owcYAU6ypoeve7LgRs3oUKZaI3dAGXS_eAXM0LJJwRQc7dHLDOQmDN2J-z6-be-gybOk55RTwLFcgny-NK"_s)},
+               {u"荷兰vs阿根廷历史交锋记录(一览)"_s,
+                baiduLink(u"WB04BcUtuUSoyQgKfTDCAKx8vupI4rpg__rVaMr2cHfDpa2Fz5asy6S-t0E8tLaZnRFc08yr0zlojVd7t62lK_"_s)},
+               {u"荷兰vs阿根廷前瞻:历史上有五次交锋,近两场比分均为0-0"_s,
+                baiduLink(u"oLAqsvybHp5HJ5xHAb5fBrKlMh6L9nIKhT7R9KsRcpso8ibQU-MdRmFPAzLE6PIh1pgpRLeHw3QMhbgdtGR2SKzg_zA8GCwK7DorFw-Aj4W"_s)},
+           };
+}
+
+void TestDataTools::capturedPage()
+{
+    QFETCH(QString, body);
+    QFETCH(QList<Row>, rows);
+
+    ResultsTable table;
+    QCOMPARE(ParseSitePage(table, [&] { return body; }), rows.size());
+
+    QCOMPARE(table.RowCount(), rows.size() + 1);
+    for (int k = 1; k <= rows.size(); ++k) {
+        QCOMPARE(table.CellText(ResultsTable::kNumberColumn, k), QString::number(k));
+        QCOMPARE(table.CellText(ResultsTable::kTitleColumn, k), rows.at(k - 1).title);
+        QCOMPARE(table.GetResultLink(k), rows.at(k - 1).link);
+    }
+    // Nothing is held for rows past the last one.
+    QCOMPARE(table.GetResultLink(int(rows.size()) + 1), QString());
+    QCOMPARE(table.PanelText(ResultsTable::kFoundPanel), u"找到 %1 条结果"_s.arg(rows.size()));
+}
+
+void TestDataTools::sitePage_handlesEventsBeforeEachRowAndReadsOnce()
+{
+    const QString page =
+        result(u"'{\"title\":\"a\",\"url\":\"http://www.baidu.com/link?url=A\"}'"_s, u"A"_s)
+        + result(u"\"{title:'b',url:'http://b/'}\""_s, u"B"_s);
+    int reads = 0;
+    ResultsTable table;
+    table.ShowElapsed(9);
+    QList<std::pair<int, QString>> seen; // row count and found text at each hook call
+
+    const int count = ParseSitePage(
+        table, [&] { ++reads; return page; },
+        [&] { seen.append({table.RowCount(), table.PanelText(ResultsTable::kFoundPanel)}); });
+
+    QCOMPARE(count, 2);
+    QCOMPARE(reads, 1);
+    const QList<std::pair<int, QString>> expected = {
+        {1, QString()},          // before "a"
+        {2, u"找到 1 条结果"_s}, // before "b"
+        {3, u"找到 2 条结果"_s}, // before each link
+        {3, u"找到 2 条结果"_s},
+    };
+    QCOMPARE(seen, expected);
+    QCOMPARE(table.GetResultLink(2), u"http://b/"_s);
+    QVERIFY(QRegularExpression(u"^用时 \\d+[.,]\\d\\d 秒$"_s)
+                .match(table.PanelText(ResultsTable::kElapsedPanel))
+                .hasMatch());
+    QVERIFY(table.PanelText(ResultsTable::kElapsedPanel) != u"用时 9.00 秒"_s);
+}
+
+void TestDataTools::sitePage_fallsBackToBothPassesOverTwoReads()
+{
+    // The first read has an attribute without link, so both passes run: the
+    // titles from it, the links from the second read.
+    const QStringList bodies = {
+        u"<div data-tools='{\"title\":\"curl 下载\",\"url\":\"x\"}'></div>"_s,
+        u"<a href=\"http://www.baidu.com/link?url=L2\">"_s,
+    };
+    int reads = 0;
+    ResultsTable table;
+
+    QCOMPARE(ParseSitePage(table, [&] { return bodies.at(qMin(reads++, 1)); }), 1);
+
+    QCOMPARE(reads, 2);
+    QCOMPARE(table.CellText(ResultsTable::kTitleColumn, 1), u"curl"_s);
+    QCOMPARE(table.GetResultLink(1), baiduLink(u"L2"_s));
+}
+
+QTEST_GUILESS_MAIN(TestDataTools)
+#include "tst_datatools.moc"
