@@ -5,6 +5,7 @@
 #include "search/SearchCycle.h"
 #include "search/SourceCatalogue.h"
 
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QTest>
@@ -75,6 +76,14 @@ QByteArray keywordOf(const HttpRequest& request)
     return target.mid(at, target.indexOf('+', at) - at);
 }
 
+QByteArray readData(const char* name)
+{
+    QFile file(QStringLiteral(SARNIVO_TEST_DATA_DIR "/") + QLatin1String(name));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot read test data %s", qPrintable(file.fileName()));
+    return file.readAll();
+}
+
 } // namespace
 
 class TestSearchCycle : public QObject
@@ -96,6 +105,8 @@ private slots:
     void completionDuringAParse_isParsedAfterIt();
     void failedLoad_isParsedAndReported_data();
     void failedLoad_isParsedAndReported();
+    void verificationPage_emptiesTheTableAndIsReported_data();
+    void verificationPage_emptiesTheTableAndIsReported();
 
 private:
     // Every page of these tests comes from this server, which poses as the
@@ -325,6 +336,78 @@ void TestSearchCycle::failedLoad_isParsedAndReported()
     QCOMPARE(finished.last().first().toString(), failureReason);
     QCOMPARE(titles(*m_table), rows);
     QCOMPARE(m_table->PanelText(ResultsTable::kFoundPanel), FoundCountText(int(rows.size())));
+}
+
+void TestSearchCycle::verificationPage_emptiesTheTableAndIsReported_data()
+{
+    QTest::addColumn<QByteArray>("redirect"); // where the search address sends us, if anywhere
+    QTest::addColumn<QByteArray>("page");     // what the last address serves
+    QTest::addColumn<QString>("keyword");
+    QTest::addColumn<bool>("blocked");
+
+    const QByteArray checkPage = readData("baidu-security-verify-2020-06.html");
+    const QByteArray plainPage = "<html><body>请稍候</body></html>";
+    QTest::newRow("the engine's check page") << QByteArray() << checkPage << u"win7"_s << true;
+    QTest::newRow("redirect to the verification host")
+        << "http://wappass.baidu.com/static/captcha/tuxing.html?&ak=c27bbc89afca0463650ac9bde68"
+           "ebe06&backurl=http%3A%2F%2Fwww.baidu.com%2Fs%3Fwd%3Dwin7"_ba
+        << plainPage << u"win7"_s << true;
+    QTest::newRow("redirect to a captcha address")
+        << "http://www.baidu.com/captcha/check?from=s"_ba << plainPage << u"win7"_s << true;
+    QTest::newRow("a results page titled with the same words")
+        << QByteArray()
+        << "<html><head><title>百度安全验证_百度搜索</title></head>" + resultPage("win7", 2)
+        << u"win7"_s << false;
+    QTest::newRow("a search for captcha, redirected within the engine")
+        << "http://www.baidu.com/s?wd=captcha&ie=utf-8"_ba << resultPage("captcha", 2)
+        << u"captcha"_s << false;
+}
+
+void TestSearchCycle::verificationPage_emptiesTheTableAndIsReported()
+{
+    QFETCH(QByteArray, redirect);
+    QFETCH(QByteArray, page);
+    QFETCH(QString, keyword);
+    QFETCH(bool, blocked);
+
+    QSignalSpy finished(m_cycle.get(), &SearchCycle::SearchFinished);
+    m_inputs->keyword = u"earlier"_s;
+    m_cycle->StartSearch();
+    QVERIFY(finished.wait(kWaitMs));
+    QCOMPARE(titles(*m_table).size(), 3);
+
+    m_proxy->setHandler([&](const HttpRequest& request, HttpResponse& out) {
+        if (!redirect.isEmpty() && request.target.startsWith("http://www.baidu.com/s?word="))
+            out = HttpResponse::redirect(302, redirect);
+        else
+            out = HttpResponse::html(page, "text/html; charset=utf-8");
+    });
+    m_inputs->keyword = keyword;
+    m_cycle->StartSearch();
+    QVERIFY(finished.wait(kWaitMs));
+
+    const QUrl searchAddress(u"http://www.baidu.com/s?word="_s + keyword
+                             + u"+site:pan.baidu.com&rn=100&lm=0&ct=0"_s);
+    QCOMPARE(m_loader->RequestedUrl(), searchAddress);
+    QCOMPARE(m_loader->VerificationPage(), blocked);
+    if (blocked) {
+        QCOMPARE(finished.last().first().toString(), SearchBlockedMessage());
+        QCOMPARE(m_cycle->BlockedAddress(), searchAddress);
+        QCOMPARE(m_table->RowCount(), 1);
+        QCOMPARE(m_table->PanelText(ResultsTable::kFoundPanel), u"找到 0 条结果"_s);
+        QCOMPARE(m_cycle->TitlesAppended(), 0);
+    } else {
+        QCOMPARE(finished.last().first().toString(), QString());
+        QCOMPARE(m_cycle->BlockedAddress(), QUrl());
+        QCOMPARE(titles(*m_table), expectedTitles(u"site"_s, keyword, 2));
+    }
+    if (!redirect.isEmpty())
+        QCOMPARE(m_proxy->requests().last().target, redirect);
+
+    // The next search starts afresh: nothing blocked to open any more.
+    m_cycle->StartSearch();
+    QCOMPARE(m_cycle->BlockedAddress(), QUrl());
+    QVERIFY(finished.wait(kWaitMs));
 }
 
 QTEST_GUILESS_MAIN(TestSearchCycle)

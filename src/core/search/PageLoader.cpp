@@ -1,6 +1,7 @@
 #include "PageLoader.h"
 
 #include "extract/PageText.h"
+#include "extract/PageTitle.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkProxyFactory>
@@ -56,6 +57,18 @@ QString reasonFor(QNetworkReply::NetworkError error, int httpStatus)
     default:
         return QStringLiteral("网络错误");
     }
+}
+
+const QString kVerificationTitle = QStringLiteral("百度安全验证");
+const QString kVerificationHost = QStringLiteral("wappass.baidu.com");
+
+// Host or path names the verification; the query is the user's keyword.
+bool namesVerification(const QUrl& url)
+{
+    const QString host = url.host();
+    return host.compare(kVerificationHost, Qt::CaseInsensitive) == 0
+           || host.contains(QLatin1String("captcha"), Qt::CaseInsensitive)
+           || url.path().contains(QLatin1String("captcha"), Qt::CaseInsensitive);
 }
 
 const QString kTimedOut = QStringLiteral("连接超时");
@@ -158,6 +171,24 @@ QUrl PageLoader::Url() const
     return m_url;
 }
 
+QUrl PageLoader::RequestedUrl() const
+{
+    return m_requestedUrl;
+}
+
+bool PageLoader::VerificationPage() const
+{
+    return m_verificationPage;
+}
+
+bool IsVerificationPage(const QString& pageTitle, const QUrl& requested, const QUrl& landed)
+{
+    // The title exactly: a results page for the words says "..._百度搜索".
+    if (pageTitle == kVerificationTitle)
+        return true;
+    return namesVerification(landed) && !namesVerification(requested);
+}
+
 void PageLoader::SetTimeouts(int idleMs, int totalMs)
 {
     m_idleTimeoutMs = idleMs;
@@ -232,6 +263,9 @@ void PageLoader::complete(const QString& failureReason)
     }
     releaseReply();
     m_failureReason = failureReason;
+    m_requestedUrl = m_pendingUrl;
+    m_verificationPage =
+        IsVerificationPage(PageTitle(m_bytes, m_contentType), m_pendingUrl, m_url);
     m_bodyText = PageBodyText(m_bytes, m_contentType);
     m_bytes.clear();
     m_busy = false;

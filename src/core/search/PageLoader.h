@@ -44,6 +44,12 @@ public:
     QString FailureReason() const;
     // Where the last load ended up, after redirects.
     QUrl Url() const;
+    // What Navigate asked for in the last load that ended.
+    QUrl RequestedUrl() const;
+    // True when the last load that ended brought the search engine's
+    // verification page instead of the page asked for (see
+    // IsVerificationPage).
+    bool VerificationPage() const;
 
     // A load that receives nothing for idleMs, or is not done after
     // totalMs, fails as timed out.
@@ -85,6 +91,15 @@ private:
     QString m_bodyText;
     QString m_failureReason;
     QUrl m_url;
+    QUrl m_requestedUrl;
+    bool m_verificationPage = false;
 };
+
+// The search engine answers requests it takes for a robot's with a check
+// for a human: a page titled "百度安全验证", or a redirect to its
+// verification host or to an address with "captcha" in its host or path.
+// The requested address itself naming a captcha (a search for the word,
+// say) does not count.
+bool IsVerificationPage(const QString& pageTitle, const QUrl& requested, const QUrl& landed);
 
 } // namespace sarnivo

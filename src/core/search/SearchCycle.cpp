@@ -2,10 +2,16 @@
 
 #include "PageLoader.h"
 #include "SourceCatalogue.h"
+#include "results/ResultsTable.h"
 
 #include <QScopeGuard>
 
 namespace sarnivo {
+
+QString SearchBlockedMessage()
+{
+    return QStringLiteral("百度安全验证：搜索被拦截，请稍后再试，或双击此处在浏览器中打开");
+}
 
 SearchCycle::SearchCycle(PageLoader& loader, ResultsTable& table, const SearchInputs& inputs,
                          QObject* parent)
@@ -47,6 +53,7 @@ void SearchCycle::request(const QString& addressText)
 {
     // A load still pending is given up here and will notify nothing, so
     // its page can never reach the table.
+    m_blockedAddress.clear();
     m_loader.Navigate(addressText);
     emit SearchStarted(PageLoader::RequestUrl(addressText).toString(QUrl::FullyEncoded));
 }
@@ -55,7 +62,8 @@ void SearchCycle::ParseResults()
 {
     // Take the page now: by the time a running parse ends, the loader may
     // be busy with another one.
-    m_nextPage = {m_loader.BodyText(), m_loader.FailureReason(), m_inputs.SelectedCaption()};
+    m_nextPage = {m_loader.BodyText(), m_loader.FailureReason(), m_inputs.SelectedCaption(),
+                  m_loader.VerificationPage(), m_loader.RequestedUrl()};
     m_hasNextPage = true;
     if (m_parsing)
         return; // the running parse takes it up when it ends
@@ -68,18 +76,28 @@ void SearchCycle::ParseResults()
         parse(page);
         // Rows of a page that a newer request has already replaced are no
         // result to announce; that request's own page follows.
-        if (!m_hasNextPage && !m_loader.Busy())
-            emit SearchFinished(page.failureReason);
+        if (!m_hasNextPage && !m_loader.Busy()) {
+            m_blockedAddress = page.verification ? page.address : QUrl();
+            emit SearchFinished(page.verification ? SearchBlockedMessage() : page.failureReason);
+        }
     }
 }
 
 void SearchCycle::parse(const LoadedPage& page)
 {
+    // The check page holds no results; no rows of an earlier search may
+    // stand beside the word that this one was stopped.
+    if (page.verification) {
+        m_table.ResetResults();
+        m_table.ShowFoundCount(0);
+        m_titlesAppended = 0;
+        return;
+    }
     // Both passes read this one copy, whatever the loader does meanwhile.
     const BodyTextReader readBody = [&page] { return page.body; };
     m_titlesAppended = IsMagnetCaption(page.caption)
                            ? ParseMagnetResults(m_table, readBody, m_pendingEventsHook)
-                           : ParseSiteResults(m_table, readBody, m_pendingEventsHook);
+                           : ParseSitePage(m_table, readBody, m_pendingEventsHook);
 }
 
 } // namespace sarnivo

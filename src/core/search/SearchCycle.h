@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QUrl>
 
 namespace sarnivo {
 
@@ -19,6 +20,10 @@ public:
     virtual QString KeywordText() const = 0;
     virtual QString SelectedCaption() const = 0;
 };
+
+// What a search that the engine's verification page stopped reports, in
+// the window's status line and on the command line.
+QString SearchBlockedMessage();
 
 // Starts searches and parses the pages they load into the results table.
 //
@@ -52,13 +57,18 @@ public:
     bool Parsing() const { return m_parsing; }
     // How many titles the last parse appended to the table.
     int TitlesAppended() const { return m_titlesAppended; }
+    // The address of the last finished search when the engine answered it
+    // with its verification page: opened in a browser, it lets the user
+    // pass the check. Empty otherwise, and from the next request on.
+    QUrl BlockedAddress() const { return m_blockedAddress; }
 
 signals:
     // A request went out for this URL.
     void SearchStarted(const QString& address);
     // The latest request's page has been parsed into the table; the reason
-    // is empty when it loaded well. A request given up for a newer one
-    // finishes nothing.
+    // is empty when it loaded well, SearchBlockedMessage() when it was the
+    // engine's verification page (BlockedAddress() then tells what to
+    // open). A request given up for a newer one finishes nothing.
     void SearchFinished(const QString& failureReason);
 
 private:
@@ -67,6 +77,8 @@ private:
         QString body;
         QString failureReason;
         QString caption;
+        bool verification = false;
+        QUrl address;
     };
 
     void request(const QString& addressText);
@@ -79,6 +91,7 @@ private:
 
     bool m_parsing = false;
     int m_titlesAppended = 0;
+    QUrl m_blockedAddress;
     bool m_hasNextPage = false;
     LoadedPage m_nextPage;
 };

@@ -1,0 +1,67 @@
+#include "PageTitle.h"
+
+#include "DataTools.h"
+#include "PageText.h"
+
+#include <QByteArrayView>
+#include <QStringDecoder>
+
+namespace sarnivo {
+
+namespace {
+
+char asciiLower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+// Where the start tag <title (or the end tag </title, when `end`) begins,
+// in any letter case, at or after `from`; -1 when there is none.
+qsizetype findTitleTag(QByteArrayView bytes, bool end, qsizetype from)
+{
+    static constexpr QByteArrayView kName = "title";
+    for (qsizetype at = bytes.indexOf('<', from); at >= 0; at = bytes.indexOf('<', at + 1)) {
+        qsizetype p = at + 1;
+        if (end) {
+            if (p >= bytes.size() || bytes[p] != '/')
+                continue;
+            ++p;
+        }
+        if (p + kName.size() >= bytes.size())
+            return -1;
+        bool same = true;
+        for (qsizetype i = 0; i < kName.size() && same; ++i)
+            same = asciiLower(bytes[p + i]) == kName[i];
+        const char next = bytes[p + kName.size()];
+        if (same && (next == '>' || next == '/' || isBlank(next)))
+            return at;
+    }
+    return -1;
+}
+
+} // namespace
+
+QString PageTitle(const QByteArray& bytes, const QByteArray& contentType)
+{
+    const qsizetype open = findTitleTag(bytes, false, 0);
+    if (open < 0)
+        return {};
+    const qsizetype textStart = bytes.indexOf('>', open);
+    if (textStart < 0)
+        return {};
+    const qsizetype close = findTitleTag(bytes, true, textStart + 1);
+    if (close < 0)
+        return {};
+    // The whole page names the character set; only the title is decoded.
+    QStringDecoder decoder(PageCharset(bytes, contentType).constData());
+    const QString text = decoder(QByteArrayView(bytes).sliced(textStart + 1,
+                                                                close - textStart - 1));
+    return PlainText(text);
+}
+
+} // namespace sarnivo
