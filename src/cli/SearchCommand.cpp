@@ -58,6 +58,12 @@ int RunSearch(const SearchSource& source, const QString& keywordText, RowFormat 
 
     PrintRows(out, table, cycle.TitlesAppended(), format);
     out.flush();
+    const QUrl blocked = cycle.BlockedAddress();
+    if (!blocked.isEmpty()) {
+        errors << "sarnivo-cli: " << SearchBlockedMessage() << '\n'
+               << "sarnivo-cli: " << blocked.toString(QUrl::FullyEncoded) << '\n';
+        return kSearchBlockedStatus;
+    }
     if (failureReason.isEmpty())
         return 0;
     errors << "sarnivo-cli: " << failureReason << '\n';

@@ -4,6 +4,7 @@
 #include "extract/PageText.h"
 #include "extract/ResultParsers.h"
 #include "results/ResultsTable.h"
+#include "search/SearchCycle.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -38,7 +39,7 @@ QByteArray parsedRows(const QByteArray& page, bool magnet, RowFormat format)
     const QString body = PageBodyText(page);
     ResultsTable table;
     const BodyTextReader read = [&] { return body; };
-    const int count = magnet ? ParseMagnetResults(table, read) : ParseSiteResults(table, read);
+    const int count = magnet ? ParseMagnetResults(table, read) : ParseSitePage(table, read);
     QString text;
     QTextStream out(&text);
     PrintRows(out, table, count, format);
@@ -100,6 +101,8 @@ private slots:
     void failedLoad_reportsItsReasonAndExits3_data();
     void failedLoad_reportsItsReasonAndExits3();
     void blankKeyword_isAUsageError();
+    void verificationPage_printsTheMessageAndExits4_data();
+    void verificationPage_printsTheMessageAndExits4();
 };
 
 void TestSearchCommand::search_printsWhatParsePrintsForTheServedPage_data()
@@ -186,6 +189,41 @@ void TestSearchCommand::blankKeyword_isAUsageError()
     QCOMPARE(run.err.count('\n'), 1);
     QCOMPARE(run.out, QByteArray());
     QCOMPARE(proxy.requests().size(), 0);
+}
+
+void TestSearchCommand::verificationPage_printsTheMessageAndExits4_data()
+{
+    QTest::addColumn<QByteArray>("redirect");
+    QTest::addColumn<int>("status"); // of the page finally served
+
+    QTest::newRow("the check page itself") << QByteArray() << 200;
+    QTest::newRow("redirect to the verification host, which answers 403")
+        << "http://wappass.baidu.com/static/captcha/tuxing.html?ak=1"_ba << 403;
+}
+
+void TestSearchCommand::verificationPage_printsTheMessageAndExits4()
+{
+    QFETCH(QByteArray, redirect);
+    QFETCH(int, status);
+
+    const QByteArray checkPage = readData(u"baidu-security-verify-2020-06.html"_s);
+    const QByteArray search = "http://www.baidu.com/s?word=win7+site:pan.baidu.com&rn=100&lm=0&ct=0";
+    TestHttpServer proxy([&](const HttpRequest& request, HttpResponse& out) {
+        if (!redirect.isEmpty() && request.target == search) {
+            out = HttpResponse::redirect(302, redirect);
+            return;
+        }
+        out = HttpResponse::html(checkPage, "text/html; charset=utf-8");
+        out.status = status;
+    });
+    const Run run = runCli({u"search"_s, u"百度网盘"_s, u"win7"_s}, proxyAddress(proxy));
+
+    QCOMPARE(run.exitCode, 4);
+    QCOMPARE(QString::fromUtf8(run.err),
+             u"sarnivo-cli: "_s + SearchBlockedMessage() + u"\nsarnivo-cli: "_s
+                 + QString::fromLatin1(search) + u"\n"_s);
+    QCOMPARE(run.out, QByteArray());
+    QCOMPARE(proxy.requests().first().target, search);
 }
 
 QTEST_GUILESS_MAIN(TestSearchCommand)
