@@ -46,7 +46,10 @@ const char kHelp[] =
     "      Load the address of SOURCE and KEYWORD the way the window does (redirects,\n"
     "      cookies, the desktop's proxy settings, http_proxy and https_proxy included)\n"
     "      and print the rows of the page as parse prints them. When the page does not\n"
-    "      load, its reason goes to standard error and the exit status is 3.\n"
+    "      load, its reason goes to standard error and the exit status is 3. When the\n"
+    "      search engine answers with its verification page, the window's message and\n"
+    "      the search address (open it in a browser to pass the check) go to standard\n"
+    "      error and the exit status is 4.\n"
     "\n"
     "Exit status: 0 success, 1 a file that cannot be read, 2 bad usage (an unknown\n"
     "command, source, kind or format, or a missing argument; one line of usage goes\n"
@@ -186,7 +189,7 @@ int parsePage(QStringList args, QTextStream& out)
     table.InitResultsTable();
     const BodyTextReader readBody = [&body] { return body; };
     const int count = magnet ? ParseMagnetResults(table, readBody)
-                             : ParseSiteResults(table, readBody);
+                             : ParseSitePage(table, readBody);
     PrintRows(out, table, count, format);
     return 0;
 }

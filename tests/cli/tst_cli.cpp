@@ -73,7 +73,7 @@ void TestCli::help_documentsEveryCommand()
     QCOMPARE(run.exitCode, 0);
     for (const QString& word : {u"sources"_s, u"address SOURCE KEYWORD"_s,
                                 u"parse [--format json] site|magnet [FILE]"_s, u"\"elapsed\""_s,
-                                u"Exit status"_s})
+                                u"Exit status"_s, u"exit status is 4"_s})
         QVERIFY2(run.out.contains(word), qPrintable(word));
 }
 
@@ -122,34 +122,30 @@ void TestCli::parse_fixture_data()
     QTest::addColumn<QString>("lastTitle");
     QTest::addColumn<QString>("firstLink");
 
-    // Titles and links of the captured pages as the patterns read them; on
-    // these pages the i-th link does not belong to the i-th title.
-    QTest::newRow("2015: 10 titles, 6 links")
-        << dataFile("baidu-serp-2015-01-a-page9.html") << u"site"_s << 10 << 6
-        << u"Physica A: Statistical Mechanics and its Applications - "_s
+    // The captured pages: every data-tools attribute describes its result,
+    // so each row holds that result's own title and link.
+    QTest::newRow("2015: 10 results, single-quoted JSON")
+        << dataFile("baidu-serp-2015-01-a-page9.html") << u"site"_s << 10 << 10
+        << u"Physica A: Statistical Mechanics and its Applications -"_s
         << u"会员目录: A a B b - A\uFFFD\uFFFD\uFFFD Kovrigina | LinkedIn"_s
-        << u"http://www.baidu.com/link?url=eRuTUj7diar3j9Fb4o5LvGZPtyTfGaGy7jE2M0XJsMSaf31S-"
-           u"7YhKh1d48iRI6LaOTvx_vPbG3NVgDdzsjSnvnvc1o_J7JiOk5SHn-42sJY2GTRD9r2cr8ZReIaqdoSy9jp"
-           u"WVS90WZD6n3OXjylCe14ksv_OM9_V9ssGqN0JyjikZmEuLW4_uCgQd3CgsV180v_ZrJkdjfvAZG0SXvs1"
-           u"UToInIw3uLLtcjqvDU-6UaK"_s;
-    QTest::newRow("2018: 10 titles, 17 links")
+        << u"http://www.baidu.com/link?url=SMzQRszabNb9YTIU2EOcCFgPpo5kqgh3mBI5IUu7idDDz5ySZog"
+           u"oae6OxIWPurDWNsmzjrt3j6uNa0rhGfOwEK"_s;
+    QTest::newRow("2018: 10 results, single-quoted JSON")
         << dataFile("baidu-serp-2018-09-wd-lianyungang.html") << u"site"_s << 10 << 10
         << u"月子中心推广-骐扬全网营销-专业从事月子会所精准客户宣传推广!"_s
         << u"月子中心推广-骐扬全网营销-专业从事月子会所精准客户宣传推广!"_s
-        << u"http://www.baidu.com/link?url=Ci_Hg-mPd2q-HTlxrpZRmw8X_u11T2505mociHfeCsjpP992t6"
-           u"Q7E4w5vl7gupD2"_s;
-    QTest::newRow("2021: 8 titles, 61 links")
+        << u"http://www.baidu.com/link?url=jeV0NQCH2RHB4swmfQTDjb9z1LnCMKMH5WcZS56XvEr50j3ox9y"
+           u"ERNH6CPGFYruc"_s;
+    QTest::newRow("2021: 8 results, an information card first")
         << dataFile("baidu-serp-2021-05-wd-hello.html") << u"site"_s << 8 << 8
-        << u"data-tools=\"{title:'hello - 百度翻译',url"_s << u"hello是什么意思"_s
-        << u"http://www.baidu.com/link?url=TlY4l33uDQq_7311J7CqSfYCujIe1ZskODrBsZ_etTchMEmNHV"
-           u"RAzQZbfbXfZanhMDJJmpoOQw-cn4xJzDHbQa"_s;
-    QTest::newRow("2022: 9 titles, 36 links")
+        << u"hello - 百度翻译"_s << u"hello是什么意思"_s
+        << u"http://fanyi.baidu.com/#en/zh/hello"_s;
+    QTest::newRow("2022: 9 results, entity-encoded")
         << dataFile("baidu-serp-2022-12-wd-worldcup.html") << u"site"_s << 9 << 9
-        << u"data-tools=\"{&#39;title&#39;: &quot;荷兰阿根廷场上爆发冲突差点引发两队群殴……"_s
-        << u"data-tools=\"{&#39;title&#39;: &quot;荷兰vs阿根廷前瞻:历史上有五次交锋,近两场比分均为0-0"
-           u"&quot;,\n            &#39;url"_s
-        << u"http://www.baidu.com/link?url=bOGNDccE8ZuFnZo8jrzQCKKGJUZGymrZ6OG96eVa57uX6-mwIO"
-           u"SLrbrs3WQFoFhzO1TqFe-pddVsTBzgDSwfZaP1bgODMluovJeSNv6V2fe"_s;
+        << u"荷兰阿根廷场上爆发冲突差点引发两队群殴……"_s
+        << u"荷兰vs阿根廷前瞻:历史上有五次交锋,近两场比分均为0-0"_s
+        << u"http://www.baidu.com/link?url=lRfph9n9lg9YhYStxQ-Rb8_tK1aFKxsZQ_k1O9lY9ow2bAhNwu9"
+           u"Hlff1njWIAe6tb_HzM8zI564z6vrayXOVZKzX7kKUuVdcHzRaDIjinM7"_s;
     QTest::newRow("redirect stub") << dataFile("baidu-https-redirect-stub-2018-03.html")
                                    << u"site"_s << 0 << 0 << QString() << QString() << QString();
     QTest::newRow("security check page") << dataFile("baidu-security-verify-2020-06.html")
