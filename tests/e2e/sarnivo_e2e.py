@@ -1,0 +1,543 @@
+#!/usr/bin/python3
+"""Drives the real sarnivo window from the outside.
+
+The program runs on its own virtual display (Xvfb) with http_proxy pointing at
+a loopback proxy of this script, which answers for the web search host and the
+magnet host with pages made here, and with a recording stand-in for xdg-open
+first on PATH. Input goes in as real X events (xdotool); what the window shows
+comes back over the accessibility bus (AT-SPI), as a screen reader reads it.
+
+Usage: sarnivo_e2e.py --app build/src/app/sarnivo [--shots DIR] SCENARIO
+  results   a site search and a magnet search, rows opened by the open mode,
+            the open mode switched through the menu, kept over a restart
+  refused   the proxy refuses connections
+  verify    the web search host answers with its verification page
+Run it inside a session bus of its own: dbus-run-session -- sarnivo_e2e.py ...
+"""
+
+import argparse
+import html
+import os
+import random
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import urllib.parse
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi  # noqa: E402
+
+WINDOW_TITLE = "Sarnivo V2.0"
+WEB_SEARCH_HOST = "www.baidu.com"
+MAGNET_HOST = "www.cilimao.info"
+SITE_SOURCE = ("百度网盘", "pan.baidu.com")
+MAGNET_SOURCE = "电影磁力下载"
+# Both kinds of character a keyword must survive: CJK text and URL syntax.
+KEYWORD = "合集 a&b"
+WAIT_SECONDS = 30
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def wait_for(what, probe, seconds=WAIT_SECONDS):
+    """Polls probe() until it returns something true; fails after `seconds`."""
+    deadline = time.monotonic() + seconds
+    last = None
+    while time.monotonic() < deadline:
+        last = probe()
+        if last:
+            return last
+        time.sleep(0.1)
+    raise Failure(f"timed out waiting for {what}")
+
+
+# ---------------------------------------------------------------------------
+# Pages the loopback proxy serves
+
+def site_results():
+    """Result rows of the site page: title and the engine's redirect link."""
+    return [
+        (f"资源合集 第{i}部 a-b", f"http://{WEB_SEARCH_HOST}/link?url=Tok{i}en-{i * 7}x")
+        for i in range(1, 7)
+    ]
+
+
+def site_page(rows):
+    # The engine's markup: the title anchor carries the redirect link, the
+    # result's tools carry the title (and the link once more) as JSON.
+    parts = ["<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>搜索</title></head><body>",
+             "<div id=\"content_left\">"]
+    for n, (title, link) in enumerate(rows, 1):
+        t = html.escape(title, quote=False)
+        parts.append(
+            f"<div class=\"result c-container\" id=\"{n}\"><h3 class=\"t\">"
+            f"<a href=\"{link}\" target=\"_blank\">{t}</a></h3>"
+            f"<div class=\"c-abstract\">第 {n} 条结果的摘要</div>"
+            f"<div class=\"c-tools\" data-tools='{{\"title\":\"{t}\",\"url\":\"{link}\"}}'></div>"
+            "</div>")
+    parts.append("</div></body></html>")
+    return "".join(parts).encode()
+
+
+def magnet_results():
+    return [
+        (f"电影 {name} 1080p", f"magnet:?xt=urn:btih:{(f'{i:x}' * 40)[:40].upper()}")
+        for i, name in enumerate(["甲", "乙", "丙", "丁"], 10)
+    ]
+
+
+def magnet_page(rows):
+    parts = ["<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body><ul>"]
+    for title, link in rows:
+        detail = link.rsplit(":", 1)[1]
+        parts.append(
+            f"<li><a class=\"title\" href=\"/detail/{detail}\">{html.escape(title)}</a>"
+            f"<span>大小: 2.1 GB</span> <a href=\"{link}\">磁力链接</a></li>")
+    parts.append("</ul></body></html>")
+    return "".join(parts).encode()
+
+
+class Proxy:
+    """An HTTP proxy on 127.0.0.1 that answers by host and records each request."""
+
+    def __init__(self, pages):
+        self.pages = pages  # host -> body
+        self.requests = []  # (request target, Host header)
+        self.lock = threading.Lock()
+        proxy = self
+
+        class Handler(BaseHTTPRequestHandler):
+            protocol_version = "HTTP/1.1"
+
+            def do_GET(self):
+                host = urllib.parse.urlsplit(self.path).hostname or self.headers.get("Host", "")
+                with proxy.lock:
+                    proxy.requests.append((self.path, self.headers.get("Host")))
+                body = proxy.pages.get(host)
+                status = 200 if body is not None else 404
+                body = body if body is not None else b"not here"
+                self.send_response(status)
+                self.send_header("Content-Type", "text/html; charset=utf-8")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def log_message(self, *args):
+                pass
+
+        self.server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.server.daemon_threads = True
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+        self.thread.start()
+
+    @property
+    def url(self):
+        return f"http://127.0.0.1:{self.server.server_address[1]}"
+
+    def targets(self):
+        with self.lock:
+            return list(self.requests)
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+def refused_url():
+    """An address on 127.0.0.1 where nothing listens."""
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        port = s.getsockname()[1]
+    return f"http://127.0.0.1:{port}"
+
+
+# ---------------------------------------------------------------------------
+# The display, the accessibility bus and the program
+
+class Desktop:
+    def __init__(self, workdir):
+        self.workdir = workdir
+        self.xvfb, self.display = self._start_xvfb()
+        os.environ["DISPLAY"] = self.display
+        # The accessibility bus, up before the program so that it registers.
+        self.a11y = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # The stand-in opener: every link it is given, one a line.
+        self.bin = os.path.join(workdir, "bin")
+        self.opened_log = os.path.join(workdir, "opened.txt")
+        os.mkdir(self.bin)
+        opener = os.path.join(self.bin, "xdg-open")
+        with open(opener, "w") as f:
+            f.write(f"#!/bin/sh\nprintf '%s\\n' \"$*\" >> '{self.opened_log}'\n")
+        os.chmod(opener, 0o755)
+
+    @staticmethod
+    def _display_in_use(number):
+        # A server elsewhere on this machine may hold the number's abstract
+        # socket without a lock file here; clients would reach that one.
+        if os.path.exists(f"/tmp/.X{number}-lock"):
+            return True
+        with open("/proc/net/unix", encoding="utf-8", errors="replace") as f:
+            return f"/tmp/.X11-unix/X{number}" in f.read()
+
+    @classmethod
+    def _start_xvfb(cls):
+        rng = random.Random(os.getpid())
+        for _ in range(20):
+            number = rng.randrange(100, 1000)
+            if cls._display_in_use(number):
+                continue
+            read, write = os.pipe()
+            xvfb = subprocess.Popen(
+                ["Xvfb", f":{number}", "-displayfd", str(write), "-screen", "0", "1024x768x24",
+                 "-nolisten", "tcp"],
+                pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            os.close(write)
+            with os.fdopen(read) as f:
+                ready = f.readline().strip()  # empty when the server gave up
+            display = f":{number}"
+            if ready and xvfb.poll() is None and subprocess.run(
+                    ["xdotool", "getdisplaygeometry"], env={**os.environ, "DISPLAY": display},
+                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0:
+                return xvfb, display
+            xvfb.terminate()
+            xvfb.wait()
+        raise Failure("no virtual display")
+
+    def opened(self):
+        try:
+            with open(self.opened_log, encoding="utf-8") as f:
+                return f.read().splitlines()
+        except FileNotFoundError:
+            return []
+
+    def xdotool(self, *args):
+        subprocess.run(["xdotool", *map(str, args)], check=True)
+
+    def close(self):
+        for p in (self.a11y, self.xvfb):
+            p.terminate()
+            try:
+                p.wait(10)
+            except subprocess.TimeoutExpired:
+                p.kill()
+
+
+def centre(acc):
+    r = acc.get_extents(Atspi.CoordType.SCREEN)
+    check(r.width > 0 and r.height > 0, f"{acc.get_role_name()} {acc.get_name()!r} has no area")
+    return r.x + r.width // 2, r.y + r.height // 2
+
+
+def walk(acc, depth=0):
+    if acc is None or depth > 20:
+        return
+    yield acc
+    for i in range(acc.get_child_count()):
+        yield from walk(acc.get_child_at_index(i), depth + 1)
+
+
+class Window:
+    """The running program, seen through the accessibility bus."""
+
+    def __init__(self, desktop, proxy_url, cwd, shots=None):
+        self.desktop = desktop
+        self.shots = shots
+        env = dict(os.environ)
+        for name in ("QT_QPA_PLATFORM", "XDG_CURRENT_DESKTOP", "BROWSER", "DEFAULT_BROWSER",
+                     "https_proxy", "HTTPS_PROXY", "no_proxy", "NO_PROXY", "all_proxy"):
+            env.pop(name, None)
+        env.update({
+            "DISPLAY": desktop.display,
+            "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
+            "http_proxy": proxy_url,
+            "PATH": desktop.bin + os.pathsep + env.get("PATH", "/usr/bin:/bin"),
+            "LC_ALL": "C.UTF-8",
+        })
+        self.process = subprocess.Popen([ARGS.app], cwd=cwd, env=env)
+        RUNNING.append(self.process)
+        self.app = wait_for("the program on the accessibility bus", self._find_app)
+        self.frame = wait_for("the window", lambda: self.first("frame", WINDOW_TITLE))
+        wait_for("the window to be laid out", lambda: self._has_area(self.frame))
+
+    def _find_app(self):
+        check(self.process.poll() is None, f"the program ended with {self.process.returncode}")
+        desktop = Atspi.get_desktop(0)
+        for i in range(desktop.get_child_count()):
+            app = desktop.get_child_at_index(i)
+            if app is not None and app.get_process_id() == self.process.pid:
+                return app
+        return None
+
+    @staticmethod
+    def _has_area(acc):
+        r = acc.get_extents(Atspi.CoordType.SCREEN)
+        return r.width > 0 and r.height > 0
+
+    def all(self, role, name=None):
+        self.app.clear_cache()
+        return [a for a in walk(self.app)
+                if a.get_role_name() == role and (name is None or a.get_name() == name)]
+
+    def first(self, role, name=None):
+        found = self.all(role, name)
+        return found[0] if found else None
+
+    def one(self, role, name=None):
+        found = self.all(role, name)
+        check(len(found) == 1, f"{len(found)} {role} named {name!r}")
+        return found[0]
+
+    def status(self):
+        """The status bar's panels: found count, time taken, the loader's state."""
+        bar = self.one("status bar")
+        return [bar.get_child_at_index(i).get_name() for i in range(bar.get_child_count())]
+
+    def wait_status(self, what, test):
+        def probe():
+            check(self.process.poll() is None, "the program ended")
+            panels = self.status()
+            return panels if test(panels) else None
+        try:
+            return wait_for(what, probe)
+        except Failure:
+            raise Failure(f"timed out waiting for {what}; the status bar shows {self.status()}")
+
+    def click(self, acc, double=False):
+        x, y = centre(acc)
+        self.desktop.xdotool("mousemove", x, y)
+        if double:
+            self.desktop.xdotool("click", "--repeat", 2, "--delay", 80, 1)
+        else:
+            self.desktop.xdotool("click", 1)
+
+    def search(self, keyword):
+        box = self.one("text")
+        self.click(box)
+        self.desktop.xdotool("key", "ctrl+a", "BackSpace")
+        self.desktop.xdotool("type", "--delay", 30, keyword)
+        wait_for("the keyword in the box", lambda: box.get_text(0, -1) == keyword)
+        self.desktop.xdotool("key", "Return")
+
+    def table(self):
+        return self.one("table")
+
+    def cell(self, row, column=1):
+        """Result row `row` (1-based) of the grid; the header is not a row here."""
+        return self.table().get_accessible_at(row - 1, column)
+
+    def titles(self):
+        t = self.table()
+        return [t.get_accessible_at(r, 1).get_name() for r in range(t.get_n_rows())]
+
+    def menu_item(self, menu, item):
+        self.click(self.one("menu item", menu))
+        entry = wait_for(f"menu item {item}",
+                         lambda: next((a for a in self.all("menu item", item) if self._has_area(a)
+                                       and a.get_extents(Atspi.CoordType.SCREEN).y > 0), None))
+        return entry
+
+    def choose(self, menu, item):
+        entry = self.menu_item(menu, item)
+        self.click(entry)
+        wait_for("the menu to close", lambda: not any(
+            a.get_state_set().contains(Atspi.StateType.SHOWING)
+            for a in self.all("menu item", item)))
+
+    def checked(self, item):
+        return self.one("menu item", item).get_state_set().contains(Atspi.StateType.CHECKED)
+
+    def screenshot(self, name):
+        if not self.shots:
+            return
+        os.makedirs(self.shots, exist_ok=True)
+        path = os.path.join(self.shots, name)
+        window = subprocess.run(["xdotool", "search", "--pid", str(self.process.pid),
+                                 "--name", f"^{WINDOW_TITLE}$"],
+                                capture_output=True, text=True).stdout.split()
+        if window and shutil.which("import"):
+            subprocess.run(["import", "-window", window[0], path], check=False)
+            print(f"screenshot: {path}")
+
+    def quit(self):
+        self.process.send_signal(signal.SIGTERM)
+        self.process.wait(10)
+
+
+def read_ini(path):
+    """Section Main of an INI file as a dict, names in lower case."""
+    values, section = {}, None
+    with open(path, encoding="utf-8-sig") as f:
+        for line in f:
+            line = line.strip()
+            if line.startswith("[") and line.endswith("]"):
+                section = line[1:-1].strip().lower()
+            elif "=" in line and section == "main":
+                key, value = line.split("=", 1)
+                values[key.strip().lower()] = value.strip()
+    return values
+
+
+# ---------------------------------------------------------------------------
+# Scenarios
+
+def expected_site_target(keyword, domain):
+    return (f"http://{WEB_SEARCH_HOST}/s?word={urllib.parse.quote(keyword, safe='')}"
+            f"+site:{domain}&rn=100&lm=0&ct=0")
+
+
+def expected_magnet_target(keyword):
+    return f"http://{MAGNET_HOST}/list/{urllib.parse.quote(keyword, safe='')}/1"
+
+
+def scenario_results(desktop, workdir):
+    site, magnet = site_results(), magnet_results()
+    check(len(site) != len(magnet), "the two pages must give different counts")
+    proxy = Proxy({WEB_SEARCH_HOST: site_page(site), MAGNET_HOST: magnet_page(magnet)})
+    cwd = os.path.join(workdir, "run")
+    os.mkdir(cwd)
+    ini = os.path.join(cwd, "Config.ini")
+    try:
+        w = Window(desktop, proxy.url, cwd, ARGS.shots)
+        # First start: double-click mode, nothing written.
+        check(w.checked("双击打开链接") and not w.checked("单击打开链接"),
+              "a first start is not in double-click mode")
+
+        # A site search for the first source.
+        w.search(KEYWORD)
+        w.wait_status(f"找到 {len(site)} 条结果",
+                      lambda p: p[0] == f"找到 {len(site)} 条结果" and p[1].startswith("用时"))
+        targets = proxy.targets()
+        check(targets == [(expected_site_target(KEYWORD, SITE_SOURCE[1]), WEB_SEARCH_HOST)],
+              f"site search requests: {targets}")
+        check(w.titles() == [t for t, _ in site], f"grid titles: {w.titles()}")
+        w.screenshot("e2e-site-results.png")
+
+        # Double-click mode: a single press selects and opens nothing, a
+        # double-click opens. The stand-in sees the opens in the order made,
+        # so the single press's absence shows before the first double-click.
+        w.click(w.cell(3))
+        for row in (1, 2, len(site)):
+            before = len(desktop.opened())
+            w.click(w.cell(row), double=True)
+            wait_for(f"row {row} opened", lambda: len(desktop.opened()) > before)
+        opened = desktop.opened()
+        check(opened == [site[0][1], site[1][1], site[-1][1]], f"opened: {opened}")
+
+        # The magnet source: a click on it searches at once.
+        w.click(w.one("radio button", MAGNET_SOURCE))
+        w.wait_status(f"找到 {len(magnet)} 条结果", lambda p: p[0] == f"找到 {len(magnet)} 条结果")
+        targets = proxy.targets()
+        check(targets[1:] == [(expected_magnet_target(KEYWORD), MAGNET_HOST)],
+              f"magnet search requests: {targets[1:]}")
+        check(w.titles() == [t for t, _ in magnet], f"grid titles: {w.titles()}")
+
+        # Single-click mode through the menu, written at once.
+        check(not os.path.exists(ini), "Config.ini written before any option changed")
+        w.choose("软件设置", "单击打开链接")
+        check(w.checked("单击打开链接") and not w.checked("双击打开链接"), "menu marks after switch")
+        check(read_ini(ini).get("isdoubleclickopen") == "0", f"Config.ini: {read_ini(ini)}")
+        desktop_before = len(desktop.opened())
+        for row in (1, 2, len(magnet)):
+            before = len(desktop.opened())
+            w.click(w.cell(row))
+            wait_for(f"magnet row {row} opened", lambda: len(desktop.opened()) > before)
+        opened = desktop.opened()[desktop_before:]
+        check(opened == [magnet[0][1], magnet[1][1], magnet[-1][1]], f"opened: {opened}")
+        w.screenshot("e2e-magnet-results.png")
+        w.quit()
+
+        # A restart in the same folder restores single-click mode.
+        w = Window(desktop, proxy.url, cwd)
+        check(w.checked("单击打开链接") and not w.checked("双击打开链接"),
+              "single-click mode not restored")
+        w.quit()
+        print(f"ok: site search {len(site)} rows, magnet search {len(magnet)} rows, "
+              f"{len(desktop.opened())} links opened, open mode kept over a restart")
+    finally:
+        proxy.close()
+
+
+def scenario_refused(desktop, workdir):
+    w = Window(desktop, refused_url(), workdir, ARGS.shots)
+    w.search(KEYWORD)
+    panels = w.wait_status("the loader's reason", lambda p: p[2] == "无法连接服务器")
+    # Still answering: the menu opens and a switch of the open mode is written.
+    w.choose("软件设置", "单击打开链接")
+    check(read_ini(os.path.join(workdir, "Config.ini")).get("isdoubleclickopen") == "0",
+          "the window did not take a menu command after the failed search")
+    w.screenshot("e2e-refused.png")
+    w.quit()
+    print(f"ok: refused proxy, status {panels}")
+
+
+def scenario_verify(desktop, workdir):
+    with open(ARGS.verify_page, "rb") as f:
+        page = f.read()
+    proxy = Proxy({WEB_SEARCH_HOST: page})
+    try:
+        w = Window(desktop, proxy.url, workdir, ARGS.shots)
+        w.search(KEYWORD)
+        panels = w.wait_status("the end of the search",
+                               lambda p: p[0] == "找到 0 条结果" and p[2] != "正在搜索…")
+        check(len(proxy.targets()) == 1, f"requests: {proxy.targets()}")
+        # Still answering: a second search goes out and ends the same way.
+        w.click(w.one("radio button", "华为网盘"))
+        wait_for("the second request", lambda: len(proxy.targets()) == 2)
+        w.wait_status("the end of the second search",
+                      lambda p: p[0] == "找到 0 条结果" and p[2] != "正在搜索…")
+        w.screenshot("e2e-verify.png")
+        w.quit()
+        print(f"ok: verification page, status {panels}")
+    finally:
+        proxy.close()
+
+
+RUNNING = []  # every program started, ended at the close whatever happened
+
+SCENARIOS = {"results": scenario_results, "refused": scenario_refused, "verify": scenario_verify}
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--app", required=True)
+    parser.add_argument("--shots", help="folder for screenshots of the window")
+    parser.add_argument("--verify-page", help="the verification page to serve")
+    parser.add_argument("scenario", choices=sorted(SCENARIOS))
+    ARGS = parser.parse_args()
+    ARGS.app = os.path.abspath(ARGS.app)
+    workdir = tempfile.mkdtemp(prefix="sarnivo-e2e-")
+    desktop = Desktop(workdir)
+    try:
+        SCENARIOS[ARGS.scenario](desktop, workdir)
+    except Failure as e:
+        print(f"FAIL ({ARGS.scenario}): {e}", file=sys.stderr)
+        return 1
+    finally:
+        for p in RUNNING:
+            if p.poll() is None:
+                p.kill()
+                p.wait()
+        desktop.close()
+        shutil.rmtree(workdir, ignore_errors=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
