@@ -156,9 +156,11 @@ void TestSettingsCrash::killedWriter_leavesLastOrPreviousValues()
     }
 
     // The store reads what the last landed write put there.
+    const QString startDir = QDir::currentPath();
     QVERIFY(QDir::setCurrent(dir.path()));
-    QCOMPARE(sarnivo::ReadIniStr(u"Main"_s, kKeys[last % 3], u"default"_s),
-             u"v"_s + QString::number(last));
+    const QString value = sarnivo::ReadIniStr(u"Main"_s, kKeys[last % 3], u"default"_s);
+    QDir::setCurrent(startDir);
+    QCOMPARE(value, u"v"_s + QString::number(last));
 }
 
 QTEST_GUILESS_MAIN(TestSettingsCrash)
