@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QNetworkAccessManager>
 #include <QPushButton>
 #include <QRadioButton>
@@ -155,6 +156,8 @@ void TFrmMain::createControls()
         }
         m_stabarPanels[panel] = label;
     }
+    // A search the engine stopped says so here; a double-click opens it.
+    m_stabarPanels[2]->installEventFilter(this);
 
     sg = new ResultsGrid(m_client);
     sg->setObjectName(u"sg"_s);
@@ -337,6 +340,15 @@ bool TFrmMain::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_client && event->type() == QEvent::Resize) {
         layOutControls();
         RunHandler([this] { FormResize(); });
+    }
+    // The browser shows the engine's check, which the user can pass there.
+    if (watched == m_stabarPanels[2] && event->type() == QEvent::MouseButtonDblClick
+        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        RunHandler([this] {
+            const QUrl address = m_cycle->BlockedAddress();
+            if (!address.isEmpty() && m_openLink)
+                m_openLink(address);
+        });
     }
     return QMainWindow::eventFilter(watched, event);
 }
