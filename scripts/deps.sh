@@ -5,6 +5,8 @@ set -euo pipefail
 
 build_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev libpcre2-dev)
 test_pkgs=(libbenchmark-dev xvfb xauth)
+# Always on top against a real window manager (tests/app/with-window-manager.sh).
+test_pkgs+=(openbox x11-utils)
 # Sanitizer and fuzzing builds (scripts/test-sanitizers.sh, scripts/fuzz.sh); llvm brings
 # llvm-symbolizer; the hostile-server test needs zlib and /usr/bin/time.
 hardening_pkgs=(clang libclang-rt-14-dev llvm zlib1g-dev time)

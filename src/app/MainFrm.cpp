@@ -404,8 +404,24 @@ void TFrmMain::SetStayOnTop(bool onTop)
     // Only the widget's record of its flags: setWindowFlags() would hide the
     // window. The native window, once it exists, is told directly.
     overrideWindowFlags(flags);
-    if (QWindow* window = windowHandle())
+    QWindow* window = windowHandle();
+    if (!window)
+        return; // it will be created with these flags
+    if (window->isVisible()) {
         window->setFlag(Qt::WindowStaysOnTopHint, onTop);
+        return;
+    }
+    // Start-up runs while the window is being shown: a native window that
+    // changes this flag before it is mapped is re-created by Qt's X11 side,
+    // and winId() then names a window that is gone. Tell it once it is up.
+    QMetaObject::invokeMethod(this, &TFrmMain::syncStayOnTop, Qt::QueuedConnection);
+}
+
+void TFrmMain::syncStayOnTop()
+{
+    QWindow* window = windowHandle();
+    if (window && window->isVisible())
+        window->setFlag(Qt::WindowStaysOnTopHint, IsStayOnTop());
 }
 
 bool TFrmMain::IsStayOnTop() const

@@ -113,6 +113,7 @@ private:
     void restoreCheckMarks();
     void showSearchState(const QString& text);
     void applySkin(int number);
+    void syncStayOnTop();
     void placeWindow(Placement place);
 
     // Controls, in the order they are created (a later one lies above).
