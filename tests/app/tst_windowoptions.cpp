@@ -464,9 +464,15 @@ void TestWindowOptions::skins_restyleEveryPartButTheGrid()
         child<QAction>(kSkinItems[k - 1])->trigger();
         QCOMPARE(m_frm->SkinName(), kSkinNames[k - 1]);
 
-        // The grid keeps its own look; the window keeps its client size.
+        // The grid keeps its own look; the window keeps its client size and
+        // every control its design bounds (a skin's padding must not widen
+        // the search button past the window's edge).
         QCOMPARE(grid->grab().toImage(), gridAsCreated);
         QCOMPARE(m_frm->centralWidget()->size(), clientSize);
+        QCOMPARE(child<QWidget>(u"edKeyword"_s)->geometry(), QRect(3, 7, 534, 24));
+        QCOMPARE(child<QWidget>(u"btnSearch"_s)->geometry(), QRect(545, 6, 75, 25));
+        QCOMPARE(child<QWidget>(u"rgPan"_s)->geometry(), QRect(3, 29, 618, 96));
+        QCOMPARE(child<QWidget>(u"stabar"_s)->geometry(), QRect(0, 442 - 19, 624, 19));
 
         looks[u"menuBar"_s] << m_frm->menuBar()->grab().toImage();
         for (const QString& name : {u"edKeyword"_s, u"btnSearch"_s, u"rgPan"_s, u"stabar"_s})
