@@ -82,6 +82,8 @@ void TestDataTools::decodeCharacterReferences_data()
         << u"AT&T &unknown; &#; &#x; &#12a; &amp &#39 a&b"_s
         << u"AT&T &unknown; &#; &#x; &#12a; &amp &#39 a&b"_s;
     QTest::newRow("a & before a reference") << u"&&amp;"_s << u"&&"_s;
+    QTest::newRow("a ; too far away") << u"&abcdefghijklmnop; &#x0000000000041;"_s
+                                      << u"&abcdefghijklmnop; &#x0000000000041;"_s;
     QTest::newRow("empty") << QString() << QString();
 }
 
@@ -103,6 +105,7 @@ void TestDataTools::plainText_data()
     QTest::newRow("references after the tags are gone")
         << u"a &lt;em&gt; b &amp; c"_s << u"a <em> b & c"_s;
     QTest::newRow("a lone < is text") << u"1 < 2 <3 <"_s << u"1 < 2 <3 <"_s;
+    QTest::newRow("an unclosed tag is text") << u"<b>a</b> <b c <d"_s << u"a <b c <d"_s;
     QTest::newRow("blanks at both ends")
         << u" \t\r\n&nbsp;\u3000标题\u3000 \n"_s << u"标题"_s;
 }

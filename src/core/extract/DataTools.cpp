@@ -303,8 +303,12 @@ QString DecodeCharacterReferences(QStringView text)
         }
         out.append(text.sliced(at, amp - at));
         at = amp + 1;
-        const qsizetype semicolon = text.indexOf(u';', at);
-        if (semicolon < 0 || semicolon - at > kMaxReferenceLength) {
+        // Look no further than a reference can reach: a page full of "&"
+        // must not make each one search the rest of it.
+        const qsizetype reach = qMin(kMaxReferenceLength + 1, text.size() - at);
+        const qsizetype found = text.sliced(at, reach).indexOf(u';');
+        const qsizetype semicolon = found < 0 ? -1 : at + found;
+        if (semicolon < 0) {
             out.append(u'&');
             continue;
         }
@@ -352,11 +356,16 @@ QString PlainText(QStringView html)
         const QChar next = open + 1 < html.size() ? html[open + 1] : QChar();
         const bool tag = (next >= u'a' && next <= u'z') || (next >= u'A' && next <= u'Z')
                          || next == u'/' || next == u'!' || next == u'?';
-        const qsizetype close = tag ? html.indexOf(u'>', open + 1) : -1;
-        if (close < 0) {
+        if (!tag) {
             text.append(u'<');
             at = open + 1;
             continue;
+        }
+        const qsizetype close = html.indexOf(u'>', open + 1);
+        if (close < 0) {
+            // No tag ends after this one either: the rest is text.
+            text.append(html.sliced(open));
+            break;
         }
         at = close + 1;
     }
