@@ -90,8 +90,8 @@ void TestSearchBlocked::checkPage_saysSoAndItsPanelOpensTheSearch_data()
     QTest::newRow("redirect to the verification host")
         << "http://wappass.baidu.com/static/captcha/tuxing.html?ak=1&backurl=x"_ba
         << "<html><body></body></html>"_ba << true;
-    QTest::newRow("a results page") << QByteArray()
-                                    << readData("baidu-serp-2022-12-wd-worldcup.html") << false;
+    QTest::newRow("a results page")
+        << QByteArray() << readData("baidu-serp-2022-12-wd-worldcup.html") << false;
 }
 
 void TestSearchBlocked::checkPage_saysSoAndItsPanelOpensTheSearch()
