@@ -386,7 +386,7 @@ std::optional<QList<DataToolsResult>> ReadDataToolsResults(QStringView body)
         if (at < 0)
             break;
         from = at + kAttributeName.size();
-        // Part of a longer name ("xdata-tools", "data-tools-x"), or the
+        // Inside a longer name ("xdata-tools", "data-tools-x"), or the
         // words in a script or a text: no attribute of ours.
         if (at > 0 && isNameChar(body[at - 1]))
             continue;
