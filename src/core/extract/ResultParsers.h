@@ -44,7 +44,7 @@ struct PageResults
     QStringList links;
 };
 
-// The two pattern passes of a web search page, each on its own.
+// Both pattern passes over one page, by the page's kind.
 PageResults ExtractSiteResults(const QString& body);
 PageResults ExtractMagnetResults(const QString& body);
 // A web search page's rows: from its data-tools attributes when each of them
@@ -54,7 +54,9 @@ PageResults ExtractSitePage(const QString& body);
 
 // Rebuild the table from a loaded page: reset, one row per title, numbers
 // and links into rows 1, 2, 3..., the found count and the time both passes
-// took. Returns the number of titles appended.
+// took. Returns the number of titles appended. Web search pages come
+// through ParseSitePage, which keeps ParseSiteResults for the pages whose
+// data-tools attributes cannot be trusted.
 int ParseSiteResults(ResultsTable& table, const BodyTextReader& readBody,
                      const PendingEventsHook& processPending = {});
 int ParseMagnetResults(ResultsTable& table, const BodyTextReader& readBody,
