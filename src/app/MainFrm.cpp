@@ -13,8 +13,8 @@
 #include <QFile>
 #include <QFrame>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -57,8 +57,8 @@ const QString kSkinKey = u"Skin"_s;
 
 // Skin k (1 to 5) is style sheet k - 1, shown under its name + " (internal)".
 constexpr int kSkinCount = 5;
-const QString kSkinFiles[kSkinCount] = {u"01TheFrog"_s, u"02Garnet"_s, u"03Wood"_s,
-                                        u"04Vista"_s, u"05Windows8"_s};
+const QString kSkinFiles[kSkinCount] = {u"01TheFrog"_s, u"02Garnet"_s, u"03Wood"_s, u"04Vista"_s,
+                                        u"05Windows8"_s};
 
 QFont tahoma(int pixelSize)
 {
@@ -570,8 +570,7 @@ void TFrmMain::placeWindow(Placement place)
     // The primary screen only, whatever screen the window is on now, and the
     // outer size of the window, frame and menu bar included.
     const QRect screenArea = QGuiApplication::primaryScreen()->geometry();
-    const QPoint offset =
-        PlacementPosition(place, screenArea.size(), frameGeometry().size());
+    const QPoint offset = PlacementPosition(place, screenArea.size(), frameGeometry().size());
     move(screenArea.topLeft() + offset);
 }
 

@@ -57,8 +57,7 @@ bool above(WId upper, WId lower)
 
 bool inAboveBand(WId window)
 {
-    return xprop({u"-id"_s, hexId(window), u"_NET_WM_STATE"_s})
-        .contains(u"_NET_WM_STATE_ABOVE"_s);
+    return xprop({u"-id"_s, hexId(window), u"_NET_WM_STATE"_s}).contains(u"_NET_WM_STATE_ABOVE"_s);
 }
 
 WId activeWindow()
@@ -96,10 +95,10 @@ void TestStaysAbove::initTestCase()
 {
     if (QGuiApplication::platformName() != u"xcb"_s) {
         const QByteArray why = qgetenv("SARNIVO_NO_WINDOW_MANAGER");
-        QSKIP(qPrintable(u"Needs an X display with a window manager (run through "
-                         "tests/app/with-window-manager.sh); here: "_s +
-                         (why.isEmpty() ? QGuiApplication::platformName()
-                                        : QString::fromLocal8Bit(why))));
+        QSKIP(qPrintable(
+            u"Needs an X display with a window manager (run through "
+            "tests/app/with-window-manager.sh); here: "_s +
+            (why.isEmpty() ? QGuiApplication::platformName() : QString::fromLocal8Bit(why))));
     }
     if (QStandardPaths::findExecutable(u"xprop"_s).isEmpty())
         QSKIP("xprop (x11-utils) is needed to read the window manager's stacking.");

@@ -40,8 +40,8 @@ Q_DECLARE_METATYPE(sarnivo::Placement)
 namespace {
 
 const QString kMain = u"Main"_s;
-const QStringList kSkinItems = {u"SkinTheFrog"_s, u"SkinGarnet"_s, u"SkinWood"_s,
-                                u"SkinVista"_s, u"SkinWindows8"_s};
+const QStringList kSkinItems = {u"SkinTheFrog"_s, u"SkinGarnet"_s, u"SkinWood"_s, u"SkinVista"_s,
+                                u"SkinWindows8"_s};
 const QStringList kSkinNames = {u"01TheFrog (internal)"_s, u"02Garnet (internal)"_s,
                                 u"03Wood (internal)"_s, u"04Vista (internal)"_s,
                                 u"05Windows8 (internal)"_s};
@@ -302,14 +302,15 @@ void TestWindowOptions::placement_movesOuterWindowOnPrimaryScreen_data()
     QTest::addColumn<Placement>("place");
     QTest::addColumn<int>("oversize"); // pixels wider and taller than the screen; 0: design size
 
-    const struct {
+    const struct
+    {
         const char16_t* item;
         Placement place;
     } items[] = {
-        {u"mLeftTop", Placement::LeftTop},         {u"mLeftCenter", Placement::LeftCenter},
-        {u"mLeftBotton", Placement::LeftBottom},   {u"mCenterTop", Placement::CenterTop},
+        {u"mLeftTop", Placement::LeftTop},           {u"mLeftCenter", Placement::LeftCenter},
+        {u"mLeftBotton", Placement::LeftBottom},     {u"mCenterTop", Placement::CenterTop},
         {u"mCenterCenter", Placement::CenterCenter}, {u"mCenterBottom", Placement::CenterBottom},
-        {u"mRightTop", Placement::RightTop},       {u"mRightCenter", Placement::RightCenter},
+        {u"mRightTop", Placement::RightTop},         {u"mRightCenter", Placement::RightCenter},
         {u"mRightBottom", Placement::RightBottom},
     };
     for (const auto& entry : items) {
@@ -496,10 +497,10 @@ void TestWindowOptions::skins_restyleEveryPartButTheGrid()
         QCOMPARE(images.size(), 5);
         for (int a = 0; a < 5; ++a) {
             for (int b = a + 1; b < 5; ++b) {
-                QVERIFY2(images[a] != images[b],
-                         qPrintable(u"%1 looks the same in skins %2 and %3"_s.arg(part)
-                                        .arg(a + 1)
-                                        .arg(b + 1)));
+                QVERIFY2(
+                    images[a] != images[b],
+                    qPrintable(
+                        u"%1 looks the same in skins %2 and %3"_s.arg(part).arg(a + 1).arg(b + 1)));
             }
         }
     }
