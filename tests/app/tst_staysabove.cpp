@@ -81,6 +81,7 @@ private slots:
 
     void onTopWindow_staysAboveActiveWindowAndLeavesTheBandInPlace();
     void goToNPrompt_dropsTheBandWhileOpenAndRestoresIt();
+    void placement_putsTheFrameOnTheScreenEdges();
 
 private:
     void showBoth();
@@ -202,6 +203,26 @@ void TestStaysAbove::goToNPrompt_dropsTheBandWhileOpenAndRestoresIt()
     bringOtherToFront();
     QTRY_VERIFY(above(frm, other));
     QVERIFY(m_frm->findChild<QAction*>(u"mOnTop"_s)->isChecked());
+}
+
+void TestStaysAbove::placement_putsTheFrameOnTheScreenEdges()
+{
+    // With a real frame the outer size counts: the frame, not the client
+    // area, touches the screen's corners.
+    showBoth();
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QString frameExtents = u"_NET_FRAME_EXTENTS"_s;
+    QTRY_VERIFY(xprop({u"-id"_s, hexId(m_frm->winId()), frameExtents}).contains(u"="_s));
+    // Qt reads the frame once per configure event; one that comes before the
+    // window manager has published the frame leaves a frameless size behind
+    // until the window is next moved, so move it once the frame is known.
+    m_frm->move(m_frm->pos() + QPoint(10, 10));
+    QTRY_VERIFY(m_frm->frameGeometry().size() != m_frm->size());
+
+    m_frm->findChild<QAction*>(u"mRightBottom"_s)->trigger();
+    QTRY_COMPARE(m_frm->frameGeometry().bottomRight(), screen.bottomRight());
+    m_frm->findChild<QAction*>(u"mLeftTop"_s)->trigger();
+    QTRY_COMPARE(m_frm->frameGeometry().topLeft(), screen.topLeft());
 }
 
 int main(int argc, char** argv)
