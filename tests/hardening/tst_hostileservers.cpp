@@ -175,10 +175,6 @@ void TestHostileServers::search_holdsLimits()
 #ifdef SARNIVO_UNDER_ASAN
     qInfo("peak memory not checked: AddressSanitizer's shadow memory counts too");
 #else
-    // Qt 6.4 keeps every header byte until the blank line comes, and the
-    // loader sees no progress before the headers end: only its idle limit
-    // stops this, hundreds of MB later. An XPASS means it is fixed: drop this.
-    QEXPECT_FAIL("headers never end", "header bytes are buffered without a limit", Continue);
     QVERIFY2(maxRssKiB < kMaxRssKiB, qPrintable(u"peak RSS %1 KiB"_s.arg(maxRssKiB)));
 #endif
 }

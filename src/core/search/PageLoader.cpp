@@ -2,11 +2,15 @@
 
 #include "extract/PageText.h"
 #include "extract/PageTitle.h"
+#include "search/SourceCatalogue.h"
 
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+
+#include <unistd.h>
 
 namespace sarnivo {
 
@@ -60,18 +64,39 @@ QString reasonFor(QNetworkReply::NetworkError error, int httpStatus)
 }
 
 const QString kVerificationTitle = QStringLiteral("百度安全验证");
-const QString kVerificationHost = QStringLiteral("wappass.baidu.com");
 
 // Host or path names the verification; the query is the user's keyword.
 bool namesVerification(const QUrl& url)
 {
     const QString host = url.host();
-    return host.compare(kVerificationHost, Qt::CaseInsensitive) == 0
+    return host.compare(VerificationHost(), Qt::CaseInsensitive) == 0
            || host.contains(QLatin1String("captcha"), Qt::CaseInsensitive)
            || url.path().contains(QLatin1String("captcha"), Qt::CaseInsensitive);
 }
 
 const QString kTimedOut = QStringLiteral("连接超时");
+const QString kResponseTooLarge = QStringLiteral("服务器响应过大，已中止");
+
+// Qt keeps every byte of the response headers and says nothing until they
+// end, so a server that never ends them would grow the program without a
+// bound. The body is capped, so a load that grows the process by more than
+// this has no legitimate cause.
+constexpr qint64 kMaxLoadGrowthBytes = 96ll * 1024 * 1024;
+constexpr int kGrowthCheckMs = 100;
+
+// The process's resident size, or -1 where it cannot be read.
+qint64 residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = statm.readLine().split(' ');
+    if (fields.size() < 2)
+        return -1;
+    bool ok = false;
+    const qint64 pages = fields.at(1).toLongLong(&ok);
+    return ok ? pages * ::sysconf(_SC_PAGESIZE) : -1;
+}
 const QString kTooLarge = QStringLiteral("页面过大，已截断");
 const QString kBadAddress = QStringLiteral("地址无效");
 
@@ -88,6 +113,8 @@ PageLoader::PageLoader(QNetworkAccessManager* network, QObject* parent)
     m_totalTimer.setSingleShot(true);
     connect(&m_idleTimer, &QTimer::timeout, this, &PageLoader::onTimeout);
     connect(&m_totalTimer, &QTimer::timeout, this, &PageLoader::onTimeout);
+    m_growthTimer.setInterval(kGrowthCheckMs);
+    connect(&m_growthTimer, &QTimer::timeout, this, &PageLoader::checkGrowth);
 }
 
 PageLoader::~PageLoader()
@@ -149,6 +176,9 @@ void PageLoader::Navigate(const QString& addressText)
     connect(m_reply, &QNetworkReply::downloadProgress, this, &PageLoader::stayAlive);
     m_idleTimer.start(m_idleTimeoutMs);
     m_totalTimer.start(m_totalTimeoutMs);
+    m_startResidentBytes = residentBytes();
+    if (m_startResidentBytes >= 0)
+        m_growthTimer.start();
 }
 
 bool PageLoader::Busy() const
@@ -239,10 +269,20 @@ void PageLoader::onTimeout()
         complete(kTimedOut);
 }
 
+void PageLoader::checkGrowth()
+{
+    if (!m_reply)
+        return;
+    const qint64 now = residentBytes();
+    if (now >= 0 && now - m_startResidentBytes > kMaxLoadGrowthBytes)
+        complete(kResponseTooLarge);
+}
+
 void PageLoader::releaseReply()
 {
     m_idleTimer.stop();
     m_totalTimer.stop();
+    m_growthTimer.stop();
     if (!m_reply)
         return;
     QNetworkReply* reply = m_reply;

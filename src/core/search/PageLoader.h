@@ -71,11 +71,14 @@ private:
     void releaseReply();
     void complete(const QString& failureReason);
     void stayAlive();
+    void checkGrowth();
 
     QNetworkAccessManager* m_network;
     QPointer<QNetworkReply> m_reply;
     QTimer m_idleTimer;
     QTimer m_totalTimer;
+    QTimer m_growthTimer;
+    qint64 m_startResidentBytes = -1;
     int m_idleTimeoutMs = kDefaultIdleTimeoutMs;
     int m_totalTimeoutMs = kDefaultTotalTimeoutMs;
     qint64 m_maxBodyBytes;

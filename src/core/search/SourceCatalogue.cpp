@@ -11,6 +11,7 @@ const QString kCrLf = QStringLiteral("\r\n");
 // Every host the program talks to, in one place.
 const QString kWebSearchHost = QStringLiteral("www.baidu.com");
 const QString kMagnetSiteHost = QStringLiteral("www.cilimao.info");
+const QString kVerificationHost = QStringLiteral("wappass.baidu.com");
 
 QList<SearchSource> buildCatalogue()
 {
@@ -52,6 +53,11 @@ QString WebSearchHost()
 QString MagnetSiteHost()
 {
     return kMagnetSiteHost;
+}
+
+QString VerificationHost()
+{
+    return kVerificationHost;
 }
 
 QString MagnetCaption()

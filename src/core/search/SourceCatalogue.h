@@ -19,6 +19,8 @@ struct SearchSource
 QString WebSearchHost();
 // The magnet-link search site of the magnet source.
 QString MagnetSiteHost();
+// Where the web search engine sends a search it takes for a robot's.
+QString VerificationHost();
 
 // The caption of the only magnet source.
 QString MagnetCaption();
