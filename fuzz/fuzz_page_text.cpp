@@ -2,7 +2,9 @@
 // value up to the first newline, then the page bytes.
 #include "FuzzInput.h"
 
+#include "extract/DataTools.h"
 #include "extract/PageText.h"
+#include "extract/PageTitle.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -28,5 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray charset = PageCharset(page, contentType);
     if (charset.isEmpty())
         fuzz::Fail("PageCharset gave no charset");
+
+    // The readers of the engine's own markup take the same outside text.
+    (void)PageTitle(page, contentType);
+    (void)PlainText(body);
+    (void)DecodeCharacterReferences(body);
+    (void)ReadDataToolsObject(body);
+    (void)ReadDataToolsResults(body);
     return 0;
 }

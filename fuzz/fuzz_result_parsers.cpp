@@ -12,14 +12,14 @@ using namespace sarnivo;
 using Parser = int (*)(ResultsTable&, const BodyTextReader&, const PendingEventsHook&);
 using Extractor = PageResults (*)(const QString&);
 
-void check(Parser parse, Extractor extract, const QString& body)
+void check(Parser parse, Extractor extract, const QString& body, int minReads = 2)
 {
     ResultsTable table;
     int reads = 0;
     const int appended = parse(table, [&] { ++reads; return body; }, {});
     const PageResults expected = extract(body);
 
-    if (reads != 2)
+    if (reads < minReads || reads > 2)
         fuzz::Fail("a parse must read the body once per pass");
     if (appended != expected.titles.size() || table.RowCount() != appended + 1)
         fuzz::Fail("row count differs from the titles found");
@@ -41,5 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString body = QString::fromUtf8(fuzz::Bytes(data, size));
     check(ParseSiteResults, ExtractSiteResults, body);
     check(ParseMagnetResults, ExtractMagnetResults, body);
+    // Rows from data-tools attributes come from one read of the page.
+    check(ParseSitePage, ExtractSitePage, body, 1);
     return 0;
 }
