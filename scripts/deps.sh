@@ -13,8 +13,9 @@ hardening_pkgs=(clang libclang-rt-14-dev llvm zlib1g-dev time)
 # Install and package checks: the menu entry's and metainfo's validators, dpkg-shlibdeps.
 test_pkgs+=(desktop-file-utils appstream dpkg-dev)
 # The window driven from outside on a virtual display: real X input, the accessibility
-# bus to read it back (python3 with GObject introspection), a session bus to carry it.
-test_pkgs+=(xdotool at-spi2-core gir1.2-atspi-2.0 python3 python3-gi dbus-daemon fonts-wqy-microhei)
+# bus to read it back (python3 with GObject introspection), a session bus to carry it,
+# ImageMagick to see the skin on the screen.
+test_pkgs+=(xdotool at-spi2-core gir1.2-atspi-2.0 python3 python3-gi dbus-daemon fonts-wqy-microhei imagemagick)
 run_pkgs=(xvfb xauth)
 # The window on a virtual display: find it, take its picture, show its Chinese captions.
 run_pkgs+=(x11-utils imagemagick fonts-wqy-microhei)

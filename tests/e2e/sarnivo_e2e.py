@@ -33,7 +33,7 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 import gi
 
 gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi  # noqa: E402
+from gi.repository import Atspi, Gio, GLib  # noqa: E402
 
 WINDOW_TITLE = "Sarnivo V2.0"
 WEB_SEARCH_HOST = "www.baidu.com"
@@ -43,6 +43,7 @@ MAGNET_SOURCE = "电影磁力下载"
 # Both kinds of character a keyword must survive: CJK text and URL syntax.
 KEYWORD = "合集 a&b"
 WAIT_SECONDS = 30
+SKINS = ["01.清新绿意", "02.石榴红", "03.典雅木板", "04.Vista", "05.Windows8"]
 
 
 class Failure(Exception):
@@ -174,9 +175,22 @@ class Desktop:
         self.workdir = workdir
         self.xvfb, self.display = self._start_xvfb()
         os.environ["DISPLAY"] = self.display
-        # The accessibility bus, up before the program so that it registers.
+        # The accessibility bus of this session bus (dbus-run-session), up
+        # with its registry before the program starts, so that the program
+        # finds it at once and registers.
         self.a11y = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        session = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+
+        def has_owner(name):
+            reply = session.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                      "org.freedesktop.DBus", "NameHasOwner",
+                                      GLib.Variant("(s)", (name,)), None,
+                                      Gio.DBusCallFlags.NONE, -1, None)
+            return reply.unpack()[0]
+
+        wait_for("the accessibility bus", lambda: has_owner("org.a11y.Bus"))
+        Atspi.get_desktop(0).get_child_count()
         # The stand-in opener: every link it is given, one a line.
         self.bin = os.path.join(workdir, "bin")
         self.opened_log = os.path.join(workdir, "opened.txt")
@@ -205,7 +219,7 @@ class Desktop:
             read, write = os.pipe()
             xvfb = subprocess.Popen(
                 ["Xvfb", f":{number}", "-displayfd", str(write), "-screen", "0", "1024x768x24",
-                 "-nolisten", "tcp"],
+                 "-nolisten", "tcp", "-noreset"],
                 pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             os.close(write)
             with os.fdopen(read) as f:
@@ -329,10 +343,26 @@ class Window:
     def search(self, keyword):
         box = self.one("text")
         self.click(box)
-        self.desktop.xdotool("key", "ctrl+a", "BackSpace")
-        self.desktop.xdotool("type", "--delay", 30, keyword)
-        wait_for("the keyword in the box", lambda: box.get_text(0, -1) == keyword)
+        # xdotool types a character missing from the keyboard map by mapping
+        # it to a spare key for a moment; a busy machine can let the program
+        # read that key after the map changed back. Such a slip shows in the
+        # box, so the keyword is typed again, a few times at most.
+        for attempt in range(3):
+            self.desktop.xdotool("key", "ctrl+a", "BackSpace")
+            self.desktop.xdotool("type", "--delay", 60, keyword)
+            try:
+                wait_for("the keyword in the box", lambda: box.get_text(0, -1) == keyword, 5)
+                break
+            except Failure:
+                typed = box.get_text(0, -1)
+                print(f"typing attempt {attempt + 1}: the box holds {typed!r}", file=sys.stderr)
+        else:
+            raise Failure(f"the keyword box holds {box.get_text(0, -1)!r}, not {keyword!r}")
         self.desktop.xdotool("key", "Return")
+
+    def sources(self):
+        """The source group: the box around the source buttons."""
+        return self.one("radio button", SITE_SOURCE[0]).get_parent()
 
     def table(self):
         return self.one("table")
@@ -361,6 +391,19 @@ class Window:
 
     def checked(self, item):
         return self.one("menu item", item).get_state_set().contains(Atspi.StateType.CHECKED)
+
+    def colour(self, acc):
+        """The colour the screen shows inside a control's bottom right corner,
+        where no child of the source group paints."""
+        e = acc.get_extents(Atspi.CoordType.SCREEN)
+        r = Atspi.Rect()
+        r.x, r.y, r.width, r.height = e.x + e.width - 14, e.y + e.height - 12, 6, 4
+        shot = subprocess.run(["import", "-window", "root", "png:-"], check=True,
+                              capture_output=True).stdout
+        return subprocess.run(
+            ["convert", "png:-", "-crop", f"{r.width}x{r.height}+{r.x}+{r.y}", "+repage",
+             "-scale", "1x1!", "-format", "%[pixel:p{0,0}]", "info:"],
+            input=shot, check=True, capture_output=True).stdout.decode().strip()
 
     def screenshot(self, name):
         if not self.shots:
@@ -460,15 +503,33 @@ def scenario_results(desktop, workdir):
         opened = desktop.opened()[desktop_before:]
         check(opened == [magnet[0][1], magnet[1][1], magnet[-1][1]], f"opened: {opened}")
         w.screenshot("e2e-magnet-results.png")
+
+        # Another skin through the menu: written at once, and the window's
+        # look changes (the source group's colour on the screen).
+        first_skin = w.colour(w.sources())
+        check(w.checked(SKINS[0]) and not w.checked(SKINS[2]), "skin marks at first start")
+        w.choose("界面风格", SKINS[2])
+        check(w.checked(SKINS[2]) and not w.checked(SKINS[0]), "skin marks after the switch")
+        check(read_ini(ini).get("skin") == "3", f"Config.ini: {read_ini(ini)}")
+        wood = wait_for("the new skin on the screen", lambda: (
+            lambda c: c if c != first_skin else None)(w.colour(w.sources())))
+        check(read_ini(ini).get("isdoubleclickopen") == "0", "the skin write lost the open mode")
+        w.screenshot("e2e-skin-3.png")
         w.quit()
 
-        # A restart in the same folder restores single-click mode.
+        # A restart in the same folder restores both.
         w = Window(desktop, proxy.url, cwd)
         check(w.checked("单击打开链接") and not w.checked("双击打开链接"),
               "single-click mode not restored")
+        check(w.checked(SKINS[2]) and not w.checked(SKINS[0]), "skin mark not restored")
+        try:
+            wait_for("the restored skin on the screen", lambda: w.colour(w.sources()) == wood)
+        except Failure:
+            raise Failure(f"the source group shows {w.colour(w.sources())}, not {wood} as before")
+        w.screenshot("e2e-restart.png")
         w.quit()
         print(f"ok: site search {len(site)} rows, magnet search {len(magnet)} rows, "
-              f"{len(desktop.opened())} links opened, open mode kept over a restart")
+              f"{len(desktop.opened())} links opened, open mode and skin kept over a restart")
     finally:
         proxy.close()
 
