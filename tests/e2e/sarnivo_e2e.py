@@ -43,6 +43,7 @@ MAGNET_SOURCE = "电影磁力下载"
 # Both kinds of character a keyword must survive: CJK text and URL syntax.
 KEYWORD = "合集 a&b"
 WAIT_SECONDS = 30
+BLOCKED_MESSAGE = "百度安全验证：搜索被拦截，请稍后再试，或双击此处在浏览器中打开"
 SKINS = ["01.清新绿意", "02.石榴红", "03.典雅木板", "04.Vista", "05.Windows8"]
 
 
@@ -322,6 +323,9 @@ class Window:
         bar = self.one("status bar")
         return [bar.get_child_at_index(i).get_name() for i in range(bar.get_child_count())]
 
+    def status_panel(self, n):
+        return self.one("status bar").get_child_at_index(n)
+
     def wait_status(self, what, test):
         def probe():
             check(self.process.poll() is None, "the program ended")
@@ -554,15 +558,21 @@ def scenario_verify(desktop, workdir):
     try:
         w = Window(desktop, proxy.url, workdir, ARGS.shots)
         w.search(KEYWORD)
-        panels = w.wait_status("the end of the search",
-                               lambda p: p[0] == "找到 0 条结果" and p[2] != "正在搜索…")
-        check(len(proxy.targets()) == 1, f"requests: {proxy.targets()}")
+        panels = w.wait_status("the blocked search", lambda p: p[2] == BLOCKED_MESSAGE)
+        check(panels[0] == "找到 0 条结果", f"status: {panels}")
+        check(w.titles() == [], f"grid titles: {w.titles()}")
         # Still answering: a second search goes out and ends the same way.
         w.click(w.one("radio button", "华为网盘"))
         wait_for("the second request", lambda: len(proxy.targets()) == 2)
-        w.wait_status("the end of the second search",
-                      lambda p: p[0] == "找到 0 条结果" and p[2] != "正在搜索…")
+        second = proxy.targets()[1][0]
+        check(second == expected_site_target(KEYWORD, "dl.vmall.com"), f"request: {second}")
+        w.wait_status("the second blocked search",
+                      lambda p: p[2] == BLOCKED_MESSAGE and p[0] == "找到 0 条结果")
         w.screenshot("e2e-verify.png")
+        # A double-click on the message opens the blocked search in the browser.
+        w.click(w.status_panel(2), double=True)
+        wait_for("the blocked address opened", desktop.opened)
+        check(desktop.opened() == [second], f"opened: {desktop.opened()}")
         w.quit()
         print(f"ok: verification page, status {panels}")
     finally:
