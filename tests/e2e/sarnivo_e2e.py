@@ -16,6 +16,7 @@ Run it inside a session bus of its own: dbus-run-session -- sarnivo_e2e.py ...
 """
 
 import argparse
+import ctypes
 import html
 import os
 import random
@@ -49,6 +50,12 @@ SKINS = ["01.清新绿意", "02.石榴红", "03.典雅木板", "04.Vista", "05.W
 
 class Failure(Exception):
     pass
+
+
+def die_with_parent():
+    """Run in a child before it starts: end it when this script ends, even by
+    SIGKILL (a test timeout), so no server or window outlives the run."""
+    ctypes.CDLL(None, use_errno=True).prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
 
 
 def check(condition, message):
@@ -174,13 +181,22 @@ def refused_url():
 class Desktop:
     def __init__(self, workdir):
         self.workdir = workdir
+        self.xvfb = self.a11y = None
+        try:
+            self._start(workdir)
+        except BaseException:
+            self.close()  # nothing of this run outlives it
+            raise
+
+    def _start(self, workdir):
         self.xvfb, self.display = self._start_xvfb()
         os.environ["DISPLAY"] = self.display
         # The accessibility bus of this session bus (dbus-run-session), up
         # with its registry before the program starts, so that the program
         # finds it at once and registers.
         self.a11y = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                     preexec_fn=die_with_parent)
         session = Gio.bus_get_sync(Gio.BusType.SESSION, None)
 
         def has_owner(name):
@@ -221,7 +237,8 @@ class Desktop:
             xvfb = subprocess.Popen(
                 ["Xvfb", f":{number}", "-displayfd", str(write), "-screen", "0", "1024x768x24",
                  "-nolisten", "tcp", "-noreset"],
-                pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                preexec_fn=die_with_parent)
             os.close(write)
             with os.fdopen(read) as f:
                 ready = f.readline().strip()  # empty when the server gave up
@@ -246,6 +263,8 @@ class Desktop:
 
     def close(self):
         for p in (self.a11y, self.xvfb):
+            if p is None:
+                continue
             p.terminate()
             try:
                 p.wait(10)
@@ -284,7 +303,7 @@ class Window:
             "PATH": desktop.bin + os.pathsep + env.get("PATH", "/usr/bin:/bin"),
             "LC_ALL": "C.UTF-8",
         })
-        self.process = subprocess.Popen([ARGS.app], cwd=cwd, env=env)
+        self.process = subprocess.Popen([ARGS.app], cwd=cwd, env=env, preexec_fn=die_with_parent)
         RUNNING.append(self.process)
         self.app = wait_for("the program on the accessibility bus", self._find_app)
         self.frame = wait_for("the window", lambda: self.first("frame", WINDOW_TITLE))
@@ -594,8 +613,9 @@ def main():
     ARGS = parser.parse_args()
     ARGS.app = os.path.abspath(ARGS.app)
     workdir = tempfile.mkdtemp(prefix="sarnivo-e2e-")
-    desktop = Desktop(workdir)
+    desktop = None
     try:
+        desktop = Desktop(workdir)
         SCENARIOS[ARGS.scenario](desktop, workdir)
     except Failure as e:
         print(f"FAIL ({ARGS.scenario}): {e}", file=sys.stderr)
@@ -605,7 +625,8 @@ def main():
             if p.poll() is None:
                 p.kill()
                 p.wait()
-        desktop.close()
+        if desktop:
+            desktop.close()
         shutil.rmtree(workdir, ignore_errors=True)
     return 0
 
