@@ -541,7 +541,7 @@ def scenario_results(desktop, workdir):
         w.quit()
 
         # A restart in the same folder restores both.
-        w = Window(desktop, proxy.url, cwd)
+        w = Window(desktop, proxy.url, cwd, ARGS.shots)
         check(w.checked("单击打开链接") and not w.checked("双击打开链接"),
               "single-click mode not restored")
         check(w.checked(SKINS[2]) and not w.checked(SKINS[0]), "skin mark not restored")
