@@ -80,6 +80,13 @@ int parseSite(ResultsTable& table, const BodyTextReader& read)
     return ParseSiteResults(table, read);
 }
 
+// The window's parse of a web search page: rows from the data-tools
+// attributes when the page allows it, else the two passes.
+int parseSitePage(ResultsTable& table, const BodyTextReader& read)
+{
+    return ParseSitePage(table, read);
+}
+
 int parseMagnet(ResultsTable& table, const BodyTextReader& read)
 {
     return ParseMagnetResults(table, read);
@@ -123,6 +130,7 @@ void registerAll()
     };
     const Parser parsers[] = {
         {"ParseSiteResults", parseSite, {&search2022, &search16, &hostileSite}},
+        {"ParseSitePage", parseSitePage, {&search2022, &search16, &hostileSite}},
         {"ParseMagnetResults", parseMagnet, {&search2022, &magnet16, &hostileMagnet}},
     };
     for (const Parser& p : parsers) {
