@@ -37,6 +37,8 @@ if symbolizer=$(command -v llvm-symbolizer); then
 fi
 
 status=0
+passed=0
+failed=0
 for t in "${targets[@]}"; do
   name=${t#fuzz_}
   seeds=$root/fuzz/corpus/$name
@@ -51,6 +53,7 @@ for t in "${targets[@]}"; do
       -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
       -artifact_prefix="$findings/" -print_final_stats=1 2>"$build/fuzz-$name.log"; then
     status=1
+    failed=$((failed + 1))
     tail -n 60 "$build/fuzz-$name.log" >&2
     for f in "$findings"/*; do
       [[ -f $f ]] && echo "replay: $build/fuzz/$t $f" >&2
@@ -59,6 +62,8 @@ for t in "${targets[@]}"; do
     grep -E '^stat::(number_of_executed_units|new_units_added|peak_rss_mb)' \
       "$build/fuzz-$name.log" | tr '\n' ' '
     echo
+    passed=$((passed + 1))
   fi
 done
+echo "fuzz: $passed passed, $failed failed"
 exit "$status"
