@@ -18,6 +18,7 @@ function(sarnivo_add_test name)
   add_executable(${name} ${ARG_SOURCES})
   sarnivo_target_defaults(${name})
   target_link_libraries(${name} PRIVATE sarnivo_core Qt6::Test ${ARG_LIBS})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/common)
   target_compile_definitions(${name} PRIVATE
     SARNIVO_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
   add_test(NAME ${name} COMMAND ${name})

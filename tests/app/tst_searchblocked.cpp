@@ -3,6 +3,7 @@
 // as its HTTP proxy; links that would open are recorded instead.
 #include "MainFrm.h"
 #include "SarnivoApplication.h"
+#include "TestData.h"
 #include "TestHttpServer.h"
 
 #include <QDir>
@@ -21,15 +22,9 @@ using sarnivo::test::HttpRequest;
 using sarnivo::test::HttpResponse;
 using sarnivo::test::TestHttpServer;
 
-namespace {
+using sarnivo::test::ReadTestData;
 
-QByteArray readData(const char* name)
-{
-    QFile file(QStringLiteral(SARNIVO_TEST_DATA_DIR "/") + QLatin1String(name));
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("cannot read %s", qPrintable(file.fileName()));
-    return file.readAll();
-}
+namespace {
 
 const QByteArray kSearchAddress =
     "http://www.baidu.com/s?word=win7+site:pan.baidu.com&rn=100&lm=0&ct=0";
@@ -85,13 +80,13 @@ void TestSearchBlocked::checkPage_saysSoAndItsPanelOpensTheSearch_data()
     QTest::addColumn<QByteArray>("page");     // what the last address serves
     QTest::addColumn<bool>("blocked");
 
-    const QByteArray checkPage = readData("baidu-security-verify-2020-06.html");
+    const QByteArray checkPage = ReadTestData("baidu-security-verify-2020-06.html");
     QTest::newRow("the check page") << QByteArray() << checkPage << true;
     QTest::newRow("redirect to the verification host")
         << "http://wappass.baidu.com/static/captcha/tuxing.html?ak=1&backurl=x"_ba
         << "<html><body></body></html>"_ba << true;
     QTest::newRow("a results page")
-        << QByteArray() << readData("baidu-serp-2022-12-wd-worldcup.html") << false;
+        << QByteArray() << ReadTestData("baidu-serp-2022-12-wd-worldcup.html") << false;
 }
 
 void TestSearchBlocked::checkPage_saysSoAndItsPanelOpensTheSearch()

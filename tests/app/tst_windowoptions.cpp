@@ -4,6 +4,7 @@
 #include "MainFrm.h"
 #include "ModalHook.h"
 #include "SarnivoApplication.h"
+#include "TestData.h"
 #include "WindowPlacement.h"
 #include "settings/IniHelper.h"
 
@@ -37,6 +38,9 @@ using sarnivo::test::ModalHook;
 
 Q_DECLARE_METATYPE(sarnivo::Placement)
 
+using sarnivo::test::ReadFileBytes;
+using sarnivo::test::WriteFileBytes;
+
 namespace {
 
 const QString kMain = u"Main"_s;
@@ -45,18 +49,6 @@ const QStringList kSkinItems = {u"SkinTheFrog"_s, u"SkinGarnet"_s, u"SkinWood"_s
 const QStringList kSkinNames = {u"01TheFrog (internal)"_s, u"02Garnet (internal)"_s,
                                 u"03Wood (internal)"_s, u"04Vista (internal)"_s,
                                 u"05Windows8 (internal)"_s};
-
-QByteArray readBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 // Makes every write of Config.ini fail while it lives: the file and its
 // folder lose their write permission, and since root writes all the same,
@@ -209,14 +201,14 @@ void TestWindowOptions::onTopAtStart_followsStoredText()
     QFETCH(bool, onTop);
     if (!stored.isNull())
         QVERIFY(WriteIniStr(kMain, u"OnTop"_s, stored));
-    const QByteArray before = readBytes(ConfigFilePath());
+    const QByteArray before = ReadFileBytes(ConfigFilePath());
 
     createWindow();
     QCOMPARE(windowOnTop(), onTop);
     QCOMPARE(child<QAction>(u"mOnTop"_s)->isChecked(), onTop);
     // Start-up only reads.
     QCOMPARE(QFile::exists(ConfigFilePath()), !stored.isNull());
-    QCOMPARE(readBytes(ConfigFilePath()), before);
+    QCOMPARE(ReadFileBytes(ConfigFilePath()), before);
 }
 
 void TestWindowOptions::onTopClick_switchesInPlaceAndLastsAcrossRestart()
@@ -273,7 +265,7 @@ void TestWindowOptions::goToNPrompt_takesWindowOutOfTheBandWhileOpen()
     QFETCH(bool, cancel);
     if (!stored.isNull())
         QVERIFY(WriteIniStr(kMain, u"OnTop"_s, stored));
-    const QByteArray before = readBytes(ConfigFilePath());
+    const QByteArray before = ReadFileBytes(ConfigFilePath());
     createWindow();
     const bool onTop = stored.isNull();
     QCOMPARE(windowOnTop(), onTop);
@@ -293,7 +285,7 @@ void TestWindowOptions::goToNPrompt_takesWindowOutOfTheBandWhileOpen()
     QCOMPARE(windowOnTop(), onTop);
     QCOMPARE(child<QAction>(u"mOnTop"_s)->isChecked(), onTop);
     QCOMPARE(QFile::exists(ConfigFilePath()), !stored.isNull());
-    QCOMPARE(readBytes(ConfigFilePath()), before);
+    QCOMPARE(ReadFileBytes(ConfigFilePath()), before);
 }
 
 void TestWindowOptions::placement_movesOuterWindowOnPrimaryScreen_data()
@@ -435,7 +427,7 @@ void TestWindowOptions::skinClick_withUnwritableSettings_showsWhatTheFileStillNa
     QFETCH(QByteArray, config);
     QFETCH(QString, skin);
     QFETCH(QStringList, checked);
-    QVERIFY(writeBytes(ConfigFilePath(), config));
+    QVERIFY(WriteFileBytes(ConfigFilePath(), config));
     createWindow();
     QCOMPARE(m_frm->SkinName(), skin);
 
@@ -447,7 +439,7 @@ void TestWindowOptions::skinClick_withUnwritableSettings_showsWhatTheFileStillNa
 
     QCOMPARE(m_frm->SkinName(), skin);
     QCOMPARE(checkedSkinItems(), checked);
-    QCOMPARE(readBytes(ConfigFilePath()), config);
+    QCOMPARE(ReadFileBytes(ConfigFilePath()), config);
 }
 
 void TestWindowOptions::skins_restyleEveryPartButTheGrid()

@@ -1,3 +1,4 @@
+#include "TestData.h"
 #include "extract/PageText.h"
 
 #include <QFile>
@@ -6,6 +7,8 @@
 using namespace Qt::StringLiterals;
 
 using namespace sarnivo;
+
+using sarnivo::test::ReadTestData;
 
 namespace {
 
@@ -17,14 +20,6 @@ const QByteArray kGb18030Emoji = QByteArrayLiteral("\x94\x39\xFC\x36");
 QByteArray page(const QByteArray& head, const QByteArray& body)
 {
     return "<html><head>" + head + "</head><body>" + body + "</body></html>";
-}
-
-QByteArray readData(const QString& name)
-{
-    QFile file(QStringLiteral(SARNIVO_TEST_DATA_DIR "/") + name);
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("cannot read test data %s", qPrintable(file.fileName()));
-    return file.readAll();
 }
 
 } // namespace
@@ -198,7 +193,7 @@ void TestPageText::realPage_bodyStartsRightAfterItsBodyTag()
     QFETCH(QString, file);
     QFETCH(QByteArray, bodyTag);
 
-    const QByteArray bytes = readData(file);
+    const QByteArray bytes = ReadTestData(file);
     // These pages hold their body tags once each, so plain byte search finds
     // the real ones.
     const qsizetype begin = bytes.indexOf(bodyTag);

@@ -1,3 +1,4 @@
+#include "TestData.h"
 #include "extract/PageTitle.h"
 
 #include <QFile>
@@ -8,15 +9,9 @@ using namespace Qt::StringLiterals;
 
 using namespace sarnivo;
 
-namespace {
+using sarnivo::test::ReadTestData;
 
-QByteArray readData(const char* name)
-{
-    QFile file(QStringLiteral(SARNIVO_TEST_DATA_DIR "/") + QLatin1String(name));
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("cannot read %s", qPrintable(file.fileName()));
-    return file.readAll();
-}
+namespace {
 
 QByteArray gb18030(const QString& text)
 {
@@ -42,11 +37,11 @@ void TestPageTitle::pageTitle_data()
     QTest::addColumn<QString>("title");
 
     QTest::newRow("the engine's check page")
-        << readData("baidu-security-verify-2020-06.html") << QByteArray() << u"百度安全验证"_s;
+        << ReadTestData("baidu-security-verify-2020-06.html") << QByteArray() << u"百度安全验证"_s;
     QTest::newRow("a results page")
-        << readData("baidu-serp-2022-12-wd-worldcup.html") << QByteArray()
+        << ReadTestData("baidu-serp-2022-12-wd-worldcup.html") << QByteArray()
         << u"荷兰阿根廷场上爆发冲突_百度搜索"_s;
-    QTest::newRow("no title") << readData("baidu-https-redirect-stub-2018-03.html")
+    QTest::newRow("no title") << ReadTestData("baidu-https-redirect-stub-2018-03.html")
                               << QByteArray() << QString();
     QTest::newRow("capitals, attributes, references, blanks")
         << "<HTML><TITLE lang=zh>\r\n  a &amp; <b>b</b>&#x4e2d; </Title>"_ba << QByteArray()

@@ -1,4 +1,5 @@
 #include "TestCertificate.h"
+#include "TestData.h"
 #include "TestHttpServer.h"
 
 #include "search/PageLoader.h"
@@ -21,6 +22,8 @@ using sarnivo::test::HttpRequest;
 using sarnivo::test::HttpResponse;
 using sarnivo::test::TestHttpServer;
 
+using sarnivo::test::ReadTestData;
+
 namespace {
 
 // Enough for any load of these tests on a busy machine; none should get near.
@@ -30,14 +33,6 @@ const QByteArray kGbkTitle = QByteArrayLiteral("\xB1\xEA\xCC\xE2"); // "标题" 
 
 const char* const kProxyVariables[] = {"http_proxy", "https_proxy", "all_proxy", "no_proxy",
                                        "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "NO_PROXY"};
-
-QByteArray readData(const QString& name)
-{
-    QFile file(QStringLiteral(SARNIVO_TEST_DATA_DIR "/") + name);
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("cannot read test data %s", qPrintable(file.fileName()));
-    return file.readAll();
-}
 
 // Navigates and runs the event loop until the load ends. False when it did
 // not end, or ended with more than one notification.
@@ -464,7 +459,7 @@ void TestPageLoader::httpProxy_carriesSearchEngineRequests()
 {
     // How whole-program tests run without the internet: the search engine's
     // address goes to a loopback server that poses as the proxy.
-    const QByteArray page = readData(u"baidu-serp-2015-01-a-page9.html"_s);
+    const QByteArray page = ReadTestData(u"baidu-serp-2015-01-a-page9.html"_s);
     TestHttpServer proxy([&](const HttpRequest&, HttpResponse& out) {
         out = HttpResponse::html(page, "text/html;charset=utf-8");
     });

@@ -1,3 +1,4 @@
+#include "TestData.h"
 #include "TestHttpServer.h"
 
 #include "RowPrinter.h"
@@ -21,17 +22,11 @@ using sarnivo::test::HttpRequest;
 using sarnivo::test::HttpResponse;
 using sarnivo::test::TestHttpServer;
 
+using sarnivo::test::ReadTestData;
+
 namespace {
 
 constexpr int kWaitMs = 60'000;
-
-QByteArray readData(const QString& name)
-{
-    QFile file(QStringLiteral(SARNIVO_TEST_DATA_DIR "/") + name);
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("cannot read test data %s", qPrintable(file.fileName()));
-    return file.readAll();
-}
 
 // What `sarnivo-cli parse` prints for these page bytes.
 QByteArray parsedRows(const QByteArray& page, bool magnet, RowFormat format)
@@ -112,7 +107,7 @@ void TestSearchCommand::search_printsWhatParsePrintsForTheServedPage_data()
     QTest::addColumn<bool>("magnet");
     QTest::addColumn<QByteArray>("target");
 
-    const QByteArray page2022 = readData(u"baidu-serp-2022-12-wd-worldcup.html"_s);
+    const QByteArray page2022 = ReadTestData(u"baidu-serp-2022-12-wd-worldcup.html"_s);
     const QByteArray magnetPage = "<html><body><a class=\"title\" href=\"/x\">电影 一</a>"
                                   "<a href=\"magnet:?xt=urn:btih:ABC\">磁力链接</a>"
                                   "<a class=\"title\">电影 二</a> magnet:?xt=urn:btih:DEF</body></html>";
@@ -206,7 +201,7 @@ void TestSearchCommand::verificationPage_printsTheMessageAndExits4()
     QFETCH(QByteArray, redirect);
     QFETCH(int, status);
 
-    const QByteArray checkPage = readData(u"baidu-security-verify-2020-06.html"_s);
+    const QByteArray checkPage = ReadTestData(u"baidu-security-verify-2020-06.html"_s);
     const QByteArray search = "http://www.baidu.com/s?word=win7+site:pan.baidu.com&rn=100&lm=0&ct=0";
     TestHttpServer proxy([&](const HttpRequest& request, HttpResponse& out) {
         if (!redirect.isEmpty() && request.target == search) {

@@ -1,3 +1,4 @@
+#include "TestData.h"
 #include "settings/IniFile.h"
 
 #include <QDir>
@@ -18,21 +19,12 @@ using namespace Qt::StringLiterals;
 
 using namespace sarnivo;
 
+using sarnivo::test::ReadFileBytes;
+using sarnivo::test::WriteFileBytes;
+
 namespace {
 
 const QString kDefault = u"dflt"_s;
-
-QByteArray readBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 // Everything in the folder, so that a leftover temporary file shows.
 QStringList entriesOf(const QString& folder)
@@ -178,7 +170,7 @@ void TestIniFile::read()
     QFETCH(QString, key);
     QFETCH(QString, expected);
 
-    QVERIFY(writeBytes(configPath(), content));
+    QVERIFY(WriteFileBytes(configPath(), content));
     QCOMPARE(ReadIniFileStr(configPath(), section, key, kDefault), expected);
 }
 
@@ -206,7 +198,7 @@ void TestIniFile::readInt()
     QFETCH(QByteArray, stored);
     QFETCH(int, expected);
 
-    QVERIFY(writeBytes(configPath(), "[Main]\nSkin=" + stored + '\n'));
+    QVERIFY(WriteFileBytes(configPath(), "[Main]\nSkin=" + stored + '\n'));
     QCOMPARE(ReadIniFileInt(configPath(), u"Main"_s, u"Skin"_s, 1), expected);
 }
 
@@ -323,9 +315,9 @@ void TestIniFile::write()
     QFETCH(QByteArray, after);
 
     if (exists)
-        QVERIFY(writeBytes(configPath(), before));
+        QVERIFY(WriteFileBytes(configPath(), before));
     QVERIFY(WriteIniFileStr(configPath(), section, key, value));
-    QCOMPARE(readBytes(configPath()), after);
+    QCOMPARE(ReadFileBytes(configPath()), after);
     QCOMPARE(ReadIniFileStr(configPath(), section, key, kDefault), value);
     QCOMPARE(entriesOf(folder()), QStringList{u"Config.ini"_s});
 }
@@ -356,9 +348,9 @@ void TestIniFile::writeUnstorable()
     QFETCH(QString, value);
 
     const QByteArray before("[Main]\nOnTop=0\n");
-    QVERIFY(writeBytes(configPath(), before));
+    QVERIFY(WriteFileBytes(configPath(), before));
     QVERIFY(!WriteIniFileStr(configPath(), section, key, value));
-    QCOMPARE(readBytes(configPath()), before);
+    QCOMPARE(ReadFileBytes(configPath()), before);
     QCOMPARE(ReadIniFileStr(configPath(), section, key, kDefault), kDefault);
 }
 
@@ -370,7 +362,7 @@ void TestIniFile::successiveWrites_keepEveryOption()
     QVERIFY(WriteIniFileStr(configPath(), main, u"Skin"_s, u"3"_s));
     QVERIFY(WriteIniFileStr(configPath(), main, u"Skin"_s, u"5"_s));
     QVERIFY(WriteIniFileStr(configPath(), main, u"ontop"_s, u"1"_s));
-    QCOMPARE(readBytes(configPath()), QByteArray("[Main]\nOnTop=1\nisDoubleClickOpen=0\nSkin=5\n"));
+    QCOMPARE(ReadFileBytes(configPath()), QByteArray("[Main]\nOnTop=1\nisDoubleClickOpen=0\nSkin=5\n"));
 }
 
 void TestIniFile::write_keepsPermissionsAndSymlink()
@@ -379,7 +371,7 @@ void TestIniFile::write_keepsPermissionsAndSymlink()
     // file keeps its permissions although a new file takes its place.
     QVERIFY(QDir(folder()).mkdir(u"real"_s));
     const QString target = m_dir->filePath(u"real/settings.ini"_s);
-    QVERIFY(writeBytes(target, "[Main]\nOnTop=0\n"));
+    QVERIFY(WriteFileBytes(target, "[Main]\nOnTop=0\n"));
     const auto permissions = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
     QVERIFY(QFile::setPermissions(target, permissions));
     const QFileDevice::Permissions before = QFile::permissions(target);
@@ -387,7 +379,7 @@ void TestIniFile::write_keepsPermissionsAndSymlink()
 
     QVERIFY(WriteIniFileStr(configPath(), u"Main"_s, u"OnTop"_s, u"1"_s));
     QVERIFY(QFileInfo(configPath()).isSymLink());
-    QCOMPARE(readBytes(target), QByteArray("[Main]\nOnTop=1\n"));
+    QCOMPARE(ReadFileBytes(target), QByteArray("[Main]\nOnTop=1\n"));
     QCOMPARE(QFile::permissions(target), before);
     QCOMPARE(entriesOf(m_dir->filePath(u"real"_s)), QStringList{u"settings.ini"_s});
 }
@@ -397,17 +389,17 @@ void TestIniFile::tenMegabyteLine_readAndKeptByteForByte()
     const QByteArray big(10 * 1024 * 1024, 'x');
 
     const QByteArray before = "[Main]\nOnTop=0\nBig=" + big + "\nSkin=4\n";
-    QVERIFY(writeBytes(configPath(), before));
+    QVERIFY(WriteFileBytes(configPath(), before));
     QCOMPARE(ReadIniFileStr(configPath(), u"Main"_s, u"Big"_s, kDefault), QString(2047, u'x'));
     QCOMPARE(ReadIniFileInt(configPath(), u"Main"_s, u"Skin"_s, 1), 4);
     QVERIFY(WriteIniFileStr(configPath(), u"Main"_s, u"OnTop"_s, u"1"_s));
-    QCOMPARE(readBytes(configPath()), "[Main]\nOnTop=1\nBig=" + big + "\nSkin=4\n");
+    QCOMPARE(ReadFileBytes(configPath()), "[Main]\nOnTop=1\nBig=" + big + "\nSkin=4\n");
 
     // One line of nothing but the long text: no entry in it, and it stays.
-    QVERIFY(writeBytes(configPath(), big));
+    QVERIFY(WriteFileBytes(configPath(), big));
     QCOMPARE(ReadIniFileStr(configPath(), u"Main"_s, u"OnTop"_s, kDefault), kDefault);
     QVERIFY(WriteIniFileStr(configPath(), u"Main"_s, u"OnTop"_s, u"1"_s));
-    QCOMPARE(readBytes(configPath()), big + "\n\n[Main]\nOnTop=1\n");
+    QCOMPARE(ReadFileBytes(configPath()), big + "\n\n[Main]\nOnTop=1\n");
 }
 
 void TestIniFile::binaryFile_readsDefaultsAndKeepsItsBytes()
@@ -416,12 +408,12 @@ void TestIniFile::binaryFile_readsDefaultsAndKeepsItsBytes()
     QByteArray binary(64 * 1024, Qt::Uninitialized);
     for (char& byte : binary)
         byte = char(generator.bounded(256));
-    QVERIFY(writeBytes(configPath(), binary));
+    QVERIFY(WriteFileBytes(configPath(), binary));
 
     QCOMPARE(ReadIniFileStr(configPath(), u"Main"_s, u"OnTop"_s, kDefault), kDefault);
     QCOMPARE(ReadIniFileInt(configPath(), u"Main"_s, u"Skin"_s, 1), 1);
     QVERIFY(WriteIniFileStr(configPath(), u"Main"_s, u"OnTop"_s, u"0"_s));
-    QVERIFY(readBytes(configPath()).startsWith(binary));
+    QVERIFY(ReadFileBytes(configPath()).startsWith(binary));
     QCOMPARE(ReadIniFileStr(configPath(), u"Main"_s, u"OnTop"_s, kDefault), u"0"_s);
 }
 
@@ -429,34 +421,34 @@ void TestIniFile::directoryNamedConfig_givesFailureResults()
 {
     QVERIFY(QDir(folder()).mkdir(u"Config.ini"_s));
     const QString inside = m_dir->filePath(u"Config.ini/kept"_s);
-    QVERIFY(writeBytes(inside, "kept"));
+    QVERIFY(WriteFileBytes(inside, "kept"));
 
     QCOMPARE(ReadIniFileStr(configPath(), u"Main"_s, u"OnTop"_s, kDefault), QString());
     QCOMPARE(ReadIniFileInt(configPath(), u"Main"_s, u"Skin"_s, 1), -1);
     QVERIFY(!WriteIniFileStr(configPath(), u"Main"_s, u"OnTop"_s, u"1"_s));
     QVERIFY(QFileInfo(configPath()).isDir());
-    QCOMPARE(readBytes(inside), QByteArray("kept"));
+    QCOMPARE(ReadFileBytes(inside), QByteArray("kept"));
     QCOMPARE(entriesOf(folder()), QStringList{u"Config.ini"_s});
 }
 
 void TestIniFile::parentIsAFile_readsDefaultWriteFails()
 {
     const QString plain = m_dir->filePath(u"plain"_s);
-    QVERIFY(writeBytes(plain, "plain"));
+    QVERIFY(WriteFileBytes(plain, "plain"));
     const QString path = plain + u"/Config.ini"_s;
 
     // No such file can exist, so reads give the default; no write can succeed.
     QCOMPARE(ReadIniFileStr(path, u"Main"_s, u"OnTop"_s, kDefault), kDefault);
     QCOMPARE(ReadIniFileInt(path, u"Main"_s, u"Skin"_s, 1), 1);
     QVERIFY(!WriteIniFileStr(path, u"Main"_s, u"OnTop"_s, u"1"_s));
-    QCOMPARE(readBytes(plain), QByteArray("plain"));
+    QCOMPARE(ReadFileBytes(plain), QByteArray("plain"));
 }
 
 void TestIniFile::writeCutShortByFullDisk_keepsOldFile()
 {
     // A file size limit cuts the write short as a full disk would, for root too.
     const QByteArray before = "[Main]\nOnTop=0\n; " + QByteArray(8000, 'x') + '\n';
-    QVERIFY(writeBytes(configPath(), before));
+    QVERIFY(WriteFileBytes(configPath(), before));
 
     struct sigaction ignore = {};
     struct sigaction savedAction = {};
@@ -478,14 +470,14 @@ void TestIniFile::writeCutShortByFullDisk_keepsOldFile()
     restoreOnExit.dismiss();
 
     QVERIFY(!written);
-    QCOMPARE(readBytes(configPath()), before);
+    QCOMPARE(ReadFileBytes(configPath()), before);
     QCOMPARE(entriesOf(folder()), QStringList{u"Config.ini"_s});
 }
 
 void TestIniFile::unwritableFolder_writeFailsKeepsFile()
 {
     const QByteArray before("[Main]\nOnTop=0\n");
-    QVERIFY(writeBytes(configPath(), before));
+    QVERIFY(WriteFileBytes(configPath(), before));
     const auto writable = QFile::permissions(folder());
     QVERIFY(QFile::setPermissions(folder(), QFile::ReadOwner | QFile::ExeOwner));
     const auto restore = qScopeGuard([&] { QFile::setPermissions(folder(), writable); });
@@ -494,7 +486,7 @@ void TestIniFile::unwritableFolder_writeFailsKeepsFile()
               "is covered by directoryNamedConfig, parentIsAFile and writeCutShortByFullDisk.");
 
     QVERIFY(!WriteIniFileStr(configPath(), u"Main"_s, u"OnTop"_s, u"1"_s));
-    QCOMPARE(readBytes(configPath()), before);
+    QCOMPARE(ReadFileBytes(configPath()), before);
     QCOMPARE(entriesOf(folder()), QStringList{u"Config.ini"_s});
 }
 
@@ -512,7 +504,7 @@ void TestIniFile::unreadable()
     // A file that exists but cannot be read is a failure, not a missing file,
     // and a write must not replace it with a file that lacks its other keys.
     const QByteArray before("[Main]\nOnTop=0\nSkin=3\n");
-    QVERIFY(writeBytes(configPath(), before));
+    QVERIFY(WriteFileBytes(configPath(), before));
     const QString locked = lockFolder ? folder() : configPath();
     const auto permissions = QFile::permissions(locked);
     QVERIFY(QFile::setPermissions(locked, lockFolder ? QFile::ReadOwner | QFile::WriteOwner
@@ -528,7 +520,7 @@ void TestIniFile::unreadable()
     QVERIFY(!WriteIniFileStr(configPath(), u"Main"_s, u"OnTop"_s, u"1"_s));
     restore();
     restoreOnExit.dismiss();
-    QCOMPARE(readBytes(configPath()), before);
+    QCOMPARE(ReadFileBytes(configPath()), before);
 }
 
 QTEST_GUILESS_MAIN(TestIniFile)

@@ -1,3 +1,4 @@
+#include "TestData.h"
 #include "settings/IniHelper.h"
 
 #include <QDir>
@@ -15,23 +16,14 @@ using namespace Qt::StringLiterals;
 
 using namespace sarnivo;
 
+using sarnivo::test::ReadFileBytes;
+using sarnivo::test::WriteFileBytes;
+
 namespace {
 
 const QString kMain = u"Main"_s;
 const QString kOnTop = u"OnTop"_s;
 const QString kSkin = u"Skin"_s;
-
-QByteArray readBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 } // namespace
 
@@ -78,7 +70,7 @@ void TestIniHelper::withoutFile_defaultsThenFirstWriteCreatesIt()
     QVERIFY(!QFileInfo::exists(m_dir->filePath(u"Config.ini"_s)));
 
     QVERIFY(WriteIniStr(kMain, kOnTop, u"0"_s));
-    QCOMPARE(readBytes(m_dir->filePath(u"Config.ini"_s)), QByteArray("[Main]\nOnTop=0\n"));
+    QCOMPARE(ReadFileBytes(m_dir->filePath(u"Config.ini"_s)), QByteArray("[Main]\nOnTop=0\n"));
     QCOMPARE(ReadIniStr(kMain, kOnTop, u"1"_s), u"0"_s);
 }
 
@@ -105,7 +97,7 @@ void TestIniHelper::storedValues()
     QFETCH(QString, text);
     QFETCH(int, number);
 
-    QVERIFY(writeBytes(u"Config.ini"_s, "[Main]\nOnTop=" + stored + "\nSkin=" + stored + '\n'));
+    QVERIFY(WriteFileBytes(u"Config.ini"_s, "[Main]\nOnTop=" + stored + "\nSkin=" + stored + '\n'));
     QCOMPARE(ReadIniStr(kMain, kOnTop, u"1"_s), text);
     QCOMPARE(ReadIniInt(kMain, kSkin, 1), number);
 }
@@ -114,7 +106,7 @@ void TestIniHelper::eachCall_usesTheCurrentDirectoryOfThatMoment()
 {
     QTemporaryDir other;
     QVERIFY(other.isValid());
-    QVERIFY(writeBytes(other.filePath(u"Config.ini"_s), "[Main]\nOnTop=0\nSkin=4\n"));
+    QVERIFY(WriteFileBytes(other.filePath(u"Config.ini"_s), "[Main]\nOnTop=0\nSkin=4\n"));
 
     QCOMPARE(ConfigFilePath(), m_dir->path() + u"/Config.ini"_s);
     QCOMPARE(ReadIniStr(kMain, kOnTop, u"1"_s), u"1"_s);
@@ -126,8 +118,8 @@ void TestIniHelper::eachCall_usesTheCurrentDirectoryOfThatMoment()
 
     QVERIFY(QDir::setCurrent(m_dir->path()));
     QVERIFY(WriteIniStr(kMain, kSkin, u"2"_s));
-    QCOMPARE(readBytes(m_dir->filePath(u"Config.ini"_s)), QByteArray("[Main]\nSkin=2\n"));
-    QCOMPARE(readBytes(other.filePath(u"Config.ini"_s)), QByteArray("[Main]\nOnTop=0\nSkin=4\n"));
+    QCOMPARE(ReadFileBytes(m_dir->filePath(u"Config.ini"_s)), QByteArray("[Main]\nSkin=2\n"));
+    QCOMPARE(ReadFileBytes(other.filePath(u"Config.ini"_s)), QByteArray("[Main]\nOnTop=0\nSkin=4\n"));
 }
 
 void TestIniHelper::configIsDirectory_givesFailureResults()
