@@ -275,6 +275,9 @@ void TFrmMain::wireEvents()
 void TFrmMain::showSearchState(const QString& text)
 {
     m_stabarPanels[2]->setText(text);
+    // A long message is cut at the window's edge; the whole of it stays a
+    // hover away.
+    m_stabarPanels[2]->setToolTip(text);
 }
 
 // ---------------------------------------------------------------------------

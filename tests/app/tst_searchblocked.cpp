@@ -117,6 +117,7 @@ void TestSearchBlocked::checkPage_saysSoAndItsPanelOpensTheSearch()
     if (blocked) {
         QTRY_COMPARE(state->text(),
                      u"百度安全验证：搜索被拦截，请稍后再试，或双击此处在浏览器中打开"_s);
+        QCOMPARE(state->toolTip(), state->text());
         QCOMPARE(found->text(), u"找到 0 条结果"_s);
         QCOMPARE(m_frm->Table().RowCount(), 1);
     } else {
