@@ -1,5 +1,7 @@
-target_sources(sarnivo_core PRIVATE extract/StringHelper.cpp extract/StringHelper.h)
-target_sources(sarnivo_core PRIVATE extract/PageText.cpp extract/PageText.h)
-target_sources(sarnivo_core PRIVATE extract/ResultParsers.cpp extract/ResultParsers.h)
-target_sources(sarnivo_core PRIVATE extract/DataTools.cpp extract/DataTools.h)
-target_sources(sarnivo_core PRIVATE extract/PageTitle.cpp extract/PageTitle.h)
+target_sources(sarnivo_core PRIVATE
+  extract/SearchResult.h
+  extract/StringHelper.cpp extract/StringHelper.h
+  extract/PageText.cpp extract/PageText.h
+  extract/ResultParsers.cpp extract/ResultParsers.h
+  extract/DataTools.cpp extract/DataTools.h
+  extract/PageTitle.cpp extract/PageTitle.h)

@@ -23,20 +23,6 @@ GridIndexError::GridIndexError()
 {
 }
 
-QString FoundCountText(int n)
-{
-    return QStringLiteral("找到 ") + QString::number(n) + QStringLiteral(" 条结果");
-}
-
-QString ElapsedText(double seconds)
-{
-    // Plain digits as "%.2f" writes them, with only the decimal separator
-    // taken from the user's locale: no grouping, no native digits.
-    QString number = QString::number(seconds, 'f', 2);
-    number.replace(QLatin1Char('.'), QLocale().decimalPoint());
-    return QStringLiteral("用时 ") + number + QStringLiteral(" 秒");
-}
-
 ResultsTable::ResultsTable(QObject* parent)
     : QAbstractTableModel(parent)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "results/ResultsModel.h"
+
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QList>
@@ -92,8 +94,5 @@ private:
     int m_currentRow = 1;
 };
 
-// Panel texts, also for callers that only need the words.
-QString FoundCountText(int n);
-QString ElapsedText(double seconds);
 
 } // namespace sarnivo

@@ -1,2 +1,3 @@
 target_sources(sarnivo_core PRIVATE
+  results/ResultsModel.cpp results/ResultsModel.h
   results/ResultsTable.cpp results/ResultsTable.h)

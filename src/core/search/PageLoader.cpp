@@ -133,12 +133,18 @@ QUrl PageLoader::RequestUrl(const QString& addressText)
 
 void PageLoader::Navigate(const QString& addressText)
 {
+    load(RequestUrl(addressText));
+}
+
+void PageLoader::load(const QUrl& url)
+{
     releaseReply();
     const quint64 loadId = ++m_loadId;
     m_busy = true;
     m_bytes.clear();
     m_contentType.clear();
-    m_pendingUrl = RequestUrl(addressText);
+    m_httpStatus = 0;
+    m_pendingUrl = url;
 
     const QString scheme = m_pendingUrl.scheme();
     if (!m_pendingUrl.isValid() || m_pendingUrl.host().isEmpty()
@@ -298,6 +304,7 @@ void PageLoader::complete(const QString& failureReason)
     if (m_reply) {
         m_url = m_reply->url();
         m_contentType = m_reply->rawHeader("Content-Type");
+        m_httpStatus = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     } else {
         m_url = m_pendingUrl;
     }
@@ -307,9 +314,12 @@ void PageLoader::complete(const QString& failureReason)
     m_verificationPage =
         IsVerificationPage(PageTitle(m_bytes, m_contentType), m_pendingUrl, m_url);
     m_bodyText = PageBodyText(m_bytes, m_contentType);
+    LoadedPage page{m_pendingUrl, m_url,     m_httpStatus,       m_contentType,
+                    m_bytes,      m_failureReason, m_verificationPage};
     m_bytes.clear();
     m_busy = false;
     emit DocumentComplete();
+    emit finished(page);
 }
 
 } // namespace sarnivo

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "search/LoadedPage.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
@@ -35,6 +37,9 @@ public:
     // joins its lines, and what may not stand in a URL is percent-encoded.
     // A load still pending is given up and notifies nothing.
     void Navigate(const QString& addressText);
+    // Loads `url` with a GET; finished() follows once, also when it fails.
+    // A load still pending is given up and notifies nothing.
+    void load(const QUrl& url);
     // True from Navigate until that load has ended.
     bool Busy() const;
     // The body source of the last load that ended, decoded by its charset;
@@ -63,6 +68,8 @@ public:
 signals:
     // Once per load that was not given up, also when it failed.
     void DocumentComplete();
+    // Once per load that was not given up: everything it brought back.
+    void finished(const sarnivo::LoadedPage& page);
 
 private:
     void readBody();
@@ -88,6 +95,7 @@ private:
     // The load in progress.
     QByteArray m_bytes;
     QByteArray m_contentType;
+    int m_httpStatus = 0;
     QUrl m_pendingUrl;
 
     // The last load that ended.

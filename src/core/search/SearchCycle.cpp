@@ -8,11 +8,6 @@
 
 namespace sarnivo {
 
-QString SearchBlockedMessage()
-{
-    return QStringLiteral("百度安全验证：搜索被拦截，请稍后再试，或双击此处在浏览器中打开");
-}
-
 SearchCycle::SearchCycle(PageLoader& loader, ResultsTable& table, const SearchInputs& inputs,
                          QObject* parent)
     : QObject(parent), m_loader(loader), m_table(table), m_inputs(inputs)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "extract/ResultParsers.h"
+#include "search/Search.h"
 
 #include <QObject>
 #include <QString>
@@ -21,9 +22,6 @@ public:
     virtual QString SelectedCaption() const = 0;
 };
 
-// What a search that the engine's verification page stopped reports, in
-// the window's status line and on the command line.
-QString SearchBlockedMessage();
 
 // Starts searches and parses the pages they load into the results table.
 //
