@@ -5,8 +5,8 @@
 #   bench/run.sh --benchmark_filter=ParseSiteResults --benchmark_repetitions=5
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${SARNIVO_BENCH_BUILD:-build}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --preset default >/dev/null
+build=build
 cmake --build "$build" --target sarnivo-bench sarnivo-bench-page sarnivo-cli
 "$build/bench/sarnivo-bench" "$@"
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Configures and builds Sarnivo into build/.
+# Configures and builds Sarnivo into build/ (the "default" preset of CMakePresets.json).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build --parallel "$(nproc)"
+cmake --preset default >/dev/null
+cmake --build --preset default --parallel "$(nproc)"

@@ -14,12 +14,8 @@ seconds=${1:-60}
 shift || true
 jobs=${SARNIVO_JOBS:-$(nproc)}
 
-cmake -S . -B "$build" -G Ninja \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_COMPILER=clang++ \
-  -DSARNIVO_FUZZ=ON \
-  -DSARNIVO_BUILD_APP=OFF -DSARNIVO_BUILD_TESTS=OFF -DSARNIVO_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" --parallel "$jobs" --target sarnivo_fuzzers
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz --parallel "$jobs"
 
 if [[ $# -gt 0 ]]; then
   targets=("$@")
@@ -30,8 +26,9 @@ else
   done
 fi
 
-export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:abort_on_error=0"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+# The sanitizer build's settings, with reports on standard error, where the
+# fuzzer's log catches them.
+eval "$(scripts/preset-env.py asan --no-log-path)"
 if symbolizer=$(command -v llvm-symbolizer); then
   export ASAN_SYMBOLIZER_PATH=$symbolizer UBSAN_SYMBOLIZER_PATH=$symbolizer
 fi

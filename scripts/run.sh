@@ -5,6 +5,14 @@
 # build/sarnivo-window.png, says where, and ends.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Started with sudo, the window would run as root: a Wayland session refuses
+# it, and the build and Config.ini it leaves in the clone belong to root.
+if [[ $(id -u) -eq 0 && -n ${SUDO_USER:-} ]]; then
+  echo "Please run ./scripts/run.sh without sudo, as $SUDO_USER: it asks for sudo itself," >&2
+  echo "only to install missing packages. As root the window would leave a build/ folder" >&2
+  echo "and a Config.ini that belong to root, and a Wayland desktop refuses it." >&2
+  exit 1
+fi
 scripts/deps.sh run
 scripts/build.sh
 app=build/src/app/sarnivo

@@ -29,9 +29,9 @@ mkdir "$root"
 dpkg -x "$deb" "$root"
 dpkg-deb -c "$deb" | awk '{print $6}' | grep -Fx \
   -e ./usr/bin/sarnivo -e ./usr/bin/sarnivo-cli \
-  -e ./usr/share/applications/org.sarnivo.Sarnivo.desktop \
-  -e ./usr/share/icons/hicolor/scalable/apps/org.sarnivo.Sarnivo.svg \
-  -e ./usr/share/metainfo/org.sarnivo.Sarnivo.metainfo.xml | wc -l | grep -qx 5 || {
+  -e ./usr/share/applications/io.github.sarnivo.Sarnivo.desktop \
+  -e ./usr/share/icons/hicolor/scalable/apps/io.github.sarnivo.Sarnivo.svg \
+  -e ./usr/share/metainfo/io.github.sarnivo.Sarnivo.metainfo.xml | wc -l | grep -qx 5 || {
   echo "package contents:" >&2; dpkg-deb -c "$deb" >&2; exit 1; }
 
 # The installed tool runs on the system's Qt alone and lists what the build's does.

@@ -9,7 +9,7 @@ root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 
 cmake --install "$build" --prefix "$root/usr" >/dev/null
-id=org.sarnivo.Sarnivo
+id=io.github.sarnivo.Sarnivo
 status=0
 for f in bin/sarnivo bin/sarnivo-cli \
          share/applications/$id.desktop \
