@@ -411,13 +411,17 @@ void TestSearchEngines::results_data()
                 u"<li class=\"res-list\"><h3><a href=\"https://www.so.com/link?m=2\""
                 u" data-mdurl=\"ftp://md.example/\" data-url=\"https://url.example/\">U</a></h3></li>"
                 u"<li class=\"res-list\"><h3><a href=\"https://www.so.com/link?m=3\">N</a></h3></li>"
+                u"<li class=\"res-list\"><h3><a href=\"https://www.so.com/link?m=4\""
+                u" data-mdurl=\"http://www.chaxun.biz/纪念品 1.html\">C</a></h3></li>"
                 u"<li class=\"res-list\"><h3><a>No address</a></h3></li>"
                 u"<li class=\"res-list\"><h3><a href=\"javascript:void(0)\">Script</a></h3></li>"
                 u"</ul>"_s)
         << so360Page
         << EngineResults{{u"M"_s, u"https://www.so.com/link?m=1"_s, u"https://md.example/"_s},
                          {u"U"_s, u"https://www.so.com/link?m=2"_s, u"https://url.example/"_s},
-                         {u"N"_s, u"https://www.so.com/link?m=3"_s, {}}};
+                         {u"N"_s, u"https://www.so.com/link?m=3"_s, {}},
+                         {u"C"_s, u"https://www.so.com/link?m=4"_s,
+                          u"http://www.chaxun.biz/%E7%BA%AA%E5%BF%B5%E5%93%81%201.html"_s}};
 
     const QUrl duckPage(u"https://html.duckduckgo.com/html/"_s);
     QTest::newRow("duckduckgo: uddg of a redirect, ads skipped")

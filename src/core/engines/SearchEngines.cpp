@@ -111,10 +111,11 @@ bool isWebUrl(const QUrl& url)
            && !url.host().isEmpty();
 }
 
-// The text as a destination address, when it is an http or https one.
+// The text as a destination address, when it is an http or https one. Read as
+// leniently as a browser reads a link: pages write addresses unencoded.
 QString webAddress(const QString& text)
 {
-    const QUrl url(text.trimmed(), QUrl::StrictMode);
+    const QUrl url(text.trimmed());
     return isWebUrl(url) ? url.toString(QUrl::FullyEncoded) : QString();
 }
 
