@@ -22,8 +22,10 @@ QStringList describe(const QList<ConfiguredEngine>& engines)
 }
 
 const QStringList kDefault = {
-    u"baidu=https://www.baidu.com"_s,       u"bing=https://cn.bing.com"_s,
-    u"sogou=https://www.sogou.com"_s,       u"so360=https://www.so.com"_s,
+    u"baidu=https://www.baidu.com"_s,
+    u"bing=https://cn.bing.com"_s,
+    u"sogou=https://www.sogou.com"_s,
+    u"so360=https://www.so.com"_s,
     u"duckduckgo=https://html.duckduckgo.com"_s,
 };
 
@@ -55,35 +57,34 @@ void TestEngineSettings::read_data()
     QTest::addColumn<QStringList>("engines");
 
     QTest::newRow("no section") << QByteArray("[Window]\nbing=http://x.example\n") << kDefault;
-    QTest::newRow("order")
-        << QByteArray("[Engines]\nOrder=duckduckgo,bing\n")
-        << QStringList({u"duckduckgo=https://html.duckduckgo.com"_s, u"bing=https://cn.bing.com"_s});
+    QTest::newRow("order") << QByteArray("[Engines]\nOrder=duckduckgo,bing\n")
+                           << QStringList({u"duckduckgo=https://html.duckduckgo.com"_s,
+                                           u"bing=https://cn.bing.com"_s});
     QTest::newRow("order: blanks, case, unknown and repeated ids")
         << QByteArray("[engines]\r\norder = Sogou , google,, bing,sogou ,\r\n")
         << QStringList({u"sogou=https://www.sogou.com"_s, u"bing=https://cn.bing.com"_s});
-    QTest::newRow("order: nothing known") << QByteArray("[Engines]\nOrder=google,,yahoo\n")
-                                          << kDefault;
+    QTest::newRow("order: nothing known")
+        << QByteArray("[Engines]\nOrder=google,,yahoo\n") << kDefault;
     QTest::newRow("order: empty") << QByteArray("[Engines]\nOrder=\n") << kDefault;
-    QTest::newRow("moved engine, port")
-        << QByteArray("[Engines]\nbing=http://127.0.0.1:8080\n")
-        << defaultWith(u"bing"_s, u"http://127.0.0.1:8080"_s);
+    QTest::newRow("moved engine, port") << QByteArray("[Engines]\nbing=http://127.0.0.1:8080\n")
+                                        << defaultWith(u"bing"_s, u"http://127.0.0.1:8080"_s);
     QTest::newRow("moved engine, upper case, closing slash")
         << QByteArray("[Engines]\nso360=HTTPS://SO.Example/\n")
         << defaultWith(u"so360"_s, u"https://so.example"_s);
     QTest::newRow("moved engine kept in its place in the order")
         << QByteArray("[Engines]\nOrder=sogou,duckduckgo\nduckduckgo=http://localhost:81\n")
         << QStringList({u"sogou=https://www.sogou.com"_s, u"duckduckgo=http://localhost:81"_s});
-    QTest::newRow("unknown engine's address") << QByteArray("[Engines]\ngoogle=https://g.example\n")
-                                              << kDefault;
+    QTest::newRow("unknown engine's address")
+        << QByteArray("[Engines]\ngoogle=https://g.example\n") << kDefault;
 
     const char* const notAnAddress[] = {
-        "ftp://bing.example",        "www.bing.example",         "https://",
-        "https://bing.example/path", "https://bing.example?q=1", "http://user@bing.example",
-        "https://bing.example:99999", "https://bing .example",   "",
+        "ftp://bing.example",         "www.bing.example",         "https://",
+        "https://bing.example/path",  "https://bing.example?q=1", "http://user@bing.example",
+        "https://bing.example:99999", "https://bing .example",    "",
     };
     for (const char* value : notAnAddress)
-        QTest::addRow("not an address: %s", value)
-            << QByteArray("[Engines]\nbing=") + value + "\n" << kDefault;
+        QTest::addRow("not an address: %s", value) << QByteArray("[Engines]\nbing=") + value + "\n"
+                                                   << kDefault;
 }
 
 void TestEngineSettings::read()

@@ -35,9 +35,9 @@ void TestHtmlDocument::charset_data()
 
     QTest::newRow("nothing said: UTF-8") << "<p>" + utf8 + "</p>" << QByteArray() << film;
     QTest::newRow("header") << "<p>" + gbk + "</p>" << QByteArray("GBK") << film;
-    QTest::newRow("meta charset")
-        << "<html><head><meta charset='gbk'></head><body><p>" + gbk + "</p>" << QByteArray()
-        << film;
+    QTest::newRow("meta charset") << "<html><head><meta charset='gbk'></head><body><p>" + gbk
+                                         + "</p>"
+                                  << QByteArray() << film;
     QTest::newRow("meta http-equiv")
         << "<head><META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=GB2312\">"
            "</head><p>"
@@ -68,10 +68,10 @@ void TestHtmlDocument::charsetOfContentType_data()
     QTest::addColumn<QByteArray>("charset");
 
     QTest::newRow("plain") << QByteArray("text/html; charset=GBK") << QByteArray("gbk");
-    QTest::newRow("quoted, no space") << QByteArray("text/html;Charset=\"utf-8\"")
-                                      << QByteArray("utf-8");
-    QTest::newRow("blanks around =") << QByteArray("text/html; charset = gb2312; x=y")
-                                     << QByteArray("gb2312");
+    QTest::newRow("quoted, no space")
+        << QByteArray("text/html;Charset=\"utf-8\"") << QByteArray("utf-8");
+    QTest::newRow("blanks around =")
+        << QByteArray("text/html; charset = gb2312; x=y") << QByteArray("gb2312");
     QTest::newRow("none") << QByteArray("text/html") << QByteArray();
     QTest::newRow("empty value") << QByteArray("text/html; charset=") << QByteArray();
 }

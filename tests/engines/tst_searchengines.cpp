@@ -104,32 +104,41 @@ EngineResults sogouResults()
                    u"pUc3zy0dg.."_s),
          {}},
         {u"警方缴获各类气枪及弹药近3吨__中国青年网"_s,
-         sogouLink(u"6IqLFeTuIyiuyH1tDKnTot8fZPZ6Wr1kv8eb6m0jzn4e7MOMDqYxHO55gTNbTKTm9u3jWvSGoTU."_s),
+         sogouLink(
+             u"6IqLFeTuIyiuyH1tDKnTot8fZPZ6Wr1kv8eb6m0jzn4e7MOMDqYxHO55gTNbTKTm9u3jWvSGoTU."_s),
          {}},
         {u"上交保存30年的气枪_新闻台_中国网络电视台"_s,
-         sogouLink(u"6IqLFeTuIyg_KJLOdn1g88X8yojpqBglbLWPijkV1lDsJxH71676_q4to0wa_Tif"_s), {}},
+         sogouLink(u"6IqLFeTuIyg_KJLOdn1g88X8yojpqBglbLWPijkV1lDsJxH71676_q4to0wa_Tif"_s),
+         {}},
         {u"枪贩网售高压气枪 贩枪网络涉及20个省区市-中新网"_s,
-         sogouLink(u"DSOYnZeCC_rz88Xns-EirBVBXAc9_CZBhkv8ph8IKxW-TH4LYi2gKgmo9dBzl14Z0ztd7q5nl6o."_s),
+         sogouLink(
+             u"DSOYnZeCC_rz88Xns-EirBVBXAc9_CZBhkv8ph8IKxW-TH4LYi2gKgmo9dBzl14Z0ztd7q5nl6o."_s),
          {}},
         {u"广东警方破涉枪案逾700宗 含一跨境贩卖高档气枪案 ——中新网"_s,
-         sogouLink(u"DSOYnZeCC_rz88Xns-EirBVBXAc9_CZBTuw1HjFW7sgWsQO1akBBlEkiBMr108x60ztd7q5nl6o."_s),
+         sogouLink(
+             u"DSOYnZeCC_rz88Xns-EirBVBXAc9_CZBTuw1HjFW7sgWsQO1akBBlEkiBMr108x60ztd7q5nl6o."_s),
          {}},
         {u"[视频]泰国:严控气枪生产 新公告颁布在即"_s,
-         sogouLink(u"6IqLFeTuIyg_KJLOdn1g897u3z3YfAOD5txGmxcfG3aW2x7hmP4x3PrchZ9fDwVe"_s), {}},
+         sogouLink(u"6IqLFeTuIyg_KJLOdn1g897u3z3YfAOD5txGmxcfG3aW2x7hmP4x3PrchZ9fDwVe"_s),
+         {}},
         {u"首都机场查扣由境外通过快递渠道进口仿真枪82支"_s,
-         sogouLink(u"DSOYnZeCC_qetJvTgG4Ehg2EuRiPc859KSiKWnaKZkWILtd0D0EDwz-NexlEt7RGFDz2xbOXdiA."_s),
+         sogouLink(
+             u"DSOYnZeCC_qetJvTgG4Ehg2EuRiPc859KSiKWnaKZkWILtd0D0EDwz-NexlEt7RGFDz2xbOXdiA."_s),
          {}},
         {u"网络贩枪拆成零件出售 当面交货不留电话-新华网"_s,
-         sogouLink(u"6IqLFeTuIygbfDcGkokA_QK6STFJ80mmTf-qIWcOy5pOPwsls0UMwcL5AHcfmHEYxNADantvzacGRSe"
-                   u"VEFF0Nw.."_s),
+         sogouLink(
+             u"6IqLFeTuIygbfDcGkokA_QK6STFJ80mmTf-qIWcOy5pOPwsls0UMwcL5AHcfmHEYxNADantvzacGRSe"
+             u"VEFF0Nw.."_s),
          {}},
         {u"长沙海关破获一起网络贩枪案 收缴61支各类枪支_中国经济网——国家..."_s,
-         sogouLink(u"WaeIF24cBDu3oVpWKJmXLThnWv3VYOFQsJlIq19KO0yJo0PR1mGu9LDSkRuIpIiVBV8Y25u-J-qa7xFd"
-                   u"mtNKHtM7Xe6uZ5eq"_s),
+         sogouLink(
+             u"WaeIF24cBDu3oVpWKJmXLThnWv3VYOFQsJlIq19KO0yJo0PR1mGu9LDSkRuIpIiVBV8Y25u-J-qa7xFd"
+             u"mtNKHtM7Xe6uZ5eq"_s),
          {}},
         {u"海淘竟可买到“枪”? 亚马逊网上售卖软弹气枪 -中新网"_s,
-         sogouLink(u"hedJjaC291Osj6fmiZw1ZvXUlQL07XXmK9RviMtjQQeEOSMmtlNAMMYaajA8yA7afVBpV1XyTCu2wKe"
-                   u"lUak-kA.."_s),
+         sogouLink(
+             u"hedJjaC291Osj6fmiZw1ZvXUlQL07XXmK9RviMtjQQeEOSMmtlNAMMYaajA8yA7afVBpV1XyTCu2wKe"
+             u"lUak-kA.."_s),
          {}},
     };
 }
@@ -143,45 +152,52 @@ EngineResults so360Results()
                    u"mtrpoBzjXZ8cq6HrzgTEK0ltPAJ"_s),
          u"http://www.chaxun.biz/"_s},
         {u"纪念品查询"_s,
-         so360Link(u"ao8D%2F7d%2BzF9u4cMWAuqp2nKaTW%2BnAsppZqOtO3QYrnmxv5P02x6n9QoSQGPaVqWiHjuDR6%2F"
-                   u"FJ4ho2jLUxmET3BYbN6RXZKWuU8FxFZ2w9d6GJOOyNrqiHmKZL3KMuF4FxyltwePfKinDvk4VK2sWix"
-                   u"A%2FUfxn31b2h"_s),
+         so360Link(
+             u"ao8D%2F7d%2BzF9u4cMWAuqp2nKaTW%2BnAsppZqOtO3QYrnmxv5P02x6n9QoSQGPaVqWiHjuDR6%2F"
+             u"FJ4ho2jLUxmET3BYbN6RXZKWuU8FxFZ2w9d6GJOOyNrqiHmKZL3KMuF4FxyltwePfKinDvk4VK2sWix"
+             u"A%2FUfxn31b2h"_s),
          u"http://www.chaxun.biz/%E7%BA%AA%E5%BF%B5%E5%93%81.html"_s},
         {u"钥匙扣查询"_s,
-         so360Link(u"aG6R7DxfeIHS5zdMIUZ4UzeQSo5inhpuB%2F%2FrTZbJ7w5lKridAM0VyCMmbJ%2BqInjeIA16t%2F"
-                   u"zmWdWnbYp%2FGWbBDiwvUWJ5LBtAYPTyJm25j9XVNZ2RsMcbBJbpJydHbD19RhsyEzOR7e7V%2Buwc29"
-                   u"Y2IwcKQ8K2IQi8m"_s),
+         so360Link(
+             u"aG6R7DxfeIHS5zdMIUZ4UzeQSo5inhpuB%2F%2FrTZbJ7w5lKridAM0VyCMmbJ%2BqInjeIA16t%2F"
+             u"zmWdWnbYp%2FGWbBDiwvUWJ5LBtAYPTyJm25j9XVNZ2RsMcbBJbpJydHbD19RhsyEzOR7e7V%2Buwc29"
+             u"Y2IwcKQ8K2IQi8m"_s),
          u"http://www.chaxun.biz/%E9%92%A5%E5%8C%99%E6%89%A3.html"_s},
         {u"燃气查询"_s,
          so360Link(u"a84%2BqadX0knwXyO5SZXAOqK4CNkLddbKtIANgjBLQVPD03ORSh2TJR5uLjClv7sD3Y5D9d2d4Esh"
                    u"YhSvNklbttMGd46klOzGG6G%2BiE5H6wGqt3U10pT4FS9XMPPe5sTgOOirGI1oTMls%3D"_s),
          u"http://www.chaxun.biz/%E7%87%83%E6%B0%94.html"_s},
         {u"气瓶查询"_s,
-         so360Link(u"awjTbe6hqzI0QL2U%2BTzaFLDhAw6uuXkHQOASS%2Bcea4eIchDQ6JffW2rEjBCrzf2tNCtYZ%2BJf"
-                   u"0juZMWXaKdM36igmTJB72ohZJ%2FLjXe%2FvEBUnomY43KtnRKtliTVt84Bxnl7I%2BduyUCyI%3D"_s),
+         so360Link(
+             u"awjTbe6hqzI0QL2U%2BTzaFLDhAw6uuXkHQOASS%2Bcea4eIchDQ6JffW2rEjBCrzf2tNCtYZ%2BJf"
+             u"0juZMWXaKdM36igmTJB72ohZJ%2FLjXe%2FvEBUnomY43KtnRKtliTVt84Bxnl7I%2BduyUCyI%3D"_s),
          u"http://www.chaxun.biz/%E6%B0%94%E7%93%B6.html"_s},
         {u"集装箱查询"_s,
-         so360Link(u"a6aMzWBBI0L2ijEp0q3Vom5VNhQk8M3oVFuNHY%2Bd8GyPGENjs6wSvjRonmlVU7lAHpAdoKpqlXbU"
-                   u"MJcToAUOLd1ISe3wcEuFbxysnEgrAzn9TfoGGCJqLrT48iqPBtJjp8%2FTfKRPJJhBmUR3%2Ft674ut"
-                   u"tWVhcIECy4"_s),
+         so360Link(
+             u"a6aMzWBBI0L2ijEp0q3Vom5VNhQk8M3oVFuNHY%2Bd8GyPGENjs6wSvjRonmlVU7lAHpAdoKpqlXbU"
+             u"MJcToAUOLd1ISe3wcEuFbxysnEgrAzn9TfoGGCJqLrT48iqPBtJjp8%2FTfKRPJJhBmUR3%2Ft674ut"
+             u"tWVhcIECy4"_s),
          u"http://www.chaxun.biz/%E9%9B%86%E8%A3%85%E7%AE%B1.html"_s},
         {u"油画- 查询网"_s,
-         so360Link(u"aVa8oC5B%2BCYN7kYhFe3lA0r4OViiUA9mFzYZ7ywZi6lPOvTInQFK6XHsn%2FmOpxKHzMVu%2BbXl"
-                   u"be%2FSIrD%2BzC0wRZt5LzI9E%2BfGrlXC2Y9ojlhTIP7qXscAo7E0KLS36kTJEChxVNoKLPJA%3D"_s),
+         so360Link(
+             u"aVa8oC5B%2BCYN7kYhFe3lA0r4OViiUA9mFzYZ7ywZi6lPOvTInQFK6XHsn%2FmOpxKHzMVu%2BbXl"
+             u"be%2FSIrD%2BzC0wRZt5LzI9E%2BfGrlXC2Y9ojlhTIP7qXscAo7E0KLS36kTJEChxVNoKLPJA%3D"_s),
          u"http://www.chaxun.biz/%E6%B2%B9%E7%94%BB.html"_s},
         {u"电熨斗- 查询网"_s,
-         so360Link(u"atC%2BKqKqBhr7WKEYDeN8oFXUBfgxQGB7Wb%2FKf89F4FuQUuELWc5Dkek09ByTYtOUzPjLftF7vo"
-                   u"QMxafcop1XDVAy5%2BliOQ6RcoHCEOoxPRTO08oexKeApCn03azWIL9k4oBzGtuX3ArvgEy8Fo%2FTrl"
-                   u"O1UFztg%2B5p1"_s),
+         so360Link(
+             u"atC%2BKqKqBhr7WKEYDeN8oFXUBfgxQGB7Wb%2FKf89F4FuQUuELWc5Dkek09ByTYtOUzPjLftF7vo"
+             u"QMxafcop1XDVAy5%2BliOQ6RcoHCEOoxPRTO08oexKeApCn03azWIL9k4oBzGtuX3ArvgEy8Fo%2FTrl"
+             u"O1UFztg%2B5p1"_s),
          u"http://www.chaxun.biz/%E7%94%B5%E7%86%A8%E6%96%97.html"_s},
         {u"罩杯查询"_s,
          so360Link(u"akAcHXYFK5eQR61uVS9wIMxdwgj7GZgbOTtoLt3sDvAmIuS%2Bd8u8%2BJenHCWkQEeH9ZvH2romH8"
                    u"XfVowKyTF1Q%2BgzO9C18lcDUHW53JlP6eG839Jjm6d8gCK3DCQcM29F3tVkc2w1Dhp0%3D"_s),
          u"http://www.chaxun.biz/%E7%BD%A9%E6%9D%AF.html"_s},
         {u"逆变器查询"_s,
-         so360Link(u"aQoTu8EjGvikit74nLTwxdy53N47wSf7DWBIFD1Il3TQtHoOFp8Zqj6oMupH7SNRfm1By6PtK0UwzJ"
-                   u"86f4JhxVfZr4zZ3of8HLo5Ddbf3bEF%2F1JxNsjO7hFB4GEWJOvnpvVBQQgfS5PwBZKUZIKELXS2KPEM"
-                   u"O%2B7%2FS"_s),
+         so360Link(
+             u"aQoTu8EjGvikit74nLTwxdy53N47wSf7DWBIFD1Il3TQtHoOFp8Zqj6oMupH7SNRfm1By6PtK0UwzJ"
+             u"86f4JhxVfZr4zZ3of8HLo5Ddbf3bEF%2F1JxNsjO7hFB4GEWJOvnpvVBQQgfS5PwBZKUZIKELXS2KPEM"
+             u"O%2B7%2FS"_s),
          u"http://www.chaxun.biz/%E9%80%86%E5%8F%98%E5%99%A8.html"_s},
     };
 }
@@ -330,8 +346,8 @@ void TestSearchEngines::capturedPages()
     QFETCH(QUrl, pageUrl);
     QFETCH(EngineResults, expected);
 
-    const EngineAnswer answer = ReadEngineAnswer(engine(engineId), pageUrl, pageUrl, 200,
-                                                 "text/html", ReadTestData(file));
+    const EngineAnswer answer =
+        ReadEngineAnswer(engine(engineId), pageUrl, pageUrl, 200, "text/html", ReadTestData(file));
     QVERIFY(!answer.blocked);
     compareResults(answer.results, expected);
 }
@@ -346,23 +362,27 @@ void TestSearchEngines::results_data()
     const QUrl bingPage(u"https://cn.bing.com/search?q=x"_s);
     QTest::newRow("bing: ad, answer box and link-less block skipped")
         << u"bing"_s
-        << page(u"<ol id=\"b_results\">"
-                u"<li class=\"b_ad\"><h2><a href=\"https://ad.example/\">Ad</a></h2></li>"
-                u"<li class=\"b_algoBig\"><h2><a href=\"https://big.example/\">Big</a></h2></li>"
-                u"<li class=\"b_algo\"><h2>No link here</h2></li>"
-                u"<li class=\" b_algo\tx \"><div><h2><a href=\"/ck/a?u=a1aHR0cHM6Ly9hLmV4YW1wbGUv\">"
-                u"  A\n <strong>one</strong>&amp;two&nbsp;</a></h2></div></li>"
-                u"</ol>"_s)
+        << page(
+               u"<ol id=\"b_results\">"
+               u"<li class=\"b_ad\"><h2><a href=\"https://ad.example/\">Ad</a></h2></li>"
+               u"<li class=\"b_algoBig\"><h2><a href=\"https://big.example/\">Big</a></h2></li>"
+               u"<li class=\"b_algo\"><h2>No link here</h2></li>"
+               u"<li class=\" b_algo\tx \"><div><h2><a href=\"/ck/a?u=a1aHR0cHM6Ly9hLmV4YW1wbGUv\">"
+               u"  A\n <strong>one</strong>&amp;two&nbsp;</a></h2></div></li>"
+               u"</ol>"_s)
         << bingPage
-        << EngineResults{{u"A one&two"_s, u"https://cn.bing.com/ck/a?u=a1aHR0cHM6Ly9hLmV4YW1wbGUv"_s,
+        << EngineResults{{u"A one&two"_s,
+                          u"https://cn.bing.com/ck/a?u=a1aHR0cHM6Ly9hLmV4YW1wbGUv"_s,
                           u"https://a.example/"_s}};
     // "javascript:1" in base64url; and one that is not base64url at all.
     QTest::newRow("bing: a destination that is no web address is none")
         << u"bing"_s
         << page(u"<ol id=\"b_results\">"
-                u"<li class=\"b_algo\"><h2><a href=\"https://www.bing.com/ck/a?u=a1amF2YXNjcmlwdDox\">"
+                u"<li class=\"b_algo\"><h2><a "
+                u"href=\"https://www.bing.com/ck/a?u=a1amF2YXNjcmlwdDox\">"
                 u"J</a></h2></li>"
-                u"<li class=\"b_algo\"><h2><a href=\"https://www.bing.com/ck/a?u=a1%25%25\">P</a></h2>"
+                u"<li class=\"b_algo\"><h2><a "
+                u"href=\"https://www.bing.com/ck/a?u=a1%25%25\">P</a></h2>"
                 u"</li><li class=\"b_algo\"><h2><a href=\"https://direct.example/\">D</a></h2></li>"
                 u"</ol>"_s)
         << bingPage
@@ -404,18 +424,22 @@ void TestSearchEngines::results_data()
     const QUrl so360Page(u"https://www.so.com/s?q=x"_s);
     QTest::newRow("so360: data-mdurl before data-url; ads skipped")
         << u"so360"_s
-        << page(u"<ul id=\"e_idea_pp\"><li class=\"res-ad\"><h3><a href=\"https://ad.example/\">"
-                u"Ad</a></h3></li></ul><ul class=\"result\">"
-                u"<li class=\"res-list\"><h3 class=\"res-title\"><a href=\"https://www.so.com/link?m=1\""
-                u" data-mdurl=\"https://md.example/\" data-url=\"https://url.example/\">M</a></h3></li>"
-                u"<li class=\"res-list\"><h3><a href=\"https://www.so.com/link?m=2\""
-                u" data-mdurl=\"ftp://md.example/\" data-url=\"https://url.example/\">U</a></h3></li>"
-                u"<li class=\"res-list\"><h3><a href=\"https://www.so.com/link?m=3\">N</a></h3></li>"
-                u"<li class=\"res-list\"><h3><a href=\"https://www.so.com/link?m=4\""
-                u" data-mdurl=\"http://www.chaxun.biz/纪念品 1.html\">C</a></h3></li>"
-                u"<li class=\"res-list\"><h3><a>No address</a></h3></li>"
-                u"<li class=\"res-list\"><h3><a href=\"javascript:void(0)\">Script</a></h3></li>"
-                u"</ul>"_s)
+        << page(
+               u"<ul id=\"e_idea_pp\"><li class=\"res-ad\"><h3><a href=\"https://ad.example/\">"
+               u"Ad</a></h3></li></ul><ul class=\"result\">"
+               u"<li class=\"res-list\"><h3 class=\"res-title\"><a "
+               u"href=\"https://www.so.com/link?m=1\""
+               u" data-mdurl=\"https://md.example/\" "
+               u"data-url=\"https://url.example/\">M</a></h3></li>"
+               u"<li class=\"res-list\"><h3><a href=\"https://www.so.com/link?m=2\""
+               u" data-mdurl=\"ftp://md.example/\" "
+               u"data-url=\"https://url.example/\">U</a></h3></li>"
+               u"<li class=\"res-list\"><h3><a href=\"https://www.so.com/link?m=3\">N</a></h3></li>"
+               u"<li class=\"res-list\"><h3><a href=\"https://www.so.com/link?m=4\""
+               u" data-mdurl=\"http://www.chaxun.biz/纪念品 1.html\">C</a></h3></li>"
+               u"<li class=\"res-list\"><h3><a>No address</a></h3></li>"
+               u"<li class=\"res-list\"><h3><a href=\"javascript:void(0)\">Script</a></h3></li>"
+               u"</ul>"_s)
         << so360Page
         << EngineResults{{u"M"_s, u"https://www.so.com/link?m=1"_s, u"https://md.example/"_s},
                          {u"U"_s, u"https://www.so.com/link?m=2"_s, u"https://url.example/"_s},
@@ -430,7 +454,8 @@ void TestSearchEngines::results_data()
                 u"<div class=\"result results_links result--ad web-result\"><h2><a "
                 u"href=\"https://duckduckgo.com/y.js?ad=1\">Ad</a></h2></div>"
                 u"<div class=\"result web-result\"><h2 class=\"result__title\"><a "
-                u"href=\"//duckduckgo.com/l/?uddg=https%3A%2F%2Fwww.example.com%2Fa%3Fb%3D1%26c%3D%25E4"
+                u"href=\"//duckduckgo.com/l/"
+                u"?uddg=https%3A%2F%2Fwww.example.com%2Fa%3Fb%3D1%26c%3D%25E4"
                 u"&amp;rut=abc\">Redirect</a></h2></div>"
                 u"<div class=\"result web-result\"><h2><a href=\"/l/?uddg=mailto%3Ax%40y\">Mail</a>"
                 u"</h2></div>"
@@ -439,13 +464,13 @@ void TestSearchEngines::results_data()
                 u"<div class=\"nav-link\"><h2><a href=\"/html/?s=30\">Next</a></h2></div>"
                 u"</div>"_s)
         << duckPage
-        << EngineResults{
-               {u"Redirect"_s,
-                u"https://duckduckgo.com/l/?uddg=https%3A%2F%2Fwww.example.com%2Fa%3Fb%3D1%26c%3D%25E4"
-                u"&rut=abc"_s,
-                u"https://www.example.com/a?b=1&c=%E4"_s},
-               {u"Mail"_s, u"https://html.duckduckgo.com/l/?uddg=mailto%3Ax%40y"_s, {}},
-               direct(u"Straight"_s, u"https://straight.example/"_s)};
+        << EngineResults{{u"Redirect"_s,
+                          u"https://duckduckgo.com/l/"
+                          u"?uddg=https%3A%2F%2Fwww.example.com%2Fa%3Fb%3D1%26c%3D%25E4"
+                          u"&rut=abc"_s,
+                          u"https://www.example.com/a?b=1&c=%E4"_s},
+                         {u"Mail"_s, u"https://html.duckduckgo.com/l/?uddg=mailto%3Ax%40y"_s, {}},
+                         direct(u"Straight"_s, u"https://straight.example/"_s)};
 }
 
 void TestSearchEngines::results()
@@ -455,8 +480,8 @@ void TestSearchEngines::results()
     QFETCH(QUrl, pageUrl);
     QFETCH(EngineResults, expected);
 
-    const EngineAnswer answer = ReadEngineAnswer(engine(engineId), pageUrl, pageUrl, 200,
-                                                 "text/html; charset=utf-8", html);
+    const EngineAnswer answer =
+        ReadEngineAnswer(engine(engineId), pageUrl, pageUrl, 200, "text/html; charset=utf-8", html);
     QVERIFY(!answer.blocked);
     compareResults(answer.results, expected);
 }
@@ -471,9 +496,9 @@ void TestSearchEngines::blocked_data()
     QTest::addColumn<bool>("blocked");
 
     const QUrl bing(u"https://cn.bing.com/search?q=x"_s);
-    const QByteArray bingResults = page(
-        u"<ol id=\"b_results\"><li class=\"b_algo\"><h2><a href=\"https://a.example/\">A</a>"
-        u"</h2></li></ol>"_s);
+    const QByteArray bingResults =
+        page(u"<ol id=\"b_results\"><li class=\"b_algo\"><h2><a href=\"https://a.example/\">A</a>"
+             u"</h2></li></ol>"_s);
     const QByteArray challengeForm =
         page(u"<form id=\"challenge\" action=\"/challenge/verify\" method=\"post\"></form>"_s);
     QTest::newRow("bing: results") << u"bing"_s << bing << bing << 200 << bingResults << false;
@@ -491,8 +516,8 @@ void TestSearchEngines::blocked_data()
     QTest::newRow("bing: the keyword captcha in the query")
         << u"bing"_s << QUrl(u"https://cn.bing.com/search?q=captcha"_s)
         << QUrl(u"https://cn.bing.com/search?q=captcha"_s) << 200 << bingResults << false;
-    QTest::newRow("bing: too many requests") << u"bing"_s << bing << bing << 429 << bingResults
-                                             << true;
+    QTest::newRow("bing: too many requests")
+        << u"bing"_s << bing << bing << 429 << bingResults << true;
 
     const QUrl sogou(u"https://www.sogou.com/web?query=x"_s);
     QTest::newRow("sogou: redirect to antispider")
@@ -510,12 +535,13 @@ void TestSearchEngines::blocked_data()
     QTest::newRow("so360: captcha path")
         << u"so360"_s << so360 << QUrl(u"https://www.so.com/captcha/index"_s) << 200
         << page(QString()) << true;
-    QTest::newRow("so360: title")
-        << u"so360"_s << so360 << so360 << 200 << page(QString(), u"360搜索_安全验证"_s) << true;
+    QTest::newRow("so360: title") << u"so360"_s << so360 << so360 << 200
+                                  << page(QString(), u"360搜索_安全验证"_s) << true;
     QTest::newRow("so360: the words in a result")
         << u"so360"_s << so360 << so360 << 200
-        << page(u"<li class=\"res-list\"><h3><a href=\"https://a.example/\">安全验证</a></h3></li>"_s,
-                u"360搜索"_s)
+        << page(
+               u"<li class=\"res-list\"><h3><a href=\"https://a.example/\">安全验证</a></h3></li>"_s,
+               u"360搜索"_s)
         << false;
 
     const QUrl duck(u"https://html.duckduckgo.com/html/"_s);
@@ -541,9 +567,9 @@ void TestSearchEngines::blocked()
     QFETCH(bool, blocked);
 
     QCOMPARE(IsEngineBlocked(engine(engineId), requested, final, status, html), blocked);
-    QCOMPARE(ReadEngineAnswer(engine(engineId), requested, final, status, "text/html", html)
-                 .blocked,
-             blocked);
+    QCOMPARE(
+        ReadEngineAnswer(engine(engineId), requested, final, status, "text/html", html).blocked,
+        blocked);
 }
 
 // The check comes before the rows: a verification page that happens to hold
@@ -551,9 +577,9 @@ void TestSearchEngines::blocked()
 void TestSearchEngines::blockedAnswer_hasNoRows()
 {
     const QUrl so360(u"https://www.so.com/s?q=x"_s);
-    const QByteArray html = page(
-        u"<li class=\"res-list\"><h3><a href=\"https://a.example/\">A</a></h3></li>"_s,
-        u"安全验证"_s);
+    const QByteArray html =
+        page(u"<li class=\"res-list\"><h3><a href=\"https://a.example/\">A</a></h3></li>"_s,
+             u"安全验证"_s);
     const EngineAnswer answer =
         ReadEngineAnswer(engine(u"so360"_s), so360, so360, 200, "text/html", html);
     QVERIFY(answer.blocked);
@@ -623,11 +649,11 @@ void TestSearchEngines::request()
     QCOMPARE(request.body, body);
     QCOMPARE(request.contentType, contentType);
     // The value the engine reads back is what was typed, trimmed.
-    const QByteArray query = body.isEmpty() ? request.url.query(QUrl::FullyEncoded).toLatin1()
-                                            : body;
+    const QByteArray query =
+        body.isEmpty() ? request.url.query(QUrl::FullyEncoded).toLatin1() : body;
     const QByteArray value = query.mid(query.indexOf('=') + 1);
-    const QString expected = domain.isEmpty() ? keyword.trimmed()
-                                              : keyword.trimmed() + u" site:"_s + domain;
+    const QString expected =
+        domain.isEmpty() ? keyword.trimmed() : keyword.trimmed() + u" site:"_s + domain;
     QCOMPARE(QString::fromUtf8(QByteArray::fromPercentEncoding(value)), expected);
 }
 

@@ -13,8 +13,8 @@ QUrl baseAddressOf(const QString& value)
 {
     const QUrl url(value.trimmed(), QUrl::StrictMode);
     if (!url.isValid() || (url.scheme() != u"http" && url.scheme() != u"https")
-        || url.host().isEmpty() || !url.userInfo().isEmpty() || url.hasQuery()
-        || url.hasFragment() || (!url.path().isEmpty() && url.path() != u"/"))
+        || url.host().isEmpty() || !url.userInfo().isEmpty() || url.hasQuery() || url.hasFragment()
+        || (!url.path().isEmpty() && url.path() != u"/"))
         return QUrl();
     QUrl base;
     base.setScheme(url.scheme());

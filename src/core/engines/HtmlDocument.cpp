@@ -55,8 +55,8 @@ QByteArray charsetValueAt(QByteArrayView text, qsizetype from)
 {
     qsizetype i = from;
     const auto skipBlanks = [&] {
-        while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r'
-                                   || text[i] == '\n'))
+        while (i < text.size()
+               && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n'))
             ++i;
     };
     skipBlanks();
@@ -77,7 +77,8 @@ QByteArray charsetValueAt(QByteArrayView text, qsizetype from)
 // same on every libxml2 version.
 QByteArray metaCharset(QByteArrayView bytes)
 {
-    const QByteArray head = bytes.first(qMin<qsizetype>(bytes.size(), 4096)).toByteArray().toLower();
+    const QByteArray head =
+        bytes.first(qMin<qsizetype>(bytes.size(), 4096)).toByteArray().toLower();
     qsizetype at = 0;
     while ((at = head.indexOf("<meta", at)) >= 0) {
         qsizetype end = head.indexOf('>', at);
@@ -165,9 +166,8 @@ std::unique_ptr<xmlXPathObject, XmlFree> evaluate(xmlDocPtr doc, const QString& 
     ctx->error = ignoreXmlError;
     ctx->node = context ? context : reinterpret_cast<xmlNodePtr>(doc);
     const QByteArray expression = xpath.toUtf8();
-    return std::unique_ptr<xmlXPathObject, XmlFree>(
-        xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(expression.constData()),
-                               ctx.get()));
+    return std::unique_ptr<xmlXPathObject, XmlFree>(xmlXPathEvalExpression(
+        reinterpret_cast<const xmlChar*>(expression.constData()), ctx.get()));
 }
 
 } // namespace

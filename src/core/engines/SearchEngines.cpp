@@ -36,16 +36,17 @@ QList<SearchEngine> buildEngines()
     bing.method = QByteArrayLiteral("GET");
     bing.path = QStringLiteral("/search");
     bing.queryKey = QStringLiteral("q");
-    bing.results.block = QStringLiteral("//ol[@id='b_results']/li[") + hasClass(u"b_algo") + QStringLiteral("]");
+    bing.results.block =
+        QStringLiteral("//ol[@id='b_results']/li[") + hasClass(u"b_algo") + QStringLiteral("]");
     bing.results.headingLink = QStringLiteral(".//h2//a[@href]");
     bing.results.linkAttribute = QStringLiteral("href");
     bing.results.targetParameter = QStringLiteral("u");
     bing.results.targetCoding = TargetCoding::A1Base64Url;
     bing.blocked.finalPathHolds = {QStringLiteral("captcha"), QStringLiteral("challenge")};
-    bing.blocked.page = QStringLiteral(
-        "//form[contains(@id, 'challenge') or contains(@action, 'challenge')"
-        " or contains(@id, 'captcha') or contains(@action, 'captcha')]"
-        " and not(//ol[@id='b_results'])");
+    bing.blocked.page =
+        QStringLiteral("//form[contains(@id, 'challenge') or contains(@action, 'challenge')"
+                       " or contains(@id, 'captcha') or contains(@action, 'captcha')]"
+                       " and not(//ol[@id='b_results'])");
     engines.append(bing);
 
     // Sogou: plain results are "vrwrap" or "rb" blocks; its own specials
@@ -57,8 +58,9 @@ QList<SearchEngine> buildEngines()
     sogou.method = QByteArrayLiteral("GET");
     sogou.path = QStringLiteral("/web");
     sogou.queryKey = QStringLiteral("query");
-    sogou.results.block = QStringLiteral("//div[(") + hasClass(u"vrwrap") + QStringLiteral(" and not(.//div[")
-                          + hasClass(u"special-wrap") + QStringLiteral("])) or ") + hasClass(u"rb") + QStringLiteral("]");
+    sogou.results.block = QStringLiteral("//div[(") + hasClass(u"vrwrap")
+                          + QStringLiteral(" and not(.//div[") + hasClass(u"special-wrap")
+                          + QStringLiteral("])) or ") + hasClass(u"rb") + QStringLiteral("]");
     sogou.results.headingLink = QStringLiteral(".//h3//a[@href]");
     sogou.results.linkAttribute = QStringLiteral("href");
     sogou.results.targets = {QStringLiteral("(descendant-or-self::*[@data-url])[1]/@data-url")};
@@ -94,7 +96,8 @@ QList<SearchEngine> buildEngines()
     duckduckgo.path = QStringLiteral("/html/");
     duckduckgo.queryKey = QStringLiteral("q");
     duckduckgo.results.block = QStringLiteral("//div[@id='links']/div[") + hasClass(u"web-result")
-                               + QStringLiteral(" and not(") + hasClass(u"result--ad") + QStringLiteral(")]");
+                               + QStringLiteral(" and not(") + hasClass(u"result--ad")
+                               + QStringLiteral(")]");
     duckduckgo.results.headingLink = QStringLiteral(".//h2//a[@href]");
     duckduckgo.results.linkAttribute = QStringLiteral("href");
     duckduckgo.results.targetParameter = QStringLiteral("uddg");
@@ -253,15 +256,15 @@ bool IsEngineBlocked(const SearchEngine& engine, const QUrl& requestedUrl, const
 }
 
 EngineAnswer ReadEngineAnswer(const SearchEngine& engine, const QUrl& requestedUrl,
-                              const QUrl& finalUrl, int httpStatus,
-                              const QByteArray& contentType, QByteArrayView body)
+                              const QUrl& finalUrl, int httpStatus, const QByteArray& contentType,
+                              QByteArrayView body)
 {
     const HtmlDocument page(body, HtmlDocument::charsetOfContentType(contentType));
     EngineAnswer answer;
     answer.blocked = IsEngineBlocked(engine, requestedUrl, finalUrl, httpStatus, page);
     if (!answer.blocked)
-        answer.results = ParseEngineResults(engine, page, finalUrl.isEmpty() ? requestedUrl
-                                                                             : finalUrl);
+        answer.results =
+            ParseEngineResults(engine, page, finalUrl.isEmpty() ? requestedUrl : finalUrl);
     return answer;
 }
 

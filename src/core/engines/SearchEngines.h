@@ -44,8 +44,8 @@ struct BlockRules
 
 struct SearchEngine
 {
-    QString id;      // the name in Config.ini
-    QString caption; // the name the user reads
+    QString id;       // the name in Config.ini
+    QString caption;  // the name the user reads
     QUrl baseAddress; // scheme, host and port, nothing more
     // Request, parse and block check are the program's own Baidu ones
     // (SearchAddress, ParsePage, LoadedPage::verificationPage); the fields
@@ -66,7 +66,7 @@ const SearchEngine* FindSearchEngine(QStringView id);
 // A request to send to an engine, as a value the loader can act on.
 struct EngineRequest
 {
-    QByteArray method;      // "GET" or "POST"
+    QByteArray method; // "GET" or "POST"
     QUrl url;
     QByteArray body;        // the form, for POST
     QByteArray contentType; // of the body, for POST
@@ -122,7 +122,7 @@ struct EngineAnswer
 // never taken for a page without results; then the results, links resolved
 // against the final address.
 EngineAnswer ReadEngineAnswer(const SearchEngine& engine, const QUrl& requestedUrl,
-                              const QUrl& finalUrl, int httpStatus,
-                              const QByteArray& contentType, QByteArrayView body);
+                              const QUrl& finalUrl, int httpStatus, const QByteArray& contentType,
+                              QByteArrayView body);
 
 } // namespace sarnivo
