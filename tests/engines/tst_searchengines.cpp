@@ -524,6 +524,9 @@ void TestSearchEngines::blocked_data()
         << u"sogou"_s << sogou
         << QUrl(u"https://www.sogou.com/antispider/?from=%2Fweb%3Fquery%3Dx"_s) << 200
         << page(u"<form></form>"_s) << true;
+    QTest::newRow("sogou: no final address, antispider asked for")
+        << u"sogou"_s << QUrl(u"https://www.sogou.com/antispider/?from=x"_s) << QUrl() << 200
+        << page(QString()) << true;
     QTest::newRow("sogou: antispider only in the query")
         << u"sogou"_s << sogou << QUrl(u"https://www.sogou.com/web?query=antispider"_s) << 200
         << page(QString()) << false;

@@ -231,20 +231,19 @@ EngineResults ParseEngineResults(const SearchEngine& engine, const HtmlDocument&
 bool IsEngineBlocked(const SearchEngine& engine, const QUrl& requestedUrl, const QUrl& finalUrl,
                      int httpStatus, const HtmlDocument& page)
 {
-    Q_UNUSED(requestedUrl);
     if (engine.builtInBaidu)
         return false;
     if (httpStatus == 429)
         return true;
     const BlockRules& rules = engine.blocked;
-    if (!finalUrl.isEmpty()) {
-        const QString path = finalUrl.path();
-        if (holdsAny(path, rules.finalPathHolds) || holdsAny(finalUrl.host(), rules.finalHostHolds))
-            return true;
-        if (!rules.finalPathStart.isEmpty()
-            && path.startsWith(rules.finalPathStart, Qt::CaseInsensitive))
-            return true;
-    }
+    // Without word of a redirect, the answer came from where it was asked.
+    const QUrl& answeredBy = finalUrl.isEmpty() ? requestedUrl : finalUrl;
+    const QString path = answeredBy.path();
+    if (holdsAny(path, rules.finalPathHolds) || holdsAny(answeredBy.host(), rules.finalHostHolds))
+        return true;
+    if (!rules.finalPathStart.isEmpty()
+        && path.startsWith(rules.finalPathStart, Qt::CaseInsensitive))
+        return true;
     return !rules.page.isEmpty() && page.test(rules.page);
 }
 

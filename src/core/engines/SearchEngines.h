@@ -101,8 +101,10 @@ EngineResults ParseEngineResults(const SearchEngine& engine, const HtmlDocument&
                                  const QUrl& pageUrl);
 
 // True when the answer is the engine's check for a human rather than a result
-// page, whatever its rows would be. A 429 status counts for every engine: it is
-// the same refusal, said plainly.
+// page, whatever its rows would be. `finalUrl` is where redirects ended (empty:
+// the requested address). A 429 status counts for every engine: it is the same
+// refusal, said plainly. Always false for the built-in Baidu row, whose check
+// is the loader's (LoadedPage::verificationPage).
 bool IsEngineBlocked(const SearchEngine& engine, const QUrl& requestedUrl, const QUrl& finalUrl,
                      int httpStatus, const HtmlDocument& page);
 bool IsEngineBlocked(const SearchEngine& engine, const QUrl& requestedUrl, const QUrl& finalUrl,
@@ -120,7 +122,8 @@ struct EngineAnswer
 
 // Reads an answer once: the block check first, so that a verification page is
 // never taken for a page without results; then the results, links resolved
-// against the final address.
+// against the final address. Not for the built-in Baidu row (no rows, never
+// blocked): its answer is ParsePage's.
 EngineAnswer ReadEngineAnswer(const SearchEngine& engine, const QUrl& requestedUrl,
                               const QUrl& finalUrl, int httpStatus, const QByteArray& contentType,
                               QByteArrayView body);
