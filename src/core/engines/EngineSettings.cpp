@@ -1,0 +1,66 @@
+#include "EngineSettings.h"
+
+#include "settings/IniFile.h"
+
+namespace sarnivo {
+
+namespace {
+
+// The base address an engine setting's value names, else empty. A path, a
+// query or a user name would be dropped silently by the requests, so a value
+// holding one is not taken for an address.
+QUrl baseAddressOf(const QString& value)
+{
+    const QUrl url(value.trimmed(), QUrl::StrictMode);
+    if (!url.isValid() || (url.scheme() != u"http" && url.scheme() != u"https")
+        || url.host().isEmpty() || !url.userInfo().isEmpty() || url.hasQuery() || url.hasFragment()
+        || (!url.path().isEmpty() && url.path() != u"/"))
+        return QUrl();
+    QUrl base;
+    base.setScheme(url.scheme());
+    base.setHost(url.host());
+    base.setPort(url.port());
+    return base;
+}
+
+QList<const SearchEngine*> orderOf(const QString& text)
+{
+    QList<const SearchEngine*> order;
+    for (const QString& part : text.split(u',')) {
+        const SearchEngine* engine = FindSearchEngine(part.trimmed().toLower());
+        if (engine && !order.contains(engine))
+            order.append(engine);
+    }
+    if (order.isEmpty()) {
+        for (const SearchEngine& engine : SearchEngines())
+            order.append(&engine);
+    }
+    return order;
+}
+
+} // namespace
+
+QString EngineSettingsSection()
+{
+    return QStringLiteral("Engines");
+}
+
+QString EngineOrderKey()
+{
+    return QStringLiteral("Order");
+}
+
+QList<ConfiguredEngine> ReadEngineSettings(const QString& iniPath)
+{
+    const QString section = EngineSettingsSection();
+    QList<ConfiguredEngine> engines;
+    for (const SearchEngine* engine :
+         orderOf(ReadIniFileStr(iniPath, section, EngineOrderKey(), QString()))) {
+        const QUrl configured =
+            baseAddressOf(ReadIniFileStr(iniPath, section, engine->id, QString()));
+        engines.append({engine, configured.isEmpty() ? engine->baseAddress : configured});
+    }
+    return engines;
+}
+
+} // namespace sarnivo

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "engines/SearchEngines.h"
+
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+namespace sarnivo {
+
+// An engine as the settings make it: where it is asked.
+struct ConfiguredEngine
+{
+    const SearchEngine* engine = nullptr; // an entry of SearchEngines()
+    QUrl baseAddress;                     // the engine's own, or the one the settings give
+
+    friend bool operator==(const ConfiguredEngine&, const ConfiguredEngine&) = default;
+};
+
+// The engines to try, in order, as section [Engines] of the settings file at
+// `iniPath` gives them:
+// - Order=<id>,<id>,... lists the engines tried, in that order; ids not known
+//   and repeated ones are dropped, and a list left empty gives the default
+//   order (every engine, as SearchEngines() lists them).
+// - <id>=<address> moves that engine to another server: an http or https
+//   address of scheme, host and an optional port. Anything else is ignored
+//   and the engine's own address used.
+QList<ConfiguredEngine> ReadEngineSettings(const QString& iniPath);
+
+// The section and the key of the order, for whoever writes them.
+QString EngineSettingsSection();
+QString EngineOrderKey();
+
+} // namespace sarnivo

@@ -1,0 +1,4 @@
+target_sources(sarnivo_core PRIVATE
+  engines/HtmlDocument.cpp engines/HtmlDocument.h
+  engines/SearchEngines.cpp engines/SearchEngines.h
+  engines/EngineSettings.cpp engines/EngineSettings.h)
