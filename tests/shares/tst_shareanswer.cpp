@@ -82,14 +82,13 @@ void TestShareAnswer::classify_data()
     // Where the share page sends us.
     page("redirect to the code page", u"https://pan.baidu.com/share/init?surl=AbC"_s, 302, {},
          S::NeedsCode);
-    page("redirect to the error page", u"https://pan.baidu.com/error/404.html"_s, 302, {},
-         S::Dead);
+    page("redirect to the error page", u"https://pan.baidu.com/error/404.html"_s, 302, {}, S::Dead);
     page("followed to the error page", u"https://pan.baidu.com/error/404.html"_s, 200,
          "<html><body>404</body></html>", S::Dead);
     page("redirect to an error page of another host", u"https://wappass.baidu.com/error/404.html"_s,
          302, {}, S::Unknown);
-    page("redirect to the code page without an id", u"https://pan.baidu.com/share/init"_s, 302,
-         {}, S::Unknown);
+    page("redirect to the code page without an id", u"https://pan.baidu.com/share/init"_s, 302, {},
+         S::Unknown);
     page("redirect elsewhere", u"https://pan.baidu.com/disk/home"_s, 302, {}, S::Unknown);
 
     // Made-up pages of the captured shape.
@@ -98,8 +97,8 @@ void TestShareAnswer::classify_data()
          sharePage("百度网盘-链接不存在", R"({"errno":2,"file_list":[]})"), S::Dead);
     page("data with braces in its strings", {}, 200,
          sharePage("x", R"({"t":"}{\"}","errno":0,"file_list":[{"a":"}"}]})"), S::Valid);
-    page("data with an empty file list", {}, 200,
-         sharePage("x", R"({"errno":0,"file_list":[]})"), S::Dead);
+    page("data with an empty file list", {}, 200, sharePage("x", R"({"errno":0,"file_list":[]})"),
+         S::Dead);
     page("data without a file list", {}, 200, sharePage("x", R"({"errno":0})"), S::Unknown);
     page("data asking for a code", {}, 200, sharePage("x", R"({"errno":-9,"file_list":[]})"),
          S::NeedsCode);
@@ -121,8 +120,7 @@ void TestShareAnswer::classify_data()
     list("throttled -62", R"({"errno":-62,"list":[]})", S::Unknown, true, u"-62"_s);
     list("throttled -64", R"({"errno":-64})", S::Unknown, true, u"-64"_s);
     list("throttled -65", R"({"errno":-65})", S::Unknown, true, u"-65"_s);
-    list("other errno with an empty list", R"({"errno":2,"list":[]})", S::Unknown, false,
-         u"2"_s);
+    list("other errno with an empty list", R"({"errno":2,"list":[]})", S::Unknown, false, u"2"_s);
     list("JSON without errno", R"({"list":[]})", S::Unknown);
     list("broken JSON", R"({"errno":145,)", S::Unknown);
     list("verification page instead of JSON", verification, S::Unknown);

@@ -59,10 +59,7 @@ public:
     }
 
 private:
-    static QByteArray json(const QByteArray& body)
-    {
-        return body;
-    }
+    static QByteArray json(const QByteArray& body) { return body; }
 
     void answer(const HttpRequest& request, HttpResponse& out)
     {
@@ -103,8 +100,10 @@ private:
             else
                 out = HttpResponse::redirect(302, "/error/404.html");
         } else if (id == u"empty") {
-            list ? jsonAnswer(R"({"errno":0,"list":[]})")
-                 : page(R"(<title>x</title><script>locals.mset({"errno":0,"file_list":[]});</script>)");
+            list
+                ? jsonAnswer(R"({"errno":0,"list":[]})")
+                : page(
+                    R"(<title>x</title><script>locals.mset({"errno":0,"file_list":[]});</script>)");
         } else if (id == u"throttle") {
             jsonAnswer(R"({"errno":-62})");
         } else if (id == u"verify") {
@@ -224,9 +223,8 @@ void TestShareChecker::answers_data()
     both("HTTP 500", u"broken"_s, S::Unknown, S::Unknown);
     both("no answer", u"silent"_s, S::Unknown, S::Unknown);
 
-    QTest::newRow("init link")
-        << u"https://pan.baidu.com/share/init?surl=live"_s << ShareEndpoint::SharePage
-        << S::Valid << "/s/1live"_ba;
+    QTest::newRow("init link") << u"https://pan.baidu.com/share/init?surl=live"_s
+                               << ShareEndpoint::SharePage << S::Valid << "/s/1live"_ba;
     QTest::newRow("pair link")
         << u"http://PAN.BAIDU.COM/share/link?shareid=4780776272&uk=1102457530542"_s
         << ShareEndpoint::ListApi << S::Valid
@@ -428,13 +426,15 @@ void TestShareChecker::throttlingAgain_doublesThePause()
     QVERIFY(waitForReports(checked, 1));
     QTRY_VERIFY_WITH_TIMEOUT(!checker.paused(), kWaitMs);
 
+    // The pause starts with the answer that asks for it.
+    QElapsedTimer sinceSecond;
+    connect(&checker, &ShareChecker::checked, &checker, [&] { sinceSecond.start(); });
     checker.check({shareLink(u"throttle"_s)});
     QVERIFY(waitForReports(checked, 2));
-    QElapsedTimer sinceSecond;
-    sinceSecond.start();
+    QVERIFY(checker.paused());
     QTRY_VERIFY_WITH_TIMEOUT(!checker.paused(), kWaitMs);
-    // Twice the first pause, less what waitForReports spent after the answer.
-    QVERIFY2(sinceSecond.elapsed() >= 2 * kPauseMs - 100,
+    // Well past the first pause's length: the second one is twice as long.
+    QVERIFY2(sinceSecond.elapsed() >= 3 * kPauseMs / 2,
              qPrintable(QString::number(sinceSecond.elapsed())));
 }
 

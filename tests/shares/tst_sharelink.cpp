@@ -43,13 +43,12 @@ void TestShareLink::parse_data()
     QTest::addColumn<QString>("uk");
 
     const auto share = [](const char* name, const QString& link, ShareLinkKind kind,
-                          const QString& id, const QString& shareId = {},
-                          const QString& uk = {}) {
+                          const QString& id, const QString& shareId = {}, const QString& uk = {}) {
         QTest::newRow(name) << link << true << kind << id << shareId << uk;
     };
     const auto none = [](const char* name, const QString& link) {
-        QTest::newRow(name) << link << false << ShareLinkKind::ShortLink << QString()
-                            << QString() << QString();
+        QTest::newRow(name) << link << false << ShareLinkKind::ShortLink << QString() << QString()
+                            << QString();
     };
 
     share("short", u"https://pan.baidu.com/s/1AbC-d_9"_s, ShareLinkKind::ShortLink, u"AbC-d_9"_s);
@@ -65,8 +64,8 @@ void TestShareLink::parse_data()
           u"1x"_s);
     share("init keeps its id whole", u"https://pan.baidu.com/share/init?surl=1AbC"_s,
           ShareLinkKind::InitLink, u"1AbC"_s);
-    share("pair", u"https://pan.baidu.com/share/link?uk=456&shareid=123"_s,
-          ShareLinkKind::PairLink, QString(), u"123"_s, u"456"_s);
+    share("pair", u"https://pan.baidu.com/share/link?uk=456&shareid=123"_s, ShareLinkKind::PairLink,
+          QString(), u"123"_s, u"456"_s);
 
     none("another host", u"https://www.baidu.com/s/1AbC"_s);
     none("host that only starts alike", u"https://pan.baidu.com.example.org/s/1AbC"_s);
@@ -215,8 +214,8 @@ void TestShareLink::countsText_data()
 
     using S = ShareState;
     QTest::newRow("mixed, with rows not counted")
-        << QList<S>{S::Dead,   S::Valid,       S::Unknown, S::Dead,  S::Valid,    S::NeedsCode,
-                    S::Dead,   S::Unsupported, S::Valid,   S::Dead,  S::Checking, S::Dead}
+        << QList<S>{S::Dead, S::Valid,       S::Unknown, S::Dead, S::Valid,    S::NeedsCode,
+                    S::Dead, S::Unsupported, S::Valid,   S::Dead, S::Checking, S::Dead}
         << u"网盘链接：有效 3，需提取码 1，失效 5，未知 1"_s;
     QTest::newRow("all still checking") << QList<S>{S::Checking, S::Unsupported}
                                         << u"网盘链接：有效 0，需提取码 0，失效 0，未知 0"_s;

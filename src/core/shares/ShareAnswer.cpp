@@ -192,7 +192,7 @@ ShareVerdict ClassifyShareResponse(ShareEndpoint asked, const ShareResponse& res
         const bool hasList = answer->contains(QLatin1String("list"));
         return byErrno(number, *answer,
                        hasList || asked == ShareEndpoint::ListApi ? QLatin1String("list")
-                                                                    : QLatin1String("file_list"));
+                                                                  : QLatin1String("file_list"));
     }
 
     const std::optional<QJsonObject> data = pageData(body);

@@ -20,8 +20,8 @@ enum class ShareEndpoint {
 struct ShareResponse
 {
     QUrl requestedUrl;
-    QUrl landedUrl;        // where a redirect pointed, or where a followed chain ended; empty when neither
-    int httpStatus = 0;    // 0 when no answer came
+    QUrl landedUrl; // where a redirect pointed, or where a followed chain ended; empty when neither
+    int httpStatus = 0; // 0 when no answer came
     QByteArray body;
     QString failureReason; // why no answer came (refused, timed out); empty when one came
 };

@@ -235,8 +235,8 @@ void ShareChecker::sendNext()
 
         QNetworkRequest request(m_askedUrl);
         request.setHeader(QNetworkRequest::UserAgentHeader, kUserAgent);
-        request.setRawHeader("Accept", m_askedEndpoint == ShareEndpoint::ListApi ? kAcceptJson
-                                                                                  : kAcceptPage);
+        request.setRawHeader("Accept",
+                             m_askedEndpoint == ShareEndpoint::ListApi ? kAcceptJson : kAcceptPage);
         request.setRawHeader("Accept-Language", kAcceptLanguage);
         // Where the service sends the share page is the answer itself: a
         // share that needs a code goes to the code page, a missing one to
@@ -272,11 +272,9 @@ void ShareChecker::onFinished()
     readBody();
     if (!m_reply)
         return;
-    const bool answered =
-        m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() > 0;
-    finish(answered || m_reply->error() == QNetworkReply::NoError
-               ? QString()
-               : failureFor(m_reply->error()));
+    const bool answered = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() > 0;
+    finish(answered || m_reply->error() == QNetworkReply::NoError ? QString()
+                                                                  : failureFor(m_reply->error()));
 }
 
 void ShareChecker::onTimeout()
@@ -305,8 +303,7 @@ void ShareChecker::finish(const QString& failureReason)
     response.failureReason = failureReason;
     response.body = m_body;
     if (failureReason.isEmpty()) {
-        response.httpStatus =
-            m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        response.httpStatus = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         const QUrl target = m_reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
         if (!target.isEmpty())
             response.landedUrl = m_askedUrl.resolved(target);

@@ -80,8 +80,7 @@ std::optional<ShareLink> ParseShareLink(const QUrl& url)
         return ShareLink{ShareLinkKind::InitLink, id, {}, {}};
     }
     if (path == QLatin1String("/share/link")) {
-        const QString shareId =
-            query.queryItemValue(QStringLiteral("shareid"), QUrl::FullyDecoded);
+        const QString shareId = query.queryItemValue(QStringLiteral("shareid"), QUrl::FullyDecoded);
         const QString uk = query.queryItemValue(QStringLiteral("uk"), QUrl::FullyDecoded);
         if (!isNumber(shareId) || !isNumber(uk))
             return std::nullopt;

@@ -50,10 +50,14 @@ QUrl ShareCheckUrl(const QUrl& base, const ShareLink& link, ShareEndpoint endpoi
     } else if (endpoint == ShareEndpoint::ListApi) {
         url.setPath(prefix + QLatin1String("/share/list"));
         const std::pair<const char*, QString> items[] = {
-            {"web", QStringLiteral("1")},         {"page", QStringLiteral("1")},
-            {"num", QStringLiteral("20")},        {"order", QStringLiteral("time")},
-            {"desc", QStringLiteral("1")},        {"showempty", QStringLiteral("0")},
-            {"shorturl", link.id},                {"root", QStringLiteral("1")},
+            {"web", QStringLiteral("1")},
+            {"page", QStringLiteral("1")},
+            {"num", QStringLiteral("20")},
+            {"order", QStringLiteral("time")},
+            {"desc", QStringLiteral("1")},
+            {"showempty", QStringLiteral("0")},
+            {"shorturl", link.id},
+            {"root", QStringLiteral("1")},
             {"clienttype", QStringLiteral("0")},
         };
         for (const auto& [name, value] : items)
