@@ -104,6 +104,10 @@ void TestShareAnswer::classify_data()
          S::NeedsCode);
     page("data with the errno as text", {}, 200,
          sharePage("x", R"({"errno":"117","file_list":[]})"), S::Dead, u"117"_s);
+    page("a later data call holds the errno", {}, 200,
+         sharePage("x", R"({"csrf":"a"});locals.mset({"errno":0,"file_list":[{}]})"), S::Valid);
+    page("data calls that never close", {}, 200,
+         QByteArray("locals.mset({\"errno\":0,").repeated(5000), S::Unknown);
     page("page without data", {}, 200, "<html><title>百度网盘</title></html>", S::Unknown);
     page("empty body", {}, 200, {}, S::Unknown);
 

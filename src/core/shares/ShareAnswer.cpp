@@ -19,8 +19,10 @@ const QByteArray kPageDataCall = "locals.mset(";
 // object ends at the brace that closes the first one, outside strings.
 QByteArray embeddedObject(const QByteArray& body, qsizetype from)
 {
-    const qsizetype start = body.indexOf('{', from);
-    if (start < 0)
+    qsizetype start = from;
+    while (start < body.size() && QChar::isSpace(uchar(body.at(start))))
+        ++start;
+    if (start >= body.size() || body.at(start) != '{')
         return {};
     int depth = 0;
     bool inString = false;
@@ -60,10 +62,14 @@ bool looksLikeJson(const QByteArray& body)
 }
 
 // The share page's data object, the first one that has an error number.
+// The page makes the call once; a body that makes it over and over is not
+// read to its end each time.
 std::optional<QJsonObject> pageData(const QByteArray& body)
 {
-    for (qsizetype at = body.indexOf(kPageDataCall); at >= 0;
-         at = body.indexOf(kPageDataCall, at + 1)) {
+    constexpr int kMostCalls = 4;
+    int calls = 0;
+    for (qsizetype at = body.indexOf(kPageDataCall); at >= 0 && calls < kMostCalls;
+         at = body.indexOf(kPageDataCall, at + 1), ++calls) {
         const std::optional<QJsonObject> data =
             parseObject(embeddedObject(body, at + kPageDataCall.size()));
         if (data && data->contains(QLatin1String("errno")))
@@ -150,16 +156,6 @@ bool isRedirect(int status)
 }
 
 } // namespace
-
-std::optional<int> ShareErrno(const QByteArray& body)
-{
-    const std::optional<QJsonObject> data =
-        looksLikeJson(body) ? parseObject(body.trimmed()) : pageData(body);
-    int number = 0;
-    if (data && errnoOf(*data, number))
-        return number;
-    return std::nullopt;
-}
 
 ShareVerdict ClassifyShareResponse(ShareEndpoint asked, const ShareResponse& response)
 {

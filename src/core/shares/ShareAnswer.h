@@ -41,8 +41,4 @@ struct ShareVerdict
 // page or an unknown error number, is Unknown.
 ShareVerdict ClassifyShareResponse(ShareEndpoint asked, const ShareResponse& response);
 
-// The error number embedded in a share page's data, or in a JSON answer;
-// nullopt when there is none.
-std::optional<int> ShareErrno(const QByteArray& body);
-
 } // namespace sarnivo
