@@ -299,10 +299,14 @@ void TestShareChecker::requests_areSpacedByTheInterval()
     ShareChecker checker(&network, service.address());
     checker.setPacing(kIntervalMs, 50);
     QSignalSpy checked(&checker, &ShareChecker::checked);
+    QSignalSpy allChecked(&checker, &ShareChecker::allChecked);
 
     checker.check({shareLink(u"live"_s), shareLink(u"deleted"_s), shareLink(u"code"_s),
                    shareLink(u"empty"_s)});
+    QVERIFY(checker.busy());
     QVERIFY(waitForReports(checked, 4));
+    QCOMPARE(allChecked.count(), 1);
+    QVERIFY(!checker.busy());
     const QList<qint64> arrivals = service.arrivals();
     QCOMPARE(arrivals.size(), 4);
     for (int i = 1; i < arrivals.size(); ++i)
@@ -327,8 +331,10 @@ void TestShareChecker::repeatedCheck_asksNothing()
 
     // A repeated search: answered at once from what is kept.
     checked.clear();
+    QSignalSpy allChecked(&checker, &ShareChecker::allChecked);
     checker.replaceQueue({shareLink(u"deleted"_s), shareLink(u"live"_s)});
     QCOMPARE(checked.count(), 2);
+    QCOMPARE(allChecked.count(), 1);
     QCOMPARE(reports(checked).at(0).state, ShareState::Dead);
     QCOMPARE(reports(checked).at(1).state, ShareState::Valid);
     QTest::qWait(100);

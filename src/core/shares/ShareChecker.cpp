@@ -176,6 +176,17 @@ bool ShareChecker::paused() const
     return m_pauseTimer.isActive();
 }
 
+bool ShareChecker::busy() const
+{
+    return m_reply || !m_queue.isEmpty();
+}
+
+void ShareChecker::reportIfDone()
+{
+    if (!busy())
+        emit allChecked();
+}
+
 void ShareChecker::enqueue(const QStringList& links)
 {
     for (const QString& link : links) {
@@ -185,6 +196,7 @@ void ShareChecker::enqueue(const QStringList& links)
         m_queue.append(link);
     }
     schedule();
+    reportIfDone();
 }
 
 bool ShareChecker::answeredWithoutAsking(const QString& link)
@@ -250,6 +262,7 @@ void ShareChecker::sendNext()
         emit checking(link);
         return;
     }
+    reportIfDone();
 }
 
 void ShareChecker::readBody()
@@ -327,6 +340,7 @@ void ShareChecker::finish(const QString& failureReason)
     keep(share, verdict);
     reportAnswered(share.key(), link, verdict);
     schedule();
+    reportIfDone();
 }
 
 void ShareChecker::keep(const ShareLink& share, const ShareVerdict& verdict)
@@ -361,6 +375,7 @@ void ShareChecker::startPause(const QString& reason)
     m_queue.clear();
     for (const QString& link : waiting)
         emit checked(link, ShareState::Unknown, reason);
+    reportIfDone();
 }
 
 } // namespace sarnivo

@@ -92,6 +92,8 @@ public:
     QStringList queued() const;
     // True while the service has told us to wait.
     bool paused() const;
+    // True while a check waits or is being asked.
+    bool busy() const;
 
 signals:
     // A request for the link's share is being sent.
@@ -99,6 +101,9 @@ signals:
     // Once for each link given to check() or replaceQueue() that was not
     // dropped, also when it was answered from what is kept or not checked.
     void checked(const QString& link, sarnivo::ShareState state, const QString& reason);
+    // Nothing waits and nothing is being asked any more: every link given
+    // has been reported or dropped.
+    void allChecked();
 
 private:
     struct Kept
@@ -119,6 +124,7 @@ private:
     void releaseReply();
     void keep(const ShareLink& share, const ShareVerdict& verdict);
     void startPause(const QString& reason);
+    void reportIfDone();
     void reportAnswered(const QString& key, const QString& link, const ShareVerdict& verdict);
     QDateTime now() const;
 
