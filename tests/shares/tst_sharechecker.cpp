@@ -113,6 +113,8 @@ private:
             out.status = 500;
         } else if (id == u"silent") {
             out.neverAnswer = true;
+        } else if (id == u"hangup") {
+            out.hangUp = true;
         } else if (path == u"/share/init" || path == u"/error/404.html") {
             // Only a checker that followed the redirect would come here.
             page("<title>followed</title>");
@@ -222,6 +224,7 @@ void TestShareChecker::answers_data()
     both("verification page", u"verify"_s, S::Unknown, S::Unknown);
     both("HTTP 500", u"broken"_s, S::Unknown, S::Unknown);
     both("no answer", u"silent"_s, S::Unknown, S::Unknown);
+    both("connection closed unanswered", u"hangup"_s, S::Unknown, S::Unknown);
 
     QTest::newRow("init link") << u"https://pan.baidu.com/share/init?surl=live"_s
                                << ShareEndpoint::SharePage << S::Valid << "/s/1live"_ba;

@@ -285,9 +285,11 @@ void ShareChecker::onFinished()
     readBody();
     if (!m_reply)
         return;
-    const bool answered = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() > 0;
-    finish(answered || m_reply->error() == QNetworkReply::NoError ? QString()
-                                                                  : failureFor(m_reply->error()));
+    // Qt numbers the failures of the connection below 200; from 200 on its
+    // errors only restate the HTTP status, which the answer is judged by. A
+    // connection lost halfway is no answer, whatever status came before.
+    const QNetworkReply::NetworkError error = m_reply->error();
+    finish(error != QNetworkReply::NoError && error < 200 ? failureFor(error) : QString());
 }
 
 void ShareChecker::onTimeout()
