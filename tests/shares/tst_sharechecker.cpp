@@ -259,8 +259,11 @@ void TestShareChecker::answers()
     QCOMPARE(report.state, state);
     QVERIFY(!report.reason.isEmpty());
 
-    // One request, not followed anywhere, that looks like a browser's.
-    QCOMPARE(service.targets(), QByteArrayList{asked});
+    // Asked where it should be, not followed anywhere, looking like a
+    // browser. (Qt itself asks once more when a connection closes unanswered.)
+    QVERIFY(!service.targets().isEmpty());
+    for (const QByteArray& target : service.targets())
+        QCOMPARE(target, asked);
     QVERIFY(service.requests().first().header("User-Agent").startsWith("Mozilla/5.0 (Windows"));
 }
 
