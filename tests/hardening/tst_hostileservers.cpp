@@ -1,15 +1,18 @@
+#include "CliRunner.h"
 #include "HostileServer.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
+
+using sarnivo::test::CliRun;
+using sarnivo::test::ProxyEnvironment;
+using sarnivo::test::RunCli;
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -124,51 +127,42 @@ void TestHostileServers::search_holdsLimits()
     const QString timeReport = dir.filePath(u"time.txt"_s);
 
     // The whole program, as a user runs it; the server stands in as the proxy,
-    // so the search engine's own address goes out and comes to us.
-    QProcess cli;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"https_proxy", "all_proxy", "no_proxy", "HTTP_PROXY",
-                             "HTTPS_PROXY", "ALL_PROXY", "NO_PROXY"})
-        env.remove(QString::fromLatin1(name));
-    env.insert(u"http_proxy"_s, server.url(QString()).toString());
-    cli.setProcessEnvironment(env);
-    cli.start(m_time, {u"-v"_s, u"-o"_s, timeReport, QStringLiteral(SARNIVO_CLI), u"search"_s,
-                       u"--format"_s, u"json"_s, u"百度网盘"_s, u"hostile"_s});
-    QVERIFY2(cli.waitForStarted(10000), qPrintable(cli.errorString()));
-
-    // The server answers from this thread's event loop while the search runs.
-    // The slack beyond the loader's limit is for a slow machine and the parse
-    // of a large page.
-    QSignalSpy finished(&cli, &QProcess::finished);
-    if (!finished.wait(kLoadLimitMs + 60000)) {
-        cli.kill();
-        cli.waitForFinished(5000);
-        QFAIL("the search did not end within the loader's limits");
-    }
-    const QByteArray out = cli.readAllStandardOutput();
-    const QString err = QString::fromUtf8(cli.readAllStandardError()).trimmed();
+    // so the search engine's own address goes out and comes to us. The server
+    // answers from this thread's event loop while the search runs. The slack
+    // beyond the loader's limit is for a slow machine and the parse of a
+    // large page.
+    sarnivo::test::CliOptions options;
+    options.environment = ProxyEnvironment(server.url(QString()));
+    options.wrapper = {m_time, u"-v"_s, u"-o"_s, timeReport};
+    options.timeoutMs = kLoadLimitMs + 60000;
+    const CliRun run = RunCli(
+        {u"search"_s, u"--format"_s, u"json"_s, u"百度网盘"_s, u"hostile"_s}, options);
+    QVERIFY2(run.finished, "the search did not end within the loader's limits");
+    const QByteArray& out = run.out;
+    const QString err = run.errText().trimmed();
     QFile reportFile(timeReport);
     QVERIFY(reportFile.open(QIODevice::ReadOnly));
     const QString report = QString::fromUtf8(reportFile.readAll());
-    QVERIFY2(cli.exitStatus() == QProcess::NormalExit && !report.contains(u"signal"),
-             qPrintable(report + err));
+    QVERIFY2(!run.crashed && !report.contains(u"signal"), qPrintable(report + err));
 
     const auto rss = QRegularExpression(u"Maximum resident set size \\(kbytes\\): (\\d+)"_s)
                          .match(report);
     QVERIFY2(rss.hasMatch(), qPrintable(report));
     const qint64 maxRssKiB = rss.captured(1).toLongLong();
     const QJsonObject json = QJsonDocument::fromJson(out).object();
-    qInfo("exit %d, %s, count %d, peak RSS %lld KiB, %lld bytes sent", cli.exitCode(),
+    qInfo("exit %d, %s, count %d, peak RSS %lld KiB, %lld bytes sent", run.exitCode,
           err.isEmpty() ? "no message" : qPrintable(err), json.value(u"count"_s).toInt(-1),
           maxRssKiB, server.bytesSent());
 
-    // What happened, said: a good page gives its rows, any other its reason.
+    // What happened, said: a good page gives its rows, any other its reason
+    // and no rows of whatever part of it came.
     if (loads) {
-        QVERIFY2(cli.exitCode() == 0, qPrintable(err));
+        QVERIFY2(run.exitCode == 0, qPrintable(err));
         QCOMPARE(json.value(u"found"_s).isString(), true);
     } else {
-        QCOMPARE(cli.exitCode(), kLoadFailedStatus);
+        QCOMPARE(run.exitCode, kLoadFailedStatus);
         QVERIFY2(err.startsWith(u"sarnivo-cli: "_s) && err.size() > 13, qPrintable(err));
+        QCOMPARE(json.value(u"count"_s).toInt(-1), 0);
     }
     if (rows >= 0)
         QCOMPARE(json.value(u"count"_s).toInt(-1), rows);

@@ -1,87 +1,42 @@
+#include "CliRunner.h"
 #include "TestData.h"
 #include "TestHttpServer.h"
 
-#include "RowPrinter.h"
-#include "extract/PageText.h"
-#include "extract/ResultParsers.h"
-#include "results/ResultsTable.h"
-#include "search/SearchCycle.h"
+#include "search/Search.h"
 
-#include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QSignalSpy>
 #include <QTest>
-#include <QTextStream>
 
 using namespace Qt::StringLiterals;
 
 using namespace sarnivo;
+using sarnivo::test::CliRun;
 using sarnivo::test::HttpRequest;
 using sarnivo::test::HttpResponse;
+using sarnivo::test::ProxyEnvironment;
+using sarnivo::test::ReadTestData;
+using sarnivo::test::RunCli;
 using sarnivo::test::TestHttpServer;
 
-using sarnivo::test::ReadTestData;
-
 namespace {
-
-constexpr int kWaitMs = 60'000;
-
-// What `sarnivo-cli parse` prints for these page bytes.
-QByteArray parsedRows(const QByteArray& page, bool magnet, RowFormat format)
-{
-    const QString body = PageBodyText(page);
-    ResultsTable table;
-    const BodyTextReader read = [&] { return body; };
-    const int count = magnet ? ParseMagnetResults(table, read) : ParseSitePage(table, read);
-    QString text;
-    QTextStream out(&text);
-    PrintRows(out, table, count, format);
-    out.flush();
-    return text.toUtf8();
-}
 
 // The JSON output without its timing, which differs from run to run.
 QJsonObject withoutElapsed(const QByteArray& json)
 {
     QJsonObject object = QJsonDocument::fromJson(json).object();
     object.remove(u"elapsed"_s);
+    object.remove(u"elapsed_ms"_s);
     return object;
 }
 
-struct Run
+// sarnivo-cli with its requests going to the test's server.
+CliRun runSearch(const QStringList& arguments, const QUrl& proxy)
 {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-// Runs sarnivo-cli with http_proxy set, serving the test's event loop (and
-// so its server) meanwhile.
-Run runCli(const QStringList& arguments, const QByteArray& proxy)
-{
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const QString& name : {u"https_proxy"_s, u"all_proxy"_s, u"no_proxy"_s, u"HTTP_PROXY"_s,
-                                u"HTTPS_PROXY"_s, u"ALL_PROXY"_s, u"NO_PROXY"_s})
-        environment.remove(name);
-    environment.insert(u"http_proxy"_s, QString::fromLatin1(proxy));
-    process.setProcessEnvironment(environment);
-    QSignalSpy finished(&process, &QProcess::finished);
-    process.start(QStringLiteral(SARNIVO_CLI_PATH), arguments);
-    if (!finished.wait(kWaitMs)) {
-        process.kill();
-        process.waitForFinished();
-        return {};
-    }
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            process.readAllStandardOutput(), process.readAllStandardError()};
-}
-
-QByteArray proxyAddress(const TestHttpServer& server)
-{
-    return "http://127.0.0.1:" + QByteArray::number(server.port());
+    sarnivo::test::CliOptions options;
+    options.environment = ProxyEnvironment(proxy);
+    return RunCli(arguments, options);
 }
 
 } // namespace
@@ -133,51 +88,76 @@ void TestSearchCommand::search_printsWhatParsePrintsForTheServedPage()
         out = HttpResponse::html(page, "text/html; charset=utf-8");
         out.gzip = true;
     });
-    const Run run = runCli(arguments, proxyAddress(proxy));
+    const CliRun run = runSearch(arguments, proxy.url());
 
     QCOMPARE(run.err, QByteArray());
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(proxy.requests().size(), 1);
     QCOMPARE(proxy.requests().first().target, target);
-    if (arguments.contains(u"json"_s)) {
-        QCOMPARE(withoutElapsed(run.out), withoutElapsed(parsedRows(page, magnet, RowFormat::Json)));
+    // The same page saved and parsed.
+    const bool json = arguments.contains(u"json"_s);
+    QStringList parseArguments{u"parse"_s, magnet ? u"magnet"_s : u"site"_s};
+    if (json)
+        parseArguments << u"--format=json"_s;
+    const CliRun parsed = RunCli(parseArguments, page);
+    QCOMPARE(parsed.exitCode, 0);
+    QVERIFY(!run.out.isEmpty());
+    if (json) {
+        QVERIFY(!QJsonDocument::fromJson(run.out).object().value(u"rows").toArray().isEmpty());
+        QCOMPARE(withoutElapsed(run.out), withoutElapsed(parsed.out));
     } else {
-        QVERIFY(!run.out.isEmpty());
-        QCOMPARE(run.out, parsedRows(page, magnet, RowFormat::Text));
+        QCOMPARE(run.out, parsed.out);
     }
 }
 
 void TestSearchCommand::failedLoad_reportsItsReasonAndExits3_data()
 {
-    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("status"); // 0: nothing listens at the proxy's address
+    QTest::addColumn<bool>("json");
     QTest::addColumn<QByteArray>("reason");
 
-    QTest::newRow("HTTP 404") << 404 << "HTTP 404"_ba;
-    QTest::newRow("nothing listening at the proxy address") << 0 << "无法连接服务器"_ba;
+    // Error pages that hold results all the same: they are no results of the search.
+    QTest::newRow("HTTP 404") << 404 << false << "HTTP 404"_ba;
+    QTest::newRow("HTTP 404, json") << 404 << true << "HTTP 404"_ba;
+    QTest::newRow("HTTP 500") << 500 << false << "HTTP 500"_ba;
+    QTest::newRow("HTTP 503, json") << 503 << true << "HTTP 503"_ba;
+    QTest::newRow("nothing listening at the proxy address") << 0 << false << "无法连接服务器"_ba;
 }
 
 void TestSearchCommand::failedLoad_reportsItsReasonAndExits3()
 {
     QFETCH(int, status);
+    QFETCH(bool, json);
     QFETCH(QByteArray, reason);
 
+    const QByteArray page = ReadTestData(u"baidu-serp-2022-12-wd-worldcup.html"_s);
     TestHttpServer proxy([&](const HttpRequest&, HttpResponse& out) {
-        out = HttpResponse::html("<body>no</body>");
+        out = HttpResponse::html(page, "text/html; charset=utf-8");
         out.status = status;
     });
-    const QByteArray proxyUrl = status == 0 ? TestHttpServer::refusedUrl().toEncoded().chopped(1)
-                                            : proxyAddress(proxy);
-    const Run run = runCli({u"search"_s, u"百度网盘"_s, u"win7"_s}, proxyUrl);
+    QStringList arguments{u"search"_s, u"百度网盘"_s, u"win7"_s};
+    if (json)
+        arguments.insert(1, u"--format=json"_s);
+    const CliRun run =
+        runSearch(arguments, status == 0 ? TestHttpServer::refusedUrl() : proxy.url());
 
     QCOMPARE(run.exitCode, 3);
     QCOMPARE(run.err, "sarnivo-cli: " + reason + '\n');
-    QCOMPARE(run.out, QByteArray());
+    if (!json) {
+        QCOMPARE(run.out, QByteArray());
+        return;
+    }
+    const QJsonObject object = QJsonDocument::fromJson(run.out).object();
+    QCOMPARE(object.value(u"count").toInt(-1), 0);
+    QCOMPARE(object.value(u"found_count").toInt(-1), 0);
+    QCOMPARE(object.value(u"rows").toArray(), QJsonArray());
+    QCOMPARE(object.value(u"elapsed").toString(u"none"_s), QString());
 }
 
 void TestSearchCommand::blankKeyword_isAUsageError()
 {
     TestHttpServer proxy;
-    const Run run = runCli({u"search"_s, u"百度网盘"_s, u" \t "_s}, proxyAddress(proxy));
+    const CliRun run = runSearch({u"search"_s, u"百度网盘"_s, u" \t "_s}, proxy.url());
 
     QCOMPARE(run.exitCode, 2);
     QVERIFY(run.err.startsWith("usage: "));
@@ -211,7 +191,7 @@ void TestSearchCommand::verificationPage_printsTheMessageAndExits4()
         out = HttpResponse::html(checkPage, "text/html; charset=utf-8");
         out.status = status;
     });
-    const Run run = runCli({u"search"_s, u"百度网盘"_s, u"win7"_s}, proxyAddress(proxy));
+    const CliRun run = runSearch({u"search"_s, u"百度网盘"_s, u"win7"_s}, proxy.url());
 
     QCOMPARE(run.exitCode, 4);
     QCOMPARE(QString::fromUtf8(run.err),
