@@ -4,6 +4,8 @@
 
 #include <QTextStream>
 
+#include <algorithm>
+
 namespace sarnivo {
 
 namespace {
@@ -14,17 +16,28 @@ bool isControl(char16_t c)
     return c < 0x20 || (c >= 0x7f && c <= 0x9f);
 }
 
-QString rowNumber(const SearchResult& result, qsizetype row)
+bool needsJsonEscape(QChar c)
 {
-    return result.link.isEmpty() ? QString() : QString::number(row);
+    return c.unicode() < 0x20 || c == QLatin1Char('"') || c == QLatin1Char('\\');
+}
+
+// The rows go out one field at a time into the stream's buffer: no row, and
+// no field without anything to escape, is copied on the way.
+void writeJsonString(QTextStream& out, const QString& text)
+{
+    if (std::none_of(text.cbegin(), text.cend(), needsJsonEscape))
+        out << '"' << text << '"';
+    else
+        out << JsonString(text);
 }
 
 void printText(QTextStream& out, const SearchResults& results)
 {
     for (qsizetype i = 0; i < results.size() && out.status() == QTextStream::Ok; ++i) {
         const SearchResult& result = results.at(i);
-        out << rowNumber(result, i + 1) << '\t' << EscapeField(result.title) << '\t'
-            << EscapeField(result.link) << '\n';
+        if (!result.link.isEmpty())
+            out << i + 1;
+        out << '\t' << EscapeField(result.title) << '\t' << EscapeField(result.link) << '\n';
     }
 }
 
@@ -36,9 +49,14 @@ void printJson(QTextStream& out, const SearchResults& results, double elapsedSec
         const SearchResult& result = results.at(i);
         if (i > 0)
             out << ", ";
-        out << "{\"row\": " << i + 1 << ", \"number\": " << JsonString(rowNumber(result, i + 1))
-            << ", \"title\": " << JsonString(result.title)
-            << ", \"link\": " << JsonString(result.link) << '}';
+        out << "{\"row\": " << i + 1 << ", \"number\": \"";
+        if (!result.link.isEmpty())
+            out << i + 1;
+        out << "\", \"title\": ";
+        writeJsonString(out, result.title);
+        out << ", \"link\": ";
+        writeJsonString(out, result.link);
+        out << '}';
     }
     const bool parsed = elapsedSeconds >= 0;
     out << "], \"found\": " << JsonString(FoundCountText(results.size()))
