@@ -3,6 +3,8 @@
 #include "TestHttpServer.h"
 
 #include "extract/PageText.h"
+#include "search/SearchRequest.h"
+#include "search/SourceCatalogue.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -125,7 +127,8 @@ class TestCli : public QObject
 private slots:
     void help_documentsEveryCommand();
     void sources_listsTwentyInGroupOrder();
-    void address_takesCaptionOrIndex();
+    void address_isWhatTheWindowRequests_data();
+    void address_isWhatTheWindowRequests();
     void parse_fixture_data();
     void parse_fixture();
     void parse_escapesFieldsAndReadsStandardInput();
@@ -170,22 +173,35 @@ void TestCli::sources_listsTwentyInGroupOrder()
     QCOMPARE(rows.at(2), u"2\t电影磁力下载\tmagnet\t"_s);
 }
 
-void TestCli::address_takesCaptionOrIndex()
+void TestCli::address_isWhatTheWindowRequests_data()
 {
-    const Run byCaption = runCli({u"address"_s, u"百度网盘"_s, u" C# 入门\t"_s});
-    const Run byIndex = runCli({u"address"_s, u"0"_s, u"C# 入门"_s});
-    QCOMPARE(byCaption.exitCode, 0);
-    QCOMPARE(byIndex.exitCode, 0);
-    QCOMPARE(byCaption.out, byIndex.out);
-    QCOMPARE(lines(byCaption.out).size(), 1);
-    QVERIFY(!byCaption.out.contains(QLatin1Char('\r')));
-    QVERIFY(byCaption.out.startsWith(u"http://www.baidu.com/s?word="_s));
-    QVERIFY(byCaption.out.endsWith(u"+site:pan.baidu.com&rn=100&lm=0&ct=0\n"_s));
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("keyword");
 
-    const Run magnet = runCli({u"address"_s, u"电影磁力下载"_s, u"x"_s});
-    QCOMPARE(magnet.exitCode, 0);
-    QCOMPARE(magnet.out, runCli({u"address"_s, u"2"_s, u"x"_s}).out);
-    QVERIFY(magnet.out.endsWith(u"/list/x/1\n"_s));
+    QTest::newRow("site, chinese with spaces around") << 0 << u" C# 入门\t"_s;
+    QTest::newRow("site, characters of a query") << 13 << u"100% a+b&c=d#e?f"_s;
+    QTest::newRow("site, line breaks inside") << 0 << u"a\r\nb\nc"_s;
+    QTest::newRow("magnet, space") << 2 << u"a b"_s;
+    QTest::newRow("magnet, slash and percent") << 2 << u"AC/DC 50%"_s;
+}
+
+void TestCli::address_isWhatTheWindowRequests()
+{
+    QFETCH(int, index);
+    QFETCH(QString, keyword);
+
+    const sarnivo::SearchSource& source = sarnivo::SourceCatalogue().at(index);
+    const Run byCaption = runCli({u"address"_s, source.caption, keyword});
+    const Run byIndex = runCli({u"address"_s, QString::number(index), keyword});
+
+    QCOMPARE(byCaption.exitCode, 0);
+    QCOMPARE(byCaption.err, QString());
+    QCOMPARE(byIndex.out, byCaption.out);
+    // One line, the address the window's search loads.
+    const QUrl address = sarnivo::SearchAddress(sarnivo::SearchRequest{source, keyword});
+    QVERIFY(address.isValid());
+    QCOMPARE(byCaption.out, address.toString(QUrl::FullyEncoded) + u"\n"_s);
+    QCOMPARE(lines(byCaption.out).size(), 1);
 }
 
 void TestCli::parse_fixture_data()
