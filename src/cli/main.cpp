@@ -145,7 +145,7 @@ bool readPage(const QString& fileName, QByteArray& bytes, QString& reason)
     // which the end of the file leaves unfilled; anything else gets room for
     // the whole limit, which takes memory only as it fills.
     const qint64 told = file.isSequential() ? kMaxPageBytes : file.size() + 1;
-    bytes.resize(qsizetype(qBound<qint64>(1, told, kMaxPageBytes)));
+    bytes = QByteArray(qsizetype(qBound<qint64>(1, told, kMaxPageBytes)), Qt::Uninitialized);
     qsizetype size = 0;
     while (size < kMaxPageBytes) {
         if (size == bytes.size())
