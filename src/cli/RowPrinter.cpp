@@ -61,8 +61,9 @@ void printJson(QTextStream& out, const SearchResults& results, double elapsedSec
     const bool parsed = elapsedSeconds >= 0;
     out << "], \"found\": " << JsonString(FoundCountText(results.size()))
         << ", \"elapsed\": " << JsonString(parsed ? ElapsedText(elapsedSeconds) : QString())
-        << ", \"found_count\": " << results.size() << ", \"elapsed_ms\": "
-        << QString::number(parsed ? elapsedSeconds * 1000.0 : 0.0, 'f', 3) << "}\n";
+        << ", \"found_count\": " << results.size()
+        << ", \"elapsed_ms\": " << QString::number(parsed ? elapsedSeconds * 1000.0 : 0.0, 'f', 3)
+        << "}\n";
 }
 
 } // namespace
@@ -72,8 +73,8 @@ QString EscapeField(const QString& field)
     // Nearly every field has nothing to escape and is handed back as it is,
     // without a copy.
     qsizetype first = 0;
-    while (first < field.size() && !isControl(field.at(first).unicode())
-           && field.at(first) != QLatin1Char('\\'))
+    while (first < field.size() && !isControl(field.at(first).unicode()) &&
+           field.at(first) != QLatin1Char('\\'))
         ++first;
     if (first == field.size())
         return field;
@@ -84,10 +85,18 @@ QString EscapeField(const QString& field)
     for (qsizetype i = first; i < field.size(); ++i) {
         const char16_t c = field.at(i).unicode();
         switch (c) {
-        case u'\t': escaped += QLatin1String("\\t"); break;
-        case u'\n': escaped += QLatin1String("\\n"); break;
-        case u'\r': escaped += QLatin1String("\\r"); break;
-        case u'\\': escaped += QLatin1String("\\\\"); break;
+        case u'\t':
+            escaped += QLatin1String("\\t");
+            break;
+        case u'\n':
+            escaped += QLatin1String("\\n");
+            break;
+        case u'\r':
+            escaped += QLatin1String("\\r");
+            break;
+        case u'\\':
+            escaped += QLatin1String("\\\\");
+            break;
         default:
             if (isControl(c))
                 escaped += QStringLiteral("\\x%1").arg(uint(c), 2, 16, QLatin1Char('0'));
@@ -105,13 +114,27 @@ QString JsonString(const QString& text)
     json += QLatin1Char('"');
     for (const QChar c : text) {
         switch (c.unicode()) {
-        case u'"': json += QLatin1String("\\\""); break;
-        case u'\\': json += QLatin1String("\\\\"); break;
-        case u'\b': json += QLatin1String("\\b"); break;
-        case u'\f': json += QLatin1String("\\f"); break;
-        case u'\n': json += QLatin1String("\\n"); break;
-        case u'\r': json += QLatin1String("\\r"); break;
-        case u'\t': json += QLatin1String("\\t"); break;
+        case u'"':
+            json += QLatin1String("\\\"");
+            break;
+        case u'\\':
+            json += QLatin1String("\\\\");
+            break;
+        case u'\b':
+            json += QLatin1String("\\b");
+            break;
+        case u'\f':
+            json += QLatin1String("\\f");
+            break;
+        case u'\n':
+            json += QLatin1String("\\n");
+            break;
+        case u'\r':
+            json += QLatin1String("\\r");
+            break;
+        case u'\t':
+            json += QLatin1String("\\t");
+            break;
         default:
             if (c.unicode() < 0x20)
                 json += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));

@@ -172,8 +172,7 @@ int listSources(QStringList args, QTextStream& out)
     for (int i = 0; i < catalogue.size(); ++i) {
         const SearchSource& s = catalogue.at(i);
         out << i << '\t' << s.caption << '\t'
-            << (s.kind == SourceKind::MagnetSearch ? "magnet" : "site") << '\t' << s.domain
-            << '\n';
+            << (s.kind == SourceKind::MagnetSearch ? "magnet" : "site") << '\t' << s.domain << '\n';
     }
     return 0;
 }
@@ -214,9 +213,8 @@ int parsePage(QStringList args, QTextStream& out)
         LoadedPage page;
         QString reason;
         if (!readPage(fileName, page.body, reason)) {
-            const QString name = fileName == QLatin1String("-")
-                                     ? QStringLiteral("standard input")
-                                     : fileName;
+            const QString name =
+                fileName == QLatin1String("-") ? QStringLiteral("standard input") : fileName;
             QTextStream(stderr) << "sarnivo-cli: " << name << ": " << reason << '\n';
             return kIoErrorStatus;
         }

@@ -148,11 +148,10 @@ void TestCli::help_documentsEveryCommand()
 {
     const Run run = runCli({u"--help"_s});
     QCOMPARE(run.exitCode, 0);
-    for (const QString& word : {u"sources"_s, u"address SOURCE KEYWORD"_s,
-                                u"parse [--format json] site|magnet [FILE]"_s, u"\"elapsed\""_s,
-                                u"Exit status"_s, u"exit status is 4"_s, u"\\x1b"_s,
-                                u"\"found_count\""_s, u"\"elapsed_ms\""_s,
-                                u"standard output that\ncannot be written"_s})
+    for (const QString& word :
+         {u"sources"_s, u"address SOURCE KEYWORD"_s, u"parse [--format json] site|magnet [FILE]"_s,
+          u"\"elapsed\""_s, u"Exit status"_s, u"exit status is 4"_s, u"\\x1b"_s,
+          u"\"found_count\""_s, u"\"elapsed_ms\""_s, u"standard output that\ncannot be written"_s})
         QVERIFY2(run.out.contains(word), qPrintable(word));
 }
 
@@ -240,9 +239,9 @@ void TestCli::parse_fixture_data()
            u"Hlff1njWIAe6tb_HzM8zI564z6vrayXOVZKzX7kKUuVdcHzRaDIjinM7"_s;
     QTest::newRow("redirect stub") << dataFile("baidu-https-redirect-stub-2018-03.html")
                                    << u"site"_s << 0 << 0 << QString() << QString() << QString();
-    QTest::newRow("security check page") << dataFile("baidu-security-verify-2020-06.html")
-                                         << u"site"_s << 0 << 0 << QString() << QString()
-                                         << QString();
+    QTest::newRow("security check page")
+        << dataFile("baidu-security-verify-2020-06.html") << u"site"_s << 0 << 0 << QString()
+        << QString() << QString();
     QTest::newRow("search page read as magnet list")
         << dataFile("baidu-serp-2022-12-wd-worldcup.html") << u"magnet"_s << 0 << 0 << QString()
         << QString() << QString();
@@ -317,10 +316,8 @@ void TestCli::parse_escapesFieldsAndReadsStandardInput()
 
     const Run json = runCli({u"parse"_s, u"site"_s, u"--format=json"_s}, page);
     QCOMPARE(json.exitCode, 0);
-    const QJsonArray rows = QJsonDocument::fromJson(json.out.toUtf8())
-                                .object()
-                                .value(u"rows")
-                                .toArray();
+    const QJsonArray rows =
+        QJsonDocument::fromJson(json.out.toUtf8()).object().value(u"rows").toArray();
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows.at(0).toObject().value(u"title").toString(), u"tab\there\r\nnew\\\\line"_s);
     QCOMPARE(rows.at(1).toObject().value(u"title").toString(), u"中 \\\"q\\\""_s);
@@ -336,8 +333,7 @@ void TestCli::badUsage_printsOneUsageLineAndExits2_data()
     QTest::newRow("address without keyword") << QStringList{u"address"_s, u"百度网盘"_s};
     QTest::newRow("address of unknown source") << QStringList{u"address"_s, u"百度"_s, u"x"_s};
     QTest::newRow("address of index 20") << QStringList{u"address"_s, u"20"_s, u"x"_s};
-    QTest::newRow("address with blank keyword")
-        << QStringList{u"address"_s, u"0"_s, u" \t"_s};
+    QTest::newRow("address with blank keyword") << QStringList{u"address"_s, u"0"_s, u" \t"_s};
     QTest::newRow("parse without kind") << QStringList{u"parse"_s};
     QTest::newRow("parse of unknown kind") << QStringList{u"parse"_s, u"web"_s, u"x.html"_s};
     QTest::newRow("parse of kind in capitals") << QStringList{u"parse"_s, u"SITE"_s};
@@ -380,8 +376,7 @@ void TestCli::unreadableFile_namesItAndExits1()
     QCOMPARE(run.out, QString());
     QCOMPARE(lines(run.err).size(), 1);
     QVERIFY2(run.err.startsWith(u"sarnivo-cli: "_s + path + u": "_s), qPrintable(run.err));
-    QVERIFY2(run.err.size() > (u"sarnivo-cli: "_s + path + u": \n"_s).size(),
-             qPrintable(run.err));
+    QVERIFY2(run.err.size() > (u"sarnivo-cli: "_s + path + u": \n"_s).size(), qPrintable(run.err));
     QVERIFY2(run.err.contains(reason), qPrintable(run.err));
 }
 
@@ -396,8 +391,7 @@ void TestCli::parse_readsNoMoreThanTheLoaderKeeps_data()
         << PageVia::FileArgument << QStringList{u"A"_s, u"C"_s};
     QTest::newRow("page over the limit on a pipe") << PageVia::Pipe << QStringList{u"A"_s, u"C"_s};
     QTest::newRow("endless file: /dev/zero") << PageVia::EndlessFileArgument << QStringList();
-    QTest::newRow("endless standard input: < /dev/zero") << PageVia::EndlessInput
-                                                          << QStringList();
+    QTest::newRow("endless standard input: < /dev/zero") << PageVia::EndlessInput << QStringList();
 }
 
 void TestCli::parse_readsNoMoreThanTheLoaderKeeps()
@@ -443,18 +437,21 @@ void TestCli::textOutput_cannotDriveTheTerminal_data()
     QTest::addColumn<QByteArray>("page");
 
     const auto sitePage = [](const QByteArray& title, const QByteArray& link = "L") {
-        return "<html><body>\n" + siteResult(title) + "<a href=\"http://www.baidu.com/link?url="
-               + link + "\">\n</body></html>\n";
+        return "<html><body>\n" + siteResult(title) +
+               "<a href=\"http://www.baidu.com/link?url=" + link + "\">\n</body></html>\n";
     };
     QTest::newRow("clear screen, C0") << u"site"_s << sitePage("a\x1b[2J\x1b[Hb");
     QTest::newRow("window title and bell, C0") << u"site"_s << sitePage("\x1b]0;owned\x07t");
     QTest::newRow("delete") << u"site"_s << sitePage("rub\x7fout");
-    QTest::newRow("C1 control sequence introducer")
-        << u"site"_s << sitePage("\xc2\x9b" "31mred \xc2\x9d" "0;t\xc2\x9c");
+    QTest::newRow("C1 control sequence introducer") << u"site"_s
+                                                    << sitePage("\xc2\x9b"
+                                                                "31mred \xc2\x9d"
+                                                                "0;t\xc2\x9c");
     QTest::newRow("C1 next line") << u"site"_s << sitePage("one\xc2\x85two");
     QTest::newRow("magnet title")
         << u"magnet"_s
-        << "<html><body><a class=\"title\" href=\"/x\">\x1b[8mhidden\xc2\x9b" "0m</a>"
+        << "<html><body><a class=\"title\" href=\"/x\">\x1b[8mhidden\xc2\x9b"
+           "0m</a>"
            "<a href=\"magnet:?xt=urn:btih:ABC\">m</a></body></html>"_ba;
 }
 
@@ -477,10 +474,11 @@ void TestCli::textOutput_cannotDriveTheTerminal()
     bool controlInPage = false;
     for (qsizetype i = 0; i < rows.size(); ++i) {
         for (const QChar c : textRows.at(i))
-            QVERIFY2(c == QLatin1Char('\t') || !(c.unicode() < 0x20 || (c.unicode() >= 0x7f
-                                                                        && c.unicode() <= 0x9f)),
-                     qPrintable(u"U+%1 in %2"_s.arg(c.unicode(), 4, 16, QLatin1Char('0'))
-                                    .arg(textRows.at(i))));
+            QVERIFY2(
+                c == QLatin1Char('\t') ||
+                    !(c.unicode() < 0x20 || (c.unicode() >= 0x7f && c.unicode() <= 0x9f)),
+                qPrintable(
+                    u"U+%1 in %2"_s.arg(c.unicode(), 4, 16, QLatin1Char('0')).arg(textRows.at(i))));
         const QStringList fields = textRows.at(i).split(QLatin1Char('\t'));
         QCOMPARE(fields.size(), 3);
         const QJsonObject row = rows.at(i).toObject();
@@ -504,14 +502,12 @@ void TestCli::unwritableOutput_isReportedWithStatus1_data()
     QTest::newRow("sources, full disk") << QStringList{u"sources"_s} << full << ENOSPC;
     QTest::newRow("address, full disk")
         << QStringList{u"address"_s, u"0"_s, u"x"_s} << full << ENOSPC;
-    QTest::newRow("parse, full disk") << QStringList{u"parse"_s, u"site"_s, page} << full
-                                      << ENOSPC;
+    QTest::newRow("parse, full disk") << QStringList{u"parse"_s, u"site"_s, page} << full << ENOSPC;
     QTest::newRow("search, full disk")
         << QStringList{u"search"_s, u"0"_s, u"win7"_s} << full << ENOSPC;
     QTest::newRow("sources, closed pipe") << QStringList{u"sources"_s} << QString() << EPIPE;
     QTest::newRow("parse json, closed pipe")
-        << QStringList{u"parse"_s, u"--format"_s, u"json"_s, u"site"_s, page} << QString()
-        << EPIPE;
+        << QStringList{u"parse"_s, u"--format"_s, u"json"_s, u"site"_s, page} << QString() << EPIPE;
     QTest::newRow("search json, closed pipe")
         << QStringList{u"search"_s, u"--format"_s, u"json"_s, u"0"_s, u"win7"_s} << QString()
         << EPIPE;
@@ -543,8 +539,8 @@ void TestCli::unwritableOutput_isReportedWithStatus1()
     QVERIFY2(run.finished && !run.crashed, "ended by a signal, without a word");
     QCOMPARE(run.exitCode, 1);
     // The write's reason comes last, after whatever else the command said.
-    QVERIFY2(run.errText().endsWith(u"sarnivo-cli: standard output: "_s
-                                    + QString::fromLocal8Bit(std::strerror(error)) + u"\n"_s),
+    QVERIFY2(run.errText().endsWith(u"sarnivo-cli: standard output: "_s +
+                                    QString::fromLocal8Bit(std::strerror(error)) + u"\n"_s),
              run.err.constData());
 }
 

@@ -82,8 +82,8 @@ void TestRowPrinter::fieldsRoundTrip_data()
                                  << u"\\x01\\x07\\x08\\x0b\\x0c\\x1f"_s;
     QTest::newRow("nul") << QString(QChar(u'\0')) << u"\\x00"_s;
     QTest::newRow("delete") << u"a\x7f"_s << u"a\\x7f"_s;
-    QTest::newRow("C1 controls: CSI, OSC, NEL") << u"\u009b31m\u009d0;t\u0085"_s
-                                               << u"\\x9b31m\\x9d0;t\\x85"_s;
+    QTest::newRow("C1 controls: CSI, OSC, NEL")
+        << u"\u009b31m\u009d0;t\u0085"_s << u"\\x9b31m\\x9d0;t\\x85"_s;
     QTest::newRow("just past the controls") << u"\u00a0\u00ff"_s << u"\u00a0\u00ff"_s;
     QTest::newRow("line and paragraph separators") << u"\u2028\u2029"_s << u"\u2028\u2029"_s;
     QTest::newRow("replacement character and astral")
@@ -133,7 +133,8 @@ void TestRowPrinter::textAndJsonHoldTheSameRows_data()
 
     QTest::newRow("no rows") << SearchResults() << 0.0;
     QTest::newRow("linked and unlinked rows")
-        << SearchResults{{u"一"_s, u"http://a/1"_s}, {u"二"_s, QString()},
+        << SearchResults{{u"一"_s, u"http://a/1"_s},
+                         {u"二"_s, QString()},
                          {u"三"_s, u"magnet:?xt=urn:btih:ABC"_s}}
         << 0.0125;
     QTest::newRow("fields with tabs, controls and quotes")

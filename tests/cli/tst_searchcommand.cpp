@@ -63,18 +63,19 @@ void TestSearchCommand::search_printsWhatParsePrintsForTheServedPage_data()
     QTest::addColumn<QByteArray>("target");
 
     const QByteArray page2022 = ReadTestData(u"baidu-serp-2022-12-wd-worldcup.html"_s);
-    const QByteArray magnetPage = "<html><body><a class=\"title\" href=\"/x\">电影 一</a>"
-                                  "<a href=\"magnet:?xt=urn:btih:ABC\">磁力链接</a>"
-                                  "<a class=\"title\">电影 二</a> magnet:?xt=urn:btih:DEF</body></html>";
-    QTest::newRow("site, 2022 page") << QStringList{u"search"_s, u"百度网盘"_s, u"世界杯"_s} << page2022
-                                     << false
-                                     << "http://www.baidu.com/s?word=%E4%B8%96%E7%95%8C%E6%9D%AF"
-                                        "+site:pan.baidu.com&rn=100&lm=0&ct=0"_ba;
+    const QByteArray magnetPage =
+        "<html><body><a class=\"title\" href=\"/x\">电影 一</a>"
+        "<a href=\"magnet:?xt=urn:btih:ABC\">磁力链接</a>"
+        "<a class=\"title\">电影 二</a> magnet:?xt=urn:btih:DEF</body></html>";
+    QTest::newRow("site, 2022 page")
+        << QStringList{u"search"_s, u"百度网盘"_s, u"世界杯"_s} << page2022 << false
+        << "http://www.baidu.com/s?word=%E4%B8%96%E7%95%8C%E6%9D%AF"
+           "+site:pan.baidu.com&rn=100&lm=0&ct=0"_ba;
     QTest::newRow("site by index, json")
-        << QStringList{u"search"_s, u"--format"_s, u"json"_s, u"13"_s, u"win7"_s} << page2022 << false
-        << "http://www.baidu.com/s?word=win7+site:xiazai.zol.com.cn&rn=100&lm=0&ct=0"_ba;
-    QTest::newRow("magnet") << QStringList{u"search"_s, u"电影磁力下载"_s, u"a b"_s} << magnetPage << true
-                            << "http://www.cilimao.info/list/a%20b/1"_ba;
+        << QStringList{u"search"_s, u"--format"_s, u"json"_s, u"13"_s, u"win7"_s} << page2022
+        << false << "http://www.baidu.com/s?word=win7+site:xiazai.zol.com.cn&rn=100&lm=0&ct=0"_ba;
+    QTest::newRow("magnet") << QStringList{u"search"_s, u"电影磁力下载"_s, u"a b"_s} << magnetPage
+                            << true << "http://www.cilimao.info/list/a%20b/1"_ba;
 }
 
 void TestSearchCommand::search_printsWhatParsePrintsForTheServedPage()
@@ -182,7 +183,8 @@ void TestSearchCommand::verificationPage_printsTheMessageAndExits4()
     QFETCH(int, status);
 
     const QByteArray checkPage = ReadTestData(u"baidu-security-verify-2020-06.html"_s);
-    const QByteArray search = "http://www.baidu.com/s?word=win7+site:pan.baidu.com&rn=100&lm=0&ct=0";
+    const QByteArray search =
+        "http://www.baidu.com/s?word=win7+site:pan.baidu.com&rn=100&lm=0&ct=0";
     TestHttpServer proxy([&](const HttpRequest& request, HttpResponse& out) {
         if (!redirect.isEmpty() && request.target == search) {
             out = HttpResponse::redirect(302, redirect);
@@ -194,9 +196,9 @@ void TestSearchCommand::verificationPage_printsTheMessageAndExits4()
     const CliRun run = runSearch({u"search"_s, u"百度网盘"_s, u"win7"_s}, proxy.url());
 
     QCOMPARE(run.exitCode, 4);
-    QCOMPARE(QString::fromUtf8(run.err),
-             u"sarnivo-cli: "_s + SearchBlockedMessage() + u"\nsarnivo-cli: "_s
-                 + QString::fromLatin1(search) + u"\n"_s);
+    QCOMPARE(QString::fromUtf8(run.err), u"sarnivo-cli: "_s + SearchBlockedMessage() +
+                                             u"\nsarnivo-cli: "_s + QString::fromLatin1(search) +
+                                             u"\n"_s);
     QCOMPARE(run.out, QByteArray());
     QCOMPARE(proxy.requests().first().target, search);
 }

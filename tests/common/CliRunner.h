@@ -25,8 +25,8 @@ struct CliRun
 
 struct CliOptions
 {
-    QByteArray input;  // written to standard input, which is then closed
-    QString inputFile; // standard input read from this file instead
+    QByteArray input;   // written to standard input, which is then closed
+    QString inputFile;  // standard input read from this file instead
     QString outputFile; // standard output written to this file (such as /dev/full)
     // Standard output a pipe whose reader has gone, as after `| head` ended;
     // SIGPIPE as a shell leaves it, so the tool meets it as it would there.

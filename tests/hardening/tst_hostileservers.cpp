@@ -79,16 +79,16 @@ void TestHostileServers::search_holdsLimits_data()
     QTest::addColumn<HostileServer::Mode>("mode");
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QByteArray>("contentType");
-    QTest::addColumn<bool>("loads");   // false: the status must name a failure
-    QTest::addColumn<int>("rows");     // -1: any number
+    QTest::addColumn<bool>("loads"); // false: the status must name a failure
+    QTest::addColumn<int>("rows");   // -1: any number
 
     using M = HostileServer::Mode;
     QTest::newRow("1 GiB body") << M::HugeBody << QByteArray() << QByteArray() << false << -1;
     QTest::newRow("gzip bomb") << M::GzipBomb << QByteArray() << QByteArray() << false << -1;
-    QTest::newRow("body never ends") << M::EndlessBody << QByteArray() << QByteArray() << false
-                                     << -1;
-    QTest::newRow("headers never end") << M::EndlessHeaders << QByteArray() << QByteArray()
-                                       << false << -1;
+    QTest::newRow("body never ends")
+        << M::EndlessBody << QByteArray() << QByteArray() << false << -1;
+    QTest::newRow("headers never end")
+        << M::EndlessHeaders << QByteArray() << QByteArray() << false << -1;
 
     // Bytes that are no UTF-8 around the results, under a header that says UTF-8.
     QTest::newRow("invalid UTF-8")
@@ -101,10 +101,9 @@ void TestHostileServers::search_holdsLimits_data()
                 "<meta charset=\"big5\">")
         << "text/html; charset=utf-8"_ba << true << 3;
     QTest::newRow("unknown charset")
-        << M::Page << page(titles(1, 3)) << "text/html; charset=x-no-such-charset"_ba << true
-        << 3;
-    QTest::newRow("100,000 titles") << M::Page << page(titles(1, 100000)) << "text/html"_ba
-                                    << true << 100000;
+        << M::Page << page(titles(1, 3)) << "text/html; charset=x-no-such-charset"_ba << true << 3;
+    QTest::newRow("100,000 titles")
+        << M::Page << page(titles(1, 100000)) << "text/html"_ba << true << 100000;
     // Every "data-tools" sends the title pattern's lazy group through the rest
     // of the page looking for a "url" that never comes: quadratic work.
     QTest::newRow("slow patterns")
@@ -135,8 +134,8 @@ void TestHostileServers::search_holdsLimits()
     options.environment = ProxyEnvironment(server.url(QString()));
     options.wrapper = {m_time, u"-v"_s, u"-o"_s, timeReport};
     options.timeoutMs = kLoadLimitMs + 60000;
-    const CliRun run = RunCli(
-        {u"search"_s, u"--format"_s, u"json"_s, u"百度网盘"_s, u"hostile"_s}, options);
+    const CliRun run =
+        RunCli({u"search"_s, u"--format"_s, u"json"_s, u"百度网盘"_s, u"hostile"_s}, options);
     QVERIFY2(run.finished, "the search did not end within the loader's limits");
     const QByteArray& out = run.out;
     const QString err = run.errText().trimmed();
@@ -145,8 +144,8 @@ void TestHostileServers::search_holdsLimits()
     const QString report = QString::fromUtf8(reportFile.readAll());
     QVERIFY2(!run.crashed && !report.contains(u"signal"), qPrintable(report + err));
 
-    const auto rss = QRegularExpression(u"Maximum resident set size \\(kbytes\\): (\\d+)"_s)
-                         .match(report);
+    const auto rss =
+        QRegularExpression(u"Maximum resident set size \\(kbytes\\): (\\d+)"_s).match(report);
     QVERIFY2(rss.hasMatch(), qPrintable(report));
     const qint64 maxRssKiB = rss.captured(1).toLongLong();
     const QJsonObject json = QJsonDocument::fromJson(out).object();
