@@ -536,7 +536,8 @@ void TestCli::unwritableOutput_isReportedWithStatus1()
     options.environment = sarnivo::test::ProxyEnvironment(proxy.url());
     const CliRun run = RunCli(args, options);
 
-    QVERIFY2(run.finished && !run.crashed, "ended by a signal, without a word");
+    QVERIFY2(run.finished, "did not end");
+    QVERIFY2(!run.crashed, "ended by a signal, without a word");
     QCOMPARE(run.exitCode, 1);
     // The write's reason comes last, after whatever else the command said.
     QVERIFY2(run.errText().endsWith(u"sarnivo-cli: standard output: "_s +
