@@ -71,6 +71,9 @@ const char kHelp[] =
     "source, kind or format, or a missing argument; one line of usage goes to\n"
     "standard error); 3 and 4 as search says.\n";
 
+// Exit status when a page file cannot be read or standard output cannot be written.
+constexpr int kIoErrorStatus = 1;
+
 int usageError()
 {
     std::fputs(kUsage, stderr);
@@ -118,9 +121,6 @@ bool takeFormatOption(QStringList& args, RowFormat& format)
     }
     return true;
 }
-
-// Exit status when a page file cannot be read or standard output cannot be written.
-constexpr int kIoErrorStatus = 1;
 
 // The page in FILE, or on standard input for "-": its first kMaxPageBytes
 // at most, as the page loader keeps of a body. Reading stops there, so an
