@@ -1,37 +1,68 @@
 #include "RowPrinter.h"
 
-#include "results/ResultsTable.h"
+#include "results/ResultsModel.h"
 
 #include <QTextStream>
+
+#include <algorithm>
 
 namespace sarnivo {
 
 namespace {
 
-void printText(QTextStream& out, const ResultsTable& table)
+// What a terminal may read as a command rather than a character.
+bool isControl(char16_t c)
 {
-    for (int row = 1; row < table.RowCount(); ++row) {
-        out << EscapeField(table.CellText(ResultsTable::kNumberColumn, row)) << '\t'
-            << EscapeField(table.CellText(ResultsTable::kTitleColumn, row)) << '\t'
-            << EscapeField(table.CellText(ResultsTable::kLinkColumn, row)) << '\n';
+    return c < 0x20 || (c >= 0x7f && c <= 0x9f);
+}
+
+bool needsJsonEscape(QChar c)
+{
+    return c.unicode() < 0x20 || c == QLatin1Char('"') || c == QLatin1Char('\\');
+}
+
+// The rows go out one field at a time into the stream's buffer: no row, and
+// no field without anything to escape, is copied on the way.
+void writeJsonString(QTextStream& out, const QString& text)
+{
+    if (std::none_of(text.cbegin(), text.cend(), needsJsonEscape))
+        out << '"' << text << '"';
+    else
+        out << JsonString(text);
+}
+
+void printText(QTextStream& out, const SearchResults& results)
+{
+    for (qsizetype i = 0; i < results.size() && out.status() == QTextStream::Ok; ++i) {
+        const SearchResult& result = results.at(i);
+        if (!result.link.isEmpty())
+            out << i + 1;
+        out << '\t' << EscapeField(result.title) << '\t' << EscapeField(result.link) << '\n';
     }
 }
 
-void printJson(QTextStream& out, const ResultsTable& table, int count)
+void printJson(QTextStream& out, const SearchResults& results, double elapsedSeconds)
 {
     // Written by hand so the keys keep the documented order.
-    out << "{\"count\": " << count << ", \"rows\": [";
-    for (int row = 1; row < table.RowCount(); ++row) {
-        if (row > 1)
+    out << "{\"count\": " << results.size() << ", \"rows\": [";
+    for (qsizetype i = 0; i < results.size() && out.status() == QTextStream::Ok; ++i) {
+        const SearchResult& result = results.at(i);
+        if (i > 0)
             out << ", ";
-        out << "{\"row\": " << row
-            << ", \"number\": " << JsonString(table.CellText(ResultsTable::kNumberColumn, row))
-            << ", \"title\": " << JsonString(table.CellText(ResultsTable::kTitleColumn, row))
-            << ", \"link\": " << JsonString(table.CellText(ResultsTable::kLinkColumn, row))
-            << '}';
+        out << "{\"row\": " << i + 1 << ", \"number\": \"";
+        if (!result.link.isEmpty())
+            out << i + 1;
+        out << "\", \"title\": ";
+        writeJsonString(out, result.title);
+        out << ", \"link\": ";
+        writeJsonString(out, result.link);
+        out << '}';
     }
-    out << "], \"found\": " << JsonString(table.PanelText(ResultsTable::kFoundPanel))
-        << ", \"elapsed\": " << JsonString(table.PanelText(ResultsTable::kElapsedPanel))
+    const bool parsed = elapsedSeconds >= 0;
+    out << "], \"found\": " << JsonString(FoundCountText(results.size()))
+        << ", \"elapsed\": " << JsonString(parsed ? ElapsedText(elapsedSeconds) : QString())
+        << ", \"found_count\": " << results.size()
+        << ", \"elapsed_ms\": " << QString::number(parsed ? elapsedSeconds * 1000.0 : 0.0, 'f', 3)
         << "}\n";
 }
 
@@ -39,15 +70,38 @@ void printJson(QTextStream& out, const ResultsTable& table, int count)
 
 QString EscapeField(const QString& field)
 {
+    // Nearly every field has nothing to escape and is handed back as it is,
+    // without a copy.
+    qsizetype first = 0;
+    while (first < field.size() && !isControl(field.at(first).unicode()) &&
+           field.at(first) != QLatin1Char('\\'))
+        ++first;
+    if (first == field.size())
+        return field;
+
     QString escaped;
-    escaped.reserve(field.size());
-    for (const QChar c : field) {
-        switch (c.unicode()) {
-        case u'\t': escaped += QLatin1String("\\t"); break;
-        case u'\n': escaped += QLatin1String("\\n"); break;
-        case u'\r': escaped += QLatin1String("\\r"); break;
-        case u'\\': escaped += QLatin1String("\\\\"); break;
-        default: escaped += c;
+    escaped.reserve(field.size() + 8);
+    escaped.append(QStringView(field).first(first));
+    for (qsizetype i = first; i < field.size(); ++i) {
+        const char16_t c = field.at(i).unicode();
+        switch (c) {
+        case u'\t':
+            escaped += QLatin1String("\\t");
+            break;
+        case u'\n':
+            escaped += QLatin1String("\\n");
+            break;
+        case u'\r':
+            escaped += QLatin1String("\\r");
+            break;
+        case u'\\':
+            escaped += QLatin1String("\\\\");
+            break;
+        default:
+            if (isControl(c))
+                escaped += QStringLiteral("\\x%1").arg(uint(c), 2, 16, QLatin1Char('0'));
+            else
+                escaped += QChar(c);
         }
     }
     return escaped;
@@ -60,13 +114,27 @@ QString JsonString(const QString& text)
     json += QLatin1Char('"');
     for (const QChar c : text) {
         switch (c.unicode()) {
-        case u'"': json += QLatin1String("\\\""); break;
-        case u'\\': json += QLatin1String("\\\\"); break;
-        case u'\b': json += QLatin1String("\\b"); break;
-        case u'\f': json += QLatin1String("\\f"); break;
-        case u'\n': json += QLatin1String("\\n"); break;
-        case u'\r': json += QLatin1String("\\r"); break;
-        case u'\t': json += QLatin1String("\\t"); break;
+        case u'"':
+            json += QLatin1String("\\\"");
+            break;
+        case u'\\':
+            json += QLatin1String("\\\\");
+            break;
+        case u'\b':
+            json += QLatin1String("\\b");
+            break;
+        case u'\f':
+            json += QLatin1String("\\f");
+            break;
+        case u'\n':
+            json += QLatin1String("\\n");
+            break;
+        case u'\r':
+            json += QLatin1String("\\r");
+            break;
+        case u'\t':
+            json += QLatin1String("\\t");
+            break;
         default:
             if (c.unicode() < 0x20)
                 json += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
@@ -78,12 +146,13 @@ QString JsonString(const QString& text)
     return json;
 }
 
-void PrintRows(QTextStream& out, const ResultsTable& table, int count, RowFormat format)
+void PrintRows(QTextStream& out, const SearchResults& results, double elapsedSeconds,
+               RowFormat format)
 {
     if (format == RowFormat::Json)
-        printJson(out, table, count);
+        printJson(out, results, elapsedSeconds);
     else
-        printText(out, table);
+        printText(out, results);
 }
 
 } // namespace sarnivo

@@ -1,9 +1,7 @@
 #include "SearchCommand.h"
 
-#include "results/ResultsTable.h"
 #include "search/PageLoader.h"
-#include "search/SearchCycle.h"
-#include "search/SourceCatalogue.h"
+#include "search/Search.h"
 
 #include <QEventLoop>
 #include <QNetworkAccessManager>
@@ -11,63 +9,54 @@
 
 namespace sarnivo {
 
-namespace {
-
-// The command line's answer to what the window's keyword box and source
-// group say.
-class FixedInputs : public SearchInputs
-{
-public:
-    FixedInputs(const QString& keyword, const QString& caption)
-        : m_keyword(keyword), m_caption(caption)
-    {
-    }
-    QString KeywordText() const override { return m_keyword; }
-    QString SelectedCaption() const override { return m_caption; }
-
-private:
-    QString m_keyword;
-    QString m_caption;
-};
-
-} // namespace
-
 int RunSearch(const SearchSource& source, const QString& keywordText, RowFormat format,
               QTextStream& out, QTextStream& errors)
 {
     QNetworkAccessManager network;
     PageLoader loader(&network);
-    ResultsTable table;
-    table.InitResultsTable();
-    const FixedInputs inputs(keywordText, source.caption);
-    SearchCycle cycle(loader, table, inputs);
+    Search search(loader);
 
     // The loader always ends its load (its time limits see to that), and
-    // with one request there is always a finish to wait for.
+    // with one request exactly one of the three outcomes follows.
     QEventLoop loop;
+    SearchResults results;
+    double elapsedSeconds = -1;
     QString failureReason;
-    QObject::connect(&cycle, &SearchCycle::SearchFinished, &loop,
-                     [&](const QString& reason) {
+    QUrl blockedAddress;
+    QObject::connect(&search, &Search::resultsReady, &loop,
+                     [&](const SearchRequest&, const SearchResults& rows, double seconds) {
+                         results = rows;
+                         elapsedSeconds = seconds;
+                         loop.quit();
+                     });
+    QObject::connect(&search, &Search::searchFailed, &loop,
+                     [&](const SearchRequest&, const QString& reason) {
                          failureReason = reason;
                          loop.quit();
                      });
-    cycle.StartSearch();
-    if (!loader.Busy())
+    QObject::connect(&search, &Search::searchBlocked, &loop,
+                     [&](const SearchRequest&, const QUrl& address) {
+                         blockedAddress = address;
+                         loop.quit();
+                     });
+    if (search.start(SearchRequest{source, keywordText}) == 0)
         return 2;
     loop.exec();
 
-    PrintRows(out, table, cycle.TitlesAppended(), format);
+    if (format == RowFormat::Json || !results.isEmpty())
+        PrintRows(out, results, elapsedSeconds, format);
+    // The rows first, then what went wrong, when both go to one terminal.
     out.flush();
-    const QUrl blocked = cycle.BlockedAddress();
-    if (!blocked.isEmpty()) {
+    if (!blockedAddress.isEmpty()) {
         errors << "sarnivo-cli: " << SearchBlockedMessage() << '\n'
-               << "sarnivo-cli: " << blocked.toString(QUrl::FullyEncoded) << '\n';
+               << "sarnivo-cli: " << blockedAddress.toString(QUrl::FullyEncoded) << '\n';
         return kSearchBlockedStatus;
     }
-    if (failureReason.isEmpty())
-        return 0;
-    errors << "sarnivo-cli: " << failureReason << '\n';
-    return kSearchFailedStatus;
+    if (!failureReason.isEmpty()) {
+        errors << "sarnivo-cli: " << failureReason << '\n';
+        return kSearchFailedStatus;
+    }
+    return 0;
 }
 
 } // namespace sarnivo

@@ -15,15 +15,15 @@ inline constexpr int kSearchFailedStatus = 3;
 // Exit status of a search that the engine stopped with its verification page.
 inline constexpr int kSearchBlockedStatus = 4;
 
-// Searches `source` for `keywordText` through the page loader and search
-// cycle the window uses, waits for the page and prints the rows the table
-// then shows, as `parse` prints them. Returns 0, or kSearchFailedStatus with
-// the loader's reason written to `errors` when the page did not load (the
-// rows of whatever page came are printed all the same), or
-// kSearchBlockedStatus with the window's message and the search address
-// (to pass the check in a browser) written to `errors` when the engine
-// answered with its verification page, or 2 when the keyword is blank and
-// nothing was requested.
+// Searches `source` for `keywordText` with the page loader and search the
+// window uses, waits for the outcome and prints the rows as `parse` prints
+// them. Returns 0; or kSearchFailedStatus with the loader's reason written
+// to `errors` when the page did not load; or kSearchBlockedStatus with the
+// window's message and the search address (to pass the check in a browser)
+// written to `errors` when the engine answered with its verification page;
+// or 2 when the keyword is blank and nothing was requested. A search that
+// gives no rows prints none (the JSON form prints its object with no rows
+// and an empty elapsed text).
 int RunSearch(const SearchSource& source, const QString& keywordText, RowFormat format,
               QTextStream& out, QTextStream& errors);
 

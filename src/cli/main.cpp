@@ -3,16 +3,21 @@
 #include "SearchCommand.h"
 
 #include "extract/PageText.h"
-#include "extract/ResultParsers.h"
-#include "results/ResultsTable.h"
+#include "search/LoadedPage.h"
+#include "search/ParsePage.h"
+#include "search/SearchRequest.h"
 #include "search/SourceCatalogue.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QStringList>
 #include <QTextStream>
 
+#include <csignal>
 #include <cstdio>
+
+#include <unistd.h>
 
 using namespace sarnivo;
 
@@ -28,32 +33,46 @@ const char kHelp[] =
     "  sarnivo-cli sources\n"
     "      List the twenty sources: index, caption, kind (site or magnet), domain.\n"
     "  sarnivo-cli address SOURCE KEYWORD\n"
-    "      Print the address requested for SOURCE (a caption or an index) and KEYWORD.\n"
+    "      Print the address requested for SOURCE (a caption or an index) and KEYWORD,\n"
+    "      percent-encoded, as the window requests it.\n"
     "  sarnivo-cli parse [--format json] site|magnet [FILE]\n"
     "      Read a saved page from FILE (or standard input when FILE is missing or -),\n"
-    "      decode it as the page loader does (its charset, else UTF-8; its body only;\n"
-    "      pages over 16 MiB cut to their first 16 MiB), parse it as a web search\n"
-    "      result page (site) or a magnet list page (magnet) the way the window does,\n"
-    "      and print the rows the results table then shows,\n"
-    "      one per line: number, title and link, separated by tabs. Inside a field a\n"
-    "      tab, newline, carriage return and backslash are written \\t, \\n, \\r, \\\\.\n"
+    "      at most its first 16 MiB as the page loader does (reading stops there),\n"
+    "      decode it as the page loader's pages are (its charset, else UTF-8; its body\n"
+    "      only), parse it as a web search result page (site) or a magnet list page\n"
+    "      (magnet) the way the window does, and print the rows the window then shows,\n"
+    "      one per line: number, title and link, separated by tabs; a row without a\n"
+    "      link has an empty number. Inside a field a tab, newline, carriage return and\n"
+    "      backslash are written \\t, \\n, \\r, \\\\, and every other control character\n"
+    "      (U+0000 to U+001F, U+007F, U+0080 to U+009F) as \\xHH, its code in two\n"
+    "      lowercase hex digits (an escape character is \\x1b), so no page can drive\n"
+    "      the terminal.\n"
     "      --format json prints one JSON object instead:\n"
-    "        {\"count\": <titles appended>, \"rows\": [{\"row\": 1, \"number\": \"1\",\n"
+    "        {\"count\": <rows>, \"rows\": [{\"row\": 1, \"number\": \"1\",\n"
     "         \"title\": \"...\", \"link\": \"...\"}, ...], \"found\": \"<found count text>\",\n"
-    "         \"elapsed\": \"<elapsed time text>\"}\n"
+    "         \"elapsed\": \"<elapsed time text>\", \"found_count\": <rows>,\n"
+    "         \"elapsed_ms\": <milliseconds the parse took>}\n"
     "      --format text (the default) is the tab form.\n"
     "  sarnivo-cli search [--format json] SOURCE KEYWORD\n"
     "      Load the address of SOURCE and KEYWORD the way the window does (redirects,\n"
     "      cookies, the desktop's proxy settings, http_proxy and https_proxy included)\n"
     "      and print the rows of the page as parse prints them. When the page does not\n"
-    "      load, its reason goes to standard error and the exit status is 3. When the\n"
-    "      search engine answers with its verification page, the window's message and\n"
-    "      the search address (open it in a browser to pass the check) go to standard\n"
-    "      error and the exit status is 4.\n"
+    "      load (no connection, a time limit, an HTTP error status such as 404 or 503,\n"
+    "      a page over 16 MiB), no rows are printed, its reason goes to standard error\n"
+    "      and the exit status is 3. When the search engine answers with its\n"
+    "      verification page, no rows are printed, the window's message and the search\n"
+    "      address (open it in a browser to pass the check) go to standard error and\n"
+    "      the exit status is 4. In both cases --format json prints its object with no\n"
+    "      rows and an empty elapsed text.\n"
     "\n"
-    "Exit status: 0 success, 1 a file that cannot be read, 2 bad usage (an unknown\n"
-    "command, source, kind or format, or a missing argument; one line of usage goes\n"
-    "to standard error).\n";
+    "Exit status: 0 success; 1 a file that cannot be read, or standard output that\n"
+    "cannot be written (a full disk, a closed pipe), with the reason on standard\n"
+    "error, also when the command failed otherwise; 2 bad usage (an unknown command,\n"
+    "source, kind or format, or a missing argument; one line of usage goes to\n"
+    "standard error); 3 and 4 as search says.\n";
+
+// Exit status when a page file cannot be read or standard output cannot be written.
+constexpr int kIoErrorStatus = 1;
 
 int usageError()
 {
@@ -103,24 +122,46 @@ bool takeFormatOption(QStringList& args, RowFormat& format)
     return true;
 }
 
-// The whole file, or standard input for "-". False with the reason on failure.
+// The page in FILE, or on standard input for "-": its first kMaxPageBytes
+// at most, as the page loader keeps of a body. Reading stops there, so an
+// endless input (a device, a pipe that never closes) ends too. False with
+// the reason when it cannot be read.
 bool readPage(const QString& fileName, QByteArray& bytes, QString& reason)
 {
+    // Unbuffered: the bytes go straight into `bytes`, with no copy between.
     QFile file;
     bool opened = false;
     if (fileName == QLatin1String("-")) {
-        opened = file.open(stdin, QIODevice::ReadOnly);
+        opened = file.open(STDIN_FILENO, QIODevice::ReadOnly | QIODevice::Unbuffered);
     } else {
         file.setFileName(fileName);
-        opened = file.open(QIODevice::ReadOnly);
+        opened = file.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     }
-    if (opened) {
-        bytes = file.readAll();
-        if (file.error() == QFileDevice::NoError)
-            return true;
+    if (!opened) {
+        reason = file.errorString();
+        return false;
     }
-    reason = file.errorString();
-    return false;
+    // A file that tells its size is read into one buffer one byte larger,
+    // which the end of the file leaves unfilled; anything else gets room for
+    // the whole limit, which takes memory only as it fills.
+    const qint64 told = file.isSequential() ? kMaxPageBytes : file.size() + 1;
+    bytes = QByteArray(qsizetype(qBound<qint64>(1, told, kMaxPageBytes)), Qt::Uninitialized);
+    qsizetype size = 0;
+    while (size < kMaxPageBytes) {
+        if (size == bytes.size())
+            bytes.resize(qMin(kMaxPageBytes, 2 * size));
+        const qint64 n = file.read(bytes.data() + size, bytes.size() - size);
+        if (n < 0) {
+            reason = file.errorString();
+            bytes.clear();
+            return false;
+        }
+        if (n == 0)
+            break;
+        size += qsizetype(n);
+    }
+    bytes.resize(size);
+    return true;
 }
 
 int listSources(QStringList args, QTextStream& out)
@@ -131,16 +172,16 @@ int listSources(QStringList args, QTextStream& out)
     for (int i = 0; i < catalogue.size(); ++i) {
         const SearchSource& s = catalogue.at(i);
         out << i << '\t' << s.caption << '\t'
-            << (s.kind == SourceKind::MagnetSearch ? "magnet" : "site") << '\t' << s.domain
-            << '\n';
+            << (s.kind == SourceKind::MagnetSearch ? "magnet" : "site") << '\t' << s.domain << '\n';
     }
     return 0;
 }
 
-QString addressFor(const SearchSource& source, const QString& keyword)
+// The address the window requests, from the same function; empty for a
+// blank keyword.
+QUrl addressOf(int sourceIndex, const QString& keyword)
 {
-    return source.kind == SourceKind::MagnetSearch ? MagnetSearchAddress(keyword)
-                                                   : SiteSearchAddress(keyword, source.domain);
+    return SearchAddress(SearchRequest{SourceCatalogue().at(sourceIndex), keyword});
 }
 
 int printAddress(QStringList args, QTextStream& out)
@@ -148,12 +189,10 @@ int printAddress(QStringList args, QTextStream& out)
     if (args.size() != 2)
         return usageError();
     const int index = findSource(args.at(0));
-    const QString keyword = SearchKeyword(args.at(1));
-    if (index < 0 || keyword.isEmpty())
+    const QUrl address = index < 0 ? QUrl() : addressOf(index, args.at(1));
+    if (address.isEmpty())
         return usageError();
-    QString address = addressFor(SourceCatalogue().at(index), keyword);
-    address.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
-    out << address << '\n';
+    out << address.toString(QUrl::FullyEncoded) << '\n';
     return 0;
 }
 
@@ -168,29 +207,23 @@ int parsePage(QStringList args, QTextStream& out)
         return usageError();
     const QString fileName = args.size() > 1 ? args.at(1) : QStringLiteral("-");
 
-    QString body;
+    SearchResults results;
+    double elapsedSeconds = 0;
     {
-        QByteArray bytes;
+        LoadedPage page;
         QString reason;
-        if (!readPage(fileName, bytes, reason)) {
-            const QString name = fileName == QLatin1String("-")
-                                     ? QStringLiteral("standard input")
-                                     : fileName;
+        if (!readPage(fileName, page.body, reason)) {
+            const QString name =
+                fileName == QLatin1String("-") ? QStringLiteral("standard input") : fileName;
             QTextStream(stderr) << "sarnivo-cli: " << name << ": " << reason << '\n';
-            return 1;
+            return kIoErrorStatus;
         }
-        // A saved page does not change between the two passes: decode it
-        // once and let go of the bytes, which keeps a 16 MiB page's peak
-        // memory down.
-        body = PageBodyText(bytes);
-    }
-
-    ResultsTable table;
-    table.InitResultsTable();
-    const BodyTextReader readBody = [&body] { return body; };
-    const int count = magnet ? ParseMagnetResults(table, readBody)
-                             : ParseSitePage(table, readBody);
-    PrintRows(out, table, count, format);
+        QElapsedTimer clock;
+        clock.start();
+        results = ParsePage(magnet ? SourceKind::MagnetSearch : SourceKind::SiteSearch, page);
+        elapsedSeconds = double(clock.nsecsElapsed()) / 1e9;
+    } // the page's bytes are let go here, before the rows are printed
+    PrintRows(out, results, elapsedSeconds, format);
     return 0;
 }
 
@@ -200,7 +233,7 @@ int searchSource(QStringList args, QTextStream& out)
     if (!takeFormatOption(args, format) || args.size() != 2)
         return usageError();
     const int index = findSource(args.at(0));
-    if (index < 0 || SearchKeyword(args.at(1)).isEmpty())
+    if (index < 0 || addressOf(index, args.at(1)).isEmpty())
         return usageError();
     QTextStream errors(stderr);
     return RunSearch(SourceCatalogue().at(index), args.at(1), format, out, errors);
@@ -220,19 +253,13 @@ const Command kCommands[] = {
     {"search", searchSource},
 };
 
-} // namespace
-
-int main(int argc, char* argv[])
+int run(QStringList args, QTextStream& out)
 {
-    QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
-    QTextStream out(stdout);
-
     if (args.isEmpty())
         return usageError();
     const QString command = args.takeFirst();
     if (command == QLatin1String("--help") || command == QLatin1String("-h")) {
-        std::fputs(kHelp, stdout);
+        out << kHelp;
         return 0;
     }
     for (const Command& c : kCommands) {
@@ -240,4 +267,30 @@ int main(int argc, char* argv[])
             return c.run(args, out);
     }
     return usageError();
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    // A reader that went away then fails the write, which is reported
+    // below, instead of ending the program without a word.
+    std::signal(SIGPIPE, SIG_IGN);
+    QCoreApplication app(argc, argv);
+
+    // One buffered stream for everything the commands print; the file under
+    // it passes each full buffer straight on and keeps the reason of a
+    // failed write.
+    QFile standardOutput;
+    standardOutput.open(STDOUT_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered);
+    QTextStream out(&standardOutput);
+
+    const int status = run(app.arguments().mid(1), out);
+    out.flush();
+    if (out.status() != QTextStream::Ok) {
+        QTextStream(stderr) << "sarnivo-cli: standard output: " << standardOutput.errorString()
+                            << '\n';
+        return kIoErrorStatus;
+    }
+    return status;
 }

@@ -1,13 +1,31 @@
+#include "CliRunner.h"
+#include "TestData.h"
+#include "TestHttpServer.h"
+
+#include "extract/PageText.h"
+#include "search/SearchRequest.h"
+#include "search/SourceCatalogue.h"
+
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
+
 using namespace Qt::StringLiterals;
+
+using sarnivo::test::CliOptions;
+using sarnivo::test::CliRun;
+using sarnivo::test::HttpRequest;
+using sarnivo::test::HttpResponse;
+using sarnivo::test::ReadTestData;
+using sarnivo::test::RunCli;
+using sarnivo::test::TestHttpServer;
 
 namespace {
 
@@ -20,19 +38,8 @@ struct Run
 
 Run runCli(const QStringList& args, const QByteArray& input = {})
 {
-    QProcess process;
-    process.start(QStringLiteral(SARNIVO_CLI_PATH), args);
-    if (!process.waitForStarted())
-        return {};
-    process.write(input);
-    process.closeWriteChannel();
-    process.waitForFinished(-1);
-    Run run;
-    if (process.exitStatus() == QProcess::NormalExit)
-        run.exitCode = process.exitCode();
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
+    const CliRun run = RunCli(args, input);
+    return {run.exitCode, run.outText(), run.errText()};
 }
 
 QString dataFile(const char* name)
@@ -48,7 +55,70 @@ QStringList lines(const QString& out)
     return result;
 }
 
+// Reverses the tab form's escapes.
+QString unescapeField(const QString& field)
+{
+    static const QRegularExpression escape(u"\\\\(x[0-9a-f]{2}|.)"_s);
+    QString text;
+    qsizetype at = 0;
+    for (auto it = escape.globalMatch(field); it.hasNext();) {
+        const auto match = it.next();
+        text += field.mid(at, match.capturedStart() - at);
+        const QString code = match.captured(1);
+        text += code.size() == 3 ? QChar(code.mid(1).toUShort(nullptr, 16))
+                : code == u"t"_s ? QChar(u'\t')
+                : code == u"n"_s ? QChar(u'\n')
+                : code == u"r"_s ? QChar(u'\r')
+                                 : code.at(0);
+        at = match.capturedEnd();
+    }
+    return text + field.mid(at);
+}
+
+QJsonObject jsonOf(const QByteArray& out)
+{
+    QJsonParseError error;
+    const QJsonObject object = QJsonDocument::fromJson(out, &error).object();
+    if (error.error != QJsonParseError::NoError)
+        qWarning("not JSON: %s", out.left(200).constData());
+    return object;
+}
+
+QStringList titlesOf(const QJsonObject& json)
+{
+    QStringList titles;
+    for (const auto row : json.value(u"rows").toArray())
+        titles << row.toObject().value(u"title").toString();
+    return titles;
+}
+
+QByteArray siteResult(const QByteArray& title)
+{
+    return "<div data-tools='{\"title\":\"" + title + "\",\"url\":\"x\"}'></div>\n";
+}
+
+// A site page longer than the limit: result A at its start, result C ending
+// on the limit's last byte, result B just past it.
+QByteArray overLimitPage()
+{
+    const QByteArray head = "<html><body>\n" + siteResult("A");
+    const QByteArray last = siteResult("C");
+    QByteArray page = head;
+    page.reserve(sarnivo::kMaxPageBytes + 4096);
+    const QByteArray filler = "<p>filler</p>\n";
+    while (page.size() + filler.size() <= sarnivo::kMaxPageBytes - last.size())
+        page += filler;
+    page += QByteArray(sarnivo::kMaxPageBytes - last.size() - page.size(), ' ');
+    page += last;
+    return page + siteResult("B") + "</body></html>\n";
+}
+
+// Where standard input comes from, or the page file, in the limit's cases.
+enum class PageVia { FileArgument, Pipe, EndlessFileArgument, EndlessInput };
+
 } // namespace
+
+Q_DECLARE_METATYPE(PageVia)
 
 class TestCli : public QObject
 {
@@ -57,7 +127,8 @@ class TestCli : public QObject
 private slots:
     void help_documentsEveryCommand();
     void sources_listsTwentyInGroupOrder();
-    void address_takesCaptionOrIndex();
+    void address_isWhatTheWindowRequests_data();
+    void address_isWhatTheWindowRequests();
     void parse_fixture_data();
     void parse_fixture();
     void parse_escapesFieldsAndReadsStandardInput();
@@ -65,15 +136,22 @@ private slots:
     void badUsage_printsOneUsageLineAndExits2();
     void unreadableFile_namesItAndExits1_data();
     void unreadableFile_namesItAndExits1();
+    void parse_readsNoMoreThanTheLoaderKeeps_data();
+    void parse_readsNoMoreThanTheLoaderKeeps();
+    void textOutput_cannotDriveTheTerminal_data();
+    void textOutput_cannotDriveTheTerminal();
+    void unwritableOutput_isReportedWithStatus1_data();
+    void unwritableOutput_isReportedWithStatus1();
 };
 
 void TestCli::help_documentsEveryCommand()
 {
     const Run run = runCli({u"--help"_s});
     QCOMPARE(run.exitCode, 0);
-    for (const QString& word : {u"sources"_s, u"address SOURCE KEYWORD"_s,
-                                u"parse [--format json] site|magnet [FILE]"_s, u"\"elapsed\""_s,
-                                u"Exit status"_s, u"exit status is 4"_s})
+    for (const QString& word :
+         {u"sources"_s, u"address SOURCE KEYWORD"_s, u"parse [--format json] site|magnet [FILE]"_s,
+          u"\"elapsed\""_s, u"Exit status"_s, u"exit status is 4"_s, u"\\x1b"_s,
+          u"\"found_count\""_s, u"\"elapsed_ms\""_s, u"standard output that\ncannot be written"_s})
         QVERIFY2(run.out.contains(word), qPrintable(word));
 }
 
@@ -94,22 +172,35 @@ void TestCli::sources_listsTwentyInGroupOrder()
     QCOMPARE(rows.at(2), u"2\t电影磁力下载\tmagnet\t"_s);
 }
 
-void TestCli::address_takesCaptionOrIndex()
+void TestCli::address_isWhatTheWindowRequests_data()
 {
-    const Run byCaption = runCli({u"address"_s, u"百度网盘"_s, u" C# 入门\t"_s});
-    const Run byIndex = runCli({u"address"_s, u"0"_s, u"C# 入门"_s});
-    QCOMPARE(byCaption.exitCode, 0);
-    QCOMPARE(byIndex.exitCode, 0);
-    QCOMPARE(byCaption.out, byIndex.out);
-    QCOMPARE(lines(byCaption.out).size(), 1);
-    QVERIFY(!byCaption.out.contains(QLatin1Char('\r')));
-    QVERIFY(byCaption.out.startsWith(u"http://www.baidu.com/s?word="_s));
-    QVERIFY(byCaption.out.endsWith(u"+site:pan.baidu.com&rn=100&lm=0&ct=0\n"_s));
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("keyword");
 
-    const Run magnet = runCli({u"address"_s, u"电影磁力下载"_s, u"x"_s});
-    QCOMPARE(magnet.exitCode, 0);
-    QCOMPARE(magnet.out, runCli({u"address"_s, u"2"_s, u"x"_s}).out);
-    QVERIFY(magnet.out.endsWith(u"/list/x/1\n"_s));
+    QTest::newRow("site, chinese with spaces around") << 0 << u" C# 入门\t"_s;
+    QTest::newRow("site, characters of a query") << 13 << u"100% a+b&c=d#e?f"_s;
+    QTest::newRow("site, line breaks inside") << 0 << u"a\r\nb\nc"_s;
+    QTest::newRow("magnet, space") << 2 << u"a b"_s;
+    QTest::newRow("magnet, slash and percent") << 2 << u"AC/DC 50%"_s;
+}
+
+void TestCli::address_isWhatTheWindowRequests()
+{
+    QFETCH(int, index);
+    QFETCH(QString, keyword);
+
+    const sarnivo::SearchSource& source = sarnivo::SourceCatalogue().at(index);
+    const Run byCaption = runCli({u"address"_s, source.caption, keyword});
+    const Run byIndex = runCli({u"address"_s, QString::number(index), keyword});
+
+    QCOMPARE(byCaption.exitCode, 0);
+    QCOMPARE(byCaption.err, QString());
+    QCOMPARE(byIndex.out, byCaption.out);
+    // One line, the address the window's search loads.
+    const QUrl address = sarnivo::SearchAddress(sarnivo::SearchRequest{source, keyword});
+    QVERIFY(address.isValid());
+    QCOMPARE(byCaption.out, address.toString(QUrl::FullyEncoded) + u"\n"_s);
+    QCOMPARE(lines(byCaption.out).size(), 1);
 }
 
 void TestCli::parse_fixture_data()
@@ -148,9 +239,9 @@ void TestCli::parse_fixture_data()
            u"Hlff1njWIAe6tb_HzM8zI564z6vrayXOVZKzX7kKUuVdcHzRaDIjinM7"_s;
     QTest::newRow("redirect stub") << dataFile("baidu-https-redirect-stub-2018-03.html")
                                    << u"site"_s << 0 << 0 << QString() << QString() << QString();
-    QTest::newRow("security check page") << dataFile("baidu-security-verify-2020-06.html")
-                                         << u"site"_s << 0 << 0 << QString() << QString()
-                                         << QString();
+    QTest::newRow("security check page")
+        << dataFile("baidu-security-verify-2020-06.html") << u"site"_s << 0 << 0 << QString()
+        << QString() << QString();
     QTest::newRow("search page read as magnet list")
         << dataFile("baidu-serp-2022-12-wd-worldcup.html") << u"magnet"_s << 0 << 0 << QString()
         << QString() << QString();
@@ -173,6 +264,8 @@ void TestCli::parse_fixture()
     const QJsonObject page = QJsonDocument::fromJson(json.out.toUtf8(), &error).object();
     QCOMPARE(error.error, QJsonParseError::NoError);
     QCOMPARE(page.value(u"count").toInt(-1), titles);
+    QCOMPARE(page.value(u"found_count").toInt(-1), titles);
+    QVERIFY(page.value(u"elapsed_ms").isDouble());
     QCOMPARE(page.value(u"found").toString(), u"找到 %1 条结果"_s.arg(titles));
     QVERIFY(QRegularExpression(u"^用时 \\d+\\.\\d\\d 秒$"_s)
                 .match(page.value(u"elapsed").toString())
@@ -223,10 +316,8 @@ void TestCli::parse_escapesFieldsAndReadsStandardInput()
 
     const Run json = runCli({u"parse"_s, u"site"_s, u"--format=json"_s}, page);
     QCOMPARE(json.exitCode, 0);
-    const QJsonArray rows = QJsonDocument::fromJson(json.out.toUtf8())
-                                .object()
-                                .value(u"rows")
-                                .toArray();
+    const QJsonArray rows =
+        QJsonDocument::fromJson(json.out.toUtf8()).object().value(u"rows").toArray();
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows.at(0).toObject().value(u"title").toString(), u"tab\there\r\nnew\\\\line"_s);
     QCOMPARE(rows.at(1).toObject().value(u"title").toString(), u"中 \\\"q\\\""_s);
@@ -242,8 +333,7 @@ void TestCli::badUsage_printsOneUsageLineAndExits2_data()
     QTest::newRow("address without keyword") << QStringList{u"address"_s, u"百度网盘"_s};
     QTest::newRow("address of unknown source") << QStringList{u"address"_s, u"百度"_s, u"x"_s};
     QTest::newRow("address of index 20") << QStringList{u"address"_s, u"20"_s, u"x"_s};
-    QTest::newRow("address with blank keyword")
-        << QStringList{u"address"_s, u"0"_s, u" \t"_s};
+    QTest::newRow("address with blank keyword") << QStringList{u"address"_s, u"0"_s, u" \t"_s};
     QTest::newRow("parse without kind") << QStringList{u"parse"_s};
     QTest::newRow("parse of unknown kind") << QStringList{u"parse"_s, u"web"_s, u"x.html"_s};
     QTest::newRow("parse of kind in capitals") << QStringList{u"parse"_s, u"SITE"_s};
@@ -286,9 +376,173 @@ void TestCli::unreadableFile_namesItAndExits1()
     QCOMPARE(run.out, QString());
     QCOMPARE(lines(run.err).size(), 1);
     QVERIFY2(run.err.startsWith(u"sarnivo-cli: "_s + path + u": "_s), qPrintable(run.err));
-    QVERIFY2(run.err.size() > (u"sarnivo-cli: "_s + path + u": \n"_s).size(),
-             qPrintable(run.err));
+    QVERIFY2(run.err.size() > (u"sarnivo-cli: "_s + path + u": \n"_s).size(), qPrintable(run.err));
     QVERIFY2(run.err.contains(reason), qPrintable(run.err));
+}
+
+void TestCli::parse_readsNoMoreThanTheLoaderKeeps_data()
+{
+    QTest::addColumn<PageVia>("via");
+    QTest::addColumn<QStringList>("titles");
+
+    // The page loader keeps a body's first kMaxPageBytes; so does parse, and
+    // it stops reading there.
+    QTest::newRow("page over the limit in a file")
+        << PageVia::FileArgument << QStringList{u"A"_s, u"C"_s};
+    QTest::newRow("page over the limit on a pipe") << PageVia::Pipe << QStringList{u"A"_s, u"C"_s};
+    QTest::newRow("endless file: /dev/zero") << PageVia::EndlessFileArgument << QStringList();
+    QTest::newRow("endless standard input: < /dev/zero") << PageVia::EndlessInput << QStringList();
+}
+
+void TestCli::parse_readsNoMoreThanTheLoaderKeeps()
+{
+    QFETCH(PageVia, via);
+    QFETCH(QStringList, titles);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QStringList args{u"parse"_s, u"--format"_s, u"json"_s, u"site"_s};
+    // Far more than a page of the limit needs, far less than reading on
+    // without end takes before it fails.
+    CliOptions options;
+    options.addressSpaceLimit = qint64(1) << 30;
+    options.timeoutMs = 60'000;
+    switch (via) {
+    case PageVia::FileArgument:
+        args << dir.filePath(u"page.html"_s);
+        QVERIFY(sarnivo::test::WriteFileBytes(args.last(), overLimitPage()));
+        break;
+    case PageVia::Pipe:
+        options.input = overLimitPage();
+        break;
+    case PageVia::EndlessFileArgument:
+        args << u"/dev/zero"_s;
+        break;
+    case PageVia::EndlessInput:
+        options.inputFile = u"/dev/zero"_s;
+        break;
+    }
+
+    const CliRun run = RunCli(args, options);
+
+    QVERIFY2(run.finished && !run.crashed, run.err.constData());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(titlesOf(jsonOf(run.out)), titles);
+}
+
+void TestCli::textOutput_cannotDriveTheTerminal_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QByteArray>("page");
+
+    const auto sitePage = [](const QByteArray& title, const QByteArray& link = "L") {
+        return "<html><body>\n" + siteResult(title) +
+               "<a href=\"http://www.baidu.com/link?url=" + link + "\">\n</body></html>\n";
+    };
+    QTest::newRow("clear screen, C0") << u"site"_s << sitePage("a\x1b[2J\x1b[Hb");
+    QTest::newRow("window title and bell, C0") << u"site"_s << sitePage("\x1b]0;owned\x07t");
+    QTest::newRow("delete") << u"site"_s << sitePage("rub\x7fout");
+    QTest::newRow("C1 control sequence introducer") << u"site"_s
+                                                    << sitePage("\xc2\x9b"
+                                                                "31mred \xc2\x9d"
+                                                                "0;t\xc2\x9c");
+    QTest::newRow("C1 next line") << u"site"_s << sitePage("one\xc2\x85two");
+    QTest::newRow("magnet title")
+        << u"magnet"_s
+        << "<html><body><a class=\"title\" href=\"/x\">\x1b[8mhidden\xc2\x9b"
+           "0m</a>"
+           "<a href=\"magnet:?xt=urn:btih:ABC\">m</a></body></html>"_ba;
+}
+
+void TestCli::textOutput_cannotDriveTheTerminal()
+{
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, page);
+
+    const Run text = runCli({u"parse"_s, kind}, page);
+    const Run json = runCli({u"parse"_s, u"--format=json"_s, kind}, page);
+    QCOMPARE(text.exitCode, 0);
+    QCOMPARE(json.exitCode, 0);
+    // JSON writes every control it must as \u and may leave DEL and C1 as
+    // they are; it is a form for programs, not for the terminal.
+    const QJsonArray rows = jsonOf(json.out.toUtf8()).value(u"rows").toArray();
+    const QStringList textRows = lines(text.out);
+    QCOMPARE(textRows.size(), rows.size());
+    QVERIFY(!rows.isEmpty());
+
+    bool controlInPage = false;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        for (const QChar c : textRows.at(i))
+            QVERIFY2(
+                c == QLatin1Char('\t') ||
+                    !(c.unicode() < 0x20 || (c.unicode() >= 0x7f && c.unicode() <= 0x9f)),
+                qPrintable(
+                    u"U+%1 in %2"_s.arg(c.unicode(), 4, 16, QLatin1Char('0')).arg(textRows.at(i))));
+        const QStringList fields = textRows.at(i).split(QLatin1Char('\t'));
+        QCOMPARE(fields.size(), 3);
+        const QJsonObject row = rows.at(i).toObject();
+        QCOMPARE(unescapeField(fields.at(1)), row.value(u"title").toString());
+        QCOMPARE(unescapeField(fields.at(2)), row.value(u"link").toString());
+        controlInPage = controlInPage || fields.at(1) != row.value(u"title").toString();
+    }
+    // The fixture's control characters reached the rows, so the check above saw them.
+    QVERIFY(controlInPage);
+}
+
+void TestCli::unwritableOutput_isReportedWithStatus1_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("outputFile");
+    QTest::addColumn<int>("error"); // what the write meets
+
+    const QString full = u"/dev/full"_s;
+    const QString page = dataFile("baidu-serp-2022-12-wd-worldcup.html");
+    QTest::newRow("help, full disk") << QStringList{u"--help"_s} << full << ENOSPC;
+    QTest::newRow("sources, full disk") << QStringList{u"sources"_s} << full << ENOSPC;
+    QTest::newRow("address, full disk")
+        << QStringList{u"address"_s, u"0"_s, u"x"_s} << full << ENOSPC;
+    QTest::newRow("parse, full disk") << QStringList{u"parse"_s, u"site"_s, page} << full << ENOSPC;
+    QTest::newRow("search, full disk")
+        << QStringList{u"search"_s, u"0"_s, u"win7"_s} << full << ENOSPC;
+    QTest::newRow("sources, closed pipe") << QStringList{u"sources"_s} << QString() << EPIPE;
+    QTest::newRow("parse json, closed pipe")
+        << QStringList{u"parse"_s, u"--format"_s, u"json"_s, u"site"_s, page} << QString() << EPIPE;
+    QTest::newRow("search json, closed pipe")
+        << QStringList{u"search"_s, u"--format"_s, u"json"_s, u"0"_s, u"win7"_s} << QString()
+        << EPIPE;
+    // A failed search that prints nothing but JSON's empty object.
+    QTest::newRow("failed search json, full disk")
+        << QStringList{u"search"_s, u"--format"_s, u"json"_s, u"0"_s, u"missing"_s} << full
+        << ENOSPC;
+}
+
+void TestCli::unwritableOutput_isReportedWithStatus1()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, outputFile);
+    QFETCH(int, error);
+
+    const QByteArray page = ReadTestData(u"baidu-serp-2022-12-wd-worldcup.html"_s);
+    TestHttpServer proxy([&](const HttpRequest& request, HttpResponse& out) {
+        out = HttpResponse::html(page, "text/html; charset=utf-8");
+        if (request.target.contains("missing"))
+            out.status = 404;
+    });
+
+    CliOptions options;
+    options.outputFile = outputFile;
+    options.outputPipeClosed = outputFile.isEmpty();
+    options.environment = sarnivo::test::ProxyEnvironment(proxy.url());
+    const CliRun run = RunCli(args, options);
+
+    QVERIFY2(run.finished, "did not end");
+    QVERIFY2(!run.crashed, "ended by a signal, without a word");
+    QCOMPARE(run.exitCode, 1);
+    // The write's reason comes last, after whatever else the command said.
+    QVERIFY2(run.errText().endsWith(u"sarnivo-cli: standard output: "_s +
+                                    QString::fromLocal8Bit(std::strerror(error)) + u"\n"_s),
+             run.err.constData());
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -1,15 +1,18 @@
+#include "CliRunner.h"
 #include "HostileServer.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
+
+using sarnivo::test::CliRun;
+using sarnivo::test::ProxyEnvironment;
+using sarnivo::test::RunCli;
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -76,16 +79,16 @@ void TestHostileServers::search_holdsLimits_data()
     QTest::addColumn<HostileServer::Mode>("mode");
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QByteArray>("contentType");
-    QTest::addColumn<bool>("loads");   // false: the status must name a failure
-    QTest::addColumn<int>("rows");     // -1: any number
+    QTest::addColumn<bool>("loads"); // false: the status must name a failure
+    QTest::addColumn<int>("rows");   // -1: any number
 
     using M = HostileServer::Mode;
     QTest::newRow("1 GiB body") << M::HugeBody << QByteArray() << QByteArray() << false << -1;
     QTest::newRow("gzip bomb") << M::GzipBomb << QByteArray() << QByteArray() << false << -1;
-    QTest::newRow("body never ends") << M::EndlessBody << QByteArray() << QByteArray() << false
-                                     << -1;
-    QTest::newRow("headers never end") << M::EndlessHeaders << QByteArray() << QByteArray()
-                                       << false << -1;
+    QTest::newRow("body never ends")
+        << M::EndlessBody << QByteArray() << QByteArray() << false << -1;
+    QTest::newRow("headers never end")
+        << M::EndlessHeaders << QByteArray() << QByteArray() << false << -1;
 
     // Bytes that are no UTF-8 around the results, under a header that says UTF-8.
     QTest::newRow("invalid UTF-8")
@@ -98,10 +101,9 @@ void TestHostileServers::search_holdsLimits_data()
                 "<meta charset=\"big5\">")
         << "text/html; charset=utf-8"_ba << true << 3;
     QTest::newRow("unknown charset")
-        << M::Page << page(titles(1, 3)) << "text/html; charset=x-no-such-charset"_ba << true
-        << 3;
-    QTest::newRow("100,000 titles") << M::Page << page(titles(1, 100000)) << "text/html"_ba
-                                    << true << 100000;
+        << M::Page << page(titles(1, 3)) << "text/html; charset=x-no-such-charset"_ba << true << 3;
+    QTest::newRow("100,000 titles")
+        << M::Page << page(titles(1, 100000)) << "text/html"_ba << true << 100000;
     // Every "data-tools" sends the title pattern's lazy group through the rest
     // of the page looking for a "url" that never comes: quadratic work.
     QTest::newRow("slow patterns")
@@ -124,51 +126,42 @@ void TestHostileServers::search_holdsLimits()
     const QString timeReport = dir.filePath(u"time.txt"_s);
 
     // The whole program, as a user runs it; the server stands in as the proxy,
-    // so the search engine's own address goes out and comes to us.
-    QProcess cli;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"https_proxy", "all_proxy", "no_proxy", "HTTP_PROXY",
-                             "HTTPS_PROXY", "ALL_PROXY", "NO_PROXY"})
-        env.remove(QString::fromLatin1(name));
-    env.insert(u"http_proxy"_s, server.url(QString()).toString());
-    cli.setProcessEnvironment(env);
-    cli.start(m_time, {u"-v"_s, u"-o"_s, timeReport, QStringLiteral(SARNIVO_CLI), u"search"_s,
-                       u"--format"_s, u"json"_s, u"百度网盘"_s, u"hostile"_s});
-    QVERIFY2(cli.waitForStarted(10000), qPrintable(cli.errorString()));
-
-    // The server answers from this thread's event loop while the search runs.
-    // The slack beyond the loader's limit is for a slow machine and the parse
-    // of a large page.
-    QSignalSpy finished(&cli, &QProcess::finished);
-    if (!finished.wait(kLoadLimitMs + 60000)) {
-        cli.kill();
-        cli.waitForFinished(5000);
-        QFAIL("the search did not end within the loader's limits");
-    }
-    const QByteArray out = cli.readAllStandardOutput();
-    const QString err = QString::fromUtf8(cli.readAllStandardError()).trimmed();
+    // so the search engine's own address goes out and comes to us. The server
+    // answers from this thread's event loop while the search runs. The slack
+    // beyond the loader's limit is for a slow machine and the parse of a
+    // large page.
+    sarnivo::test::CliOptions options;
+    options.environment = ProxyEnvironment(server.url(QString()));
+    options.wrapper = {m_time, u"-v"_s, u"-o"_s, timeReport};
+    options.timeoutMs = kLoadLimitMs + 60000;
+    const CliRun run =
+        RunCli({u"search"_s, u"--format"_s, u"json"_s, u"百度网盘"_s, u"hostile"_s}, options);
+    QVERIFY2(run.finished, "the search did not end within the loader's limits");
+    const QByteArray& out = run.out;
+    const QString err = run.errText().trimmed();
     QFile reportFile(timeReport);
     QVERIFY(reportFile.open(QIODevice::ReadOnly));
     const QString report = QString::fromUtf8(reportFile.readAll());
-    QVERIFY2(cli.exitStatus() == QProcess::NormalExit && !report.contains(u"signal"),
-             qPrintable(report + err));
+    QVERIFY2(!run.crashed && !report.contains(u"signal"), qPrintable(report + err));
 
-    const auto rss = QRegularExpression(u"Maximum resident set size \\(kbytes\\): (\\d+)"_s)
-                         .match(report);
+    const auto rss =
+        QRegularExpression(u"Maximum resident set size \\(kbytes\\): (\\d+)"_s).match(report);
     QVERIFY2(rss.hasMatch(), qPrintable(report));
     const qint64 maxRssKiB = rss.captured(1).toLongLong();
     const QJsonObject json = QJsonDocument::fromJson(out).object();
-    qInfo("exit %d, %s, count %d, peak RSS %lld KiB, %lld bytes sent", cli.exitCode(),
+    qInfo("exit %d, %s, count %d, peak RSS %lld KiB, %lld bytes sent", run.exitCode,
           err.isEmpty() ? "no message" : qPrintable(err), json.value(u"count"_s).toInt(-1),
           maxRssKiB, server.bytesSent());
 
-    // What happened, said: a good page gives its rows, any other its reason.
+    // What happened, said: a good page gives its rows, any other its reason
+    // and no rows of whatever part of it came.
     if (loads) {
-        QVERIFY2(cli.exitCode() == 0, qPrintable(err));
+        QVERIFY2(run.exitCode == 0, qPrintable(err));
         QCOMPARE(json.value(u"found"_s).isString(), true);
     } else {
-        QCOMPARE(cli.exitCode(), kLoadFailedStatus);
+        QCOMPARE(run.exitCode, kLoadFailedStatus);
         QVERIFY2(err.startsWith(u"sarnivo-cli: "_s) && err.size() > 13, qPrintable(err));
+        QCOMPARE(json.value(u"count"_s).toInt(-1), 0);
     }
     if (rows >= 0)
         QCOMPARE(json.value(u"count"_s).toInt(-1), rows);

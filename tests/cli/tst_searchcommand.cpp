@@ -1,0 +1,207 @@
+#include "CliRunner.h"
+#include "TestData.h"
+#include "TestHttpServer.h"
+
+#include "search/Search.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+using namespace sarnivo;
+using sarnivo::test::CliRun;
+using sarnivo::test::HttpRequest;
+using sarnivo::test::HttpResponse;
+using sarnivo::test::ProxyEnvironment;
+using sarnivo::test::ReadTestData;
+using sarnivo::test::RunCli;
+using sarnivo::test::TestHttpServer;
+
+namespace {
+
+// The JSON output without its timing, which differs from run to run.
+QJsonObject withoutElapsed(const QByteArray& json)
+{
+    QJsonObject object = QJsonDocument::fromJson(json).object();
+    object.remove(u"elapsed"_s);
+    object.remove(u"elapsed_ms"_s);
+    return object;
+}
+
+// sarnivo-cli with its requests going to the test's server.
+CliRun runSearch(const QStringList& arguments, const QUrl& proxy)
+{
+    sarnivo::test::CliOptions options;
+    options.environment = ProxyEnvironment(proxy);
+    return RunCli(arguments, options);
+}
+
+} // namespace
+
+class TestSearchCommand : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void search_printsWhatParsePrintsForTheServedPage_data();
+    void search_printsWhatParsePrintsForTheServedPage();
+    void failedLoad_reportsItsReasonAndExits3_data();
+    void failedLoad_reportsItsReasonAndExits3();
+    void blankKeyword_isAUsageError();
+    void verificationPage_printsTheMessageAndExits4_data();
+    void verificationPage_printsTheMessageAndExits4();
+};
+
+void TestSearchCommand::search_printsWhatParsePrintsForTheServedPage_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("page");
+    QTest::addColumn<bool>("magnet");
+    QTest::addColumn<QByteArray>("target");
+
+    const QByteArray page2022 = ReadTestData(u"baidu-serp-2022-12-wd-worldcup.html"_s);
+    const QByteArray magnetPage =
+        "<html><body><a class=\"title\" href=\"/x\">电影 一</a>"
+        "<a href=\"magnet:?xt=urn:btih:ABC\">磁力链接</a>"
+        "<a class=\"title\">电影 二</a> magnet:?xt=urn:btih:DEF</body></html>";
+    QTest::newRow("site, 2022 page")
+        << QStringList{u"search"_s, u"百度网盘"_s, u"世界杯"_s} << page2022 << false
+        << "http://www.baidu.com/s?word=%E4%B8%96%E7%95%8C%E6%9D%AF"
+           "+site:pan.baidu.com&rn=100&lm=0&ct=0"_ba;
+    QTest::newRow("site by index, json")
+        << QStringList{u"search"_s, u"--format"_s, u"json"_s, u"13"_s, u"win7"_s} << page2022
+        << false << "http://www.baidu.com/s?word=win7+site:xiazai.zol.com.cn&rn=100&lm=0&ct=0"_ba;
+    QTest::newRow("magnet") << QStringList{u"search"_s, u"电影磁力下载"_s, u"a b"_s} << magnetPage
+                            << true << "http://www.cilimao.info/list/a%20b/1"_ba;
+}
+
+void TestSearchCommand::search_printsWhatParsePrintsForTheServedPage()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, page);
+    QFETCH(bool, magnet);
+    QFETCH(QByteArray, target);
+
+    TestHttpServer proxy([&](const HttpRequest&, HttpResponse& out) {
+        out = HttpResponse::html(page, "text/html; charset=utf-8");
+        out.gzip = true;
+    });
+    const CliRun run = runSearch(arguments, proxy.url());
+
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(proxy.requests().size(), 1);
+    QCOMPARE(proxy.requests().first().target, target);
+    // The same page saved and parsed.
+    const bool json = arguments.contains(u"json"_s);
+    QStringList parseArguments{u"parse"_s, magnet ? u"magnet"_s : u"site"_s};
+    if (json)
+        parseArguments << u"--format=json"_s;
+    const CliRun parsed = RunCli(parseArguments, page);
+    QCOMPARE(parsed.exitCode, 0);
+    QVERIFY(!run.out.isEmpty());
+    if (json) {
+        QVERIFY(!QJsonDocument::fromJson(run.out).object().value(u"rows").toArray().isEmpty());
+        QCOMPARE(withoutElapsed(run.out), withoutElapsed(parsed.out));
+    } else {
+        QCOMPARE(run.out, parsed.out);
+    }
+}
+
+void TestSearchCommand::failedLoad_reportsItsReasonAndExits3_data()
+{
+    QTest::addColumn<int>("status"); // 0: nothing listens at the proxy's address
+    QTest::addColumn<bool>("json");
+    QTest::addColumn<QByteArray>("reason");
+
+    // Error pages that hold results all the same: they are no results of the search.
+    QTest::newRow("HTTP 404") << 404 << false << "HTTP 404"_ba;
+    QTest::newRow("HTTP 404, json") << 404 << true << "HTTP 404"_ba;
+    QTest::newRow("HTTP 500") << 500 << false << "HTTP 500"_ba;
+    QTest::newRow("HTTP 503, json") << 503 << true << "HTTP 503"_ba;
+    QTest::newRow("nothing listening at the proxy address") << 0 << false << "无法连接服务器"_ba;
+}
+
+void TestSearchCommand::failedLoad_reportsItsReasonAndExits3()
+{
+    QFETCH(int, status);
+    QFETCH(bool, json);
+    QFETCH(QByteArray, reason);
+
+    const QByteArray page = ReadTestData(u"baidu-serp-2022-12-wd-worldcup.html"_s);
+    TestHttpServer proxy([&](const HttpRequest&, HttpResponse& out) {
+        out = HttpResponse::html(page, "text/html; charset=utf-8");
+        out.status = status;
+    });
+    QStringList arguments{u"search"_s, u"百度网盘"_s, u"win7"_s};
+    if (json)
+        arguments.insert(1, u"--format=json"_s);
+    const CliRun run =
+        runSearch(arguments, status == 0 ? TestHttpServer::refusedUrl() : proxy.url());
+
+    QCOMPARE(run.exitCode, 3);
+    QCOMPARE(run.err, "sarnivo-cli: " + reason + '\n');
+    if (!json) {
+        QCOMPARE(run.out, QByteArray());
+        return;
+    }
+    const QJsonObject object = QJsonDocument::fromJson(run.out).object();
+    QCOMPARE(object.value(u"count").toInt(-1), 0);
+    QCOMPARE(object.value(u"found_count").toInt(-1), 0);
+    QCOMPARE(object.value(u"rows").toArray(), QJsonArray());
+    QCOMPARE(object.value(u"elapsed").toString(u"none"_s), QString());
+}
+
+void TestSearchCommand::blankKeyword_isAUsageError()
+{
+    TestHttpServer proxy;
+    const CliRun run = runSearch({u"search"_s, u"百度网盘"_s, u" \t "_s}, proxy.url());
+
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY(run.err.startsWith("usage: "));
+    QCOMPARE(run.err.count('\n'), 1);
+    QCOMPARE(run.out, QByteArray());
+    QCOMPARE(proxy.requests().size(), 0);
+}
+
+void TestSearchCommand::verificationPage_printsTheMessageAndExits4_data()
+{
+    QTest::addColumn<QByteArray>("redirect");
+    QTest::addColumn<int>("status"); // of the page finally served
+
+    QTest::newRow("the check page itself") << QByteArray() << 200;
+    QTest::newRow("redirect to the verification host, which answers 403")
+        << "http://wappass.baidu.com/static/captcha/tuxing.html?ak=1"_ba << 403;
+}
+
+void TestSearchCommand::verificationPage_printsTheMessageAndExits4()
+{
+    QFETCH(QByteArray, redirect);
+    QFETCH(int, status);
+
+    const QByteArray checkPage = ReadTestData(u"baidu-security-verify-2020-06.html"_s);
+    const QByteArray search =
+        "http://www.baidu.com/s?word=win7+site:pan.baidu.com&rn=100&lm=0&ct=0";
+    TestHttpServer proxy([&](const HttpRequest& request, HttpResponse& out) {
+        if (!redirect.isEmpty() && request.target == search) {
+            out = HttpResponse::redirect(302, redirect);
+            return;
+        }
+        out = HttpResponse::html(checkPage, "text/html; charset=utf-8");
+        out.status = status;
+    });
+    const CliRun run = runSearch({u"search"_s, u"百度网盘"_s, u"win7"_s}, proxy.url());
+
+    QCOMPARE(run.exitCode, 4);
+    QCOMPARE(QString::fromUtf8(run.err), u"sarnivo-cli: "_s + SearchBlockedMessage() +
+                                             u"\nsarnivo-cli: "_s + QString::fromLatin1(search) +
+                                             u"\n"_s);
+    QCOMPARE(run.out, QByteArray());
+    QCOMPARE(proxy.requests().first().target, search);
+}
+
+QTEST_GUILESS_MAIN(TestSearchCommand)
+#include "tst_searchcommand.moc"
