@@ -1,5 +1,6 @@
 #include "TestHttpServer.h"
 
+#include <QCoreApplication>
 #include <QHostAddress>
 #include <QSslServer>
 #include <QTcpSocket>
@@ -127,12 +128,42 @@ void TestHttpServer::sendPiece(const std::shared_ptr<Pieces>& pieces)
     pieces->bytes.remove(0, qMin(size, pieces->bytes.size()));
     if (!pieces->bytes.isEmpty()) {
         QTimer::singleShot(pieces->pieceDelayMs, socket, [pieces] { sendPiece(pieces); });
-    } else if (pieces->close) {
+        return;
+    }
+    // Counted once the kernel has the last byte, so that a test waiting for
+    // it knows the client can read the whole answer.
+    TestHttpServer* server = pieces->server;
+    const auto written = [server, socket] {
+        if (socket->bytesToWrite() > 0)
+            return false;
+        ++server->m_answersWritten;
+        if (server->m_answerWritten)
+            server->m_answerWritten();
+        return true;
+    };
+    if (!written()) {
+        auto counted = std::make_shared<QMetaObject::Connection>();
+        *counted = QObject::connect(socket, &QTcpSocket::bytesWritten, socket,
+                                    [written, counted] {
+                                        if (written())
+                                            QObject::disconnect(*counted);
+                                    });
+    }
+    if (pieces->close) {
         socket->disconnectFromHost();
     } else {
         pieces->connection->answering = false;
         pieces->server->serve(pieces->connection);
     }
+}
+
+bool TestHttpServer::waitForAnswers(int count, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (m_answersWritten < count && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return m_answersWritten >= count;
 }
 
 
@@ -253,6 +284,9 @@ void TestHttpServer::serve(const std::shared_ptr<Connection>& connection)
         return; // answering stays true: nothing more is read or said
     if (response.hangUp) {
         connection->socket->abort();
+        ++m_answersWritten;
+        if (m_answerWritten)
+            m_answerWritten();
         return;
     }
 
@@ -273,6 +307,10 @@ void TestHttpServer::serve(const std::shared_ptr<Connection>& connection)
     }
     head += close ? "Connection: close\r\n\r\n" : "Connection: keep-alive\r\n\r\n";
 
+    if (!response.raw.isEmpty()) {
+        head = response.raw;
+        body.clear();
+    }
     auto pieces = std::make_shared<Pieces>(Pieces{this, connection, head + body, head.size(),
                                                   response.pieceBytes, response.pieceDelayMs, close});
     QTimer::singleShot(response.delayMs, connection->socket, [pieces] { sendPiece(pieces); });
