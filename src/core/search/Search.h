@@ -50,6 +50,7 @@ private:
 
     PageLoader& m_loader;
     SearchRequest m_current;
+    QUrl m_address; // what m_current loads
     quint64 m_lastId = 0;
     bool m_running = false;
 };
