@@ -280,9 +280,10 @@ void TestIniFile::write_data()
     QTest::newRow("key before any section left alone")
         << true << QByteArray("OnTop=0\n[Main]\n") << main << onTop << one
         << QByteArray("OnTop=0\n[Main]\nOnTop=1\n");
+    // Not at the start, where FF FE would mark UTF-16.
     QTest::newRow("bytes that are not UTF-8 kept")
-        << true << QByteArray("\xFF\xFE\0\x01junk\n[Main]\nOnTop=0\n", 24) << main << onTop << one
-        << QByteArray("\xFF\xFE\0\x01junk\n[Main]\nOnTop=1\n", 24);
+        << true << QByteArray("j\xFF\xFE\0\x01unk\n[Main]\nOnTop=0\n", 24) << main << onTop
+        << one << QByteArray("j\xFF\xFE\0\x01unk\n[Main]\nOnTop=1\n", 24);
     QTest::newRow("header with trailing text")
         << true << QByteArray("[Main] ; options\nOnTop=0\n") << main << onTop << one
         << QByteArray("[Main] ; options\nOnTop=1\n");
