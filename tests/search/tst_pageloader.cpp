@@ -354,6 +354,8 @@ void TestPageLoader::cutOrUndecodableBody_fails_data()
     QTest::newRow("gzip, damaged") << answer("Content-Encoding: gzip\r\n", gzip.left(10) + "garbage!")
                                    << incomplete;
     QTest::newRow("gzip, empty body") << answer("Content-Encoding: gzip\r\n", {}) << incomplete;
+    QTest::newRow("deflate, one byte") << answer("Content-Encoding: deflate\r\n", deflate.left(1))
+                                       << incomplete;
     // Named twice but coded once: the second decoding finds no gzip stream.
     QTest::newRow("gzip, gzip on a body gzipped once")
         << answer("Content-Encoding: gzip, gzip\r\n", gzip) << incomplete;

@@ -29,7 +29,6 @@ struct ContentDecoder::Layer
     z_stream stream{};
     bool initialised = false;
     bool inStream = false; // between a stream's first byte and its end
-    bool sawInput = false;
     bool ignoreRest = false; // what follows the last gzip member is not a member
     int streamsDone = 0;
     QByteArray head;       // deflate: the first bytes, until they tell zlib from raw
@@ -65,8 +64,9 @@ bool ContentDecoder::complete() const
 {
     if (m_damaged || !m_supported)
         return false;
+    // At least one whole stream each, and none begun after it left open.
     for (const auto& layer : m_layers) {
-        if (!layer->sawInput || layer->inStream)
+        if (layer->streamsDone == 0 || layer->inStream)
             return false;
     }
     return true;
@@ -89,9 +89,6 @@ bool ContentDecoder::run(std::size_t index, QByteArrayView coded, QByteArray& ou
 {
     Layer& layer = *m_layers[index];
     const bool last = index + 1 == m_layers.size();
-    if (!coded.isEmpty())
-        layer.sawInput = true;
-
     if (!layer.initialised) {
         int windowBits = 15 + 16; // gzip wrapper
         if (layer.coding == Coding::Deflate) {
