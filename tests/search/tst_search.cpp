@@ -319,24 +319,29 @@ void TestSearch::verificationPage_isReportedAsBlocked_data()
     QTest::addColumn<QByteArray>("redirect"); // where the search address sends us, if anywhere
     QTest::addColumn<QByteArray>("page");     // what the last address serves
     QTest::addColumn<QString>("keyword");
+    QTest::addColumn<int>("status");
     QTest::addColumn<bool>("blocked");
 
     const QByteArray checkPage = ReadTestData(u"baidu-security-verify-2020-06.html"_s);
     const QByteArray plainPage = "<html><body>请稍候</body></html>";
-    QTest::newRow("the engine's check page") << QByteArray() << checkPage << u"win7"_s << true;
+    QTest::newRow("the engine's check page") << QByteArray() << checkPage << u"win7"_s << 200
+                                             << true;
+    // Blocked, not failed, whatever status comes with it.
+    QTest::newRow("the engine's check page, 403") << QByteArray() << checkPage << u"win7"_s
+                                                  << 403 << true;
     QTest::newRow("redirect to the verification host")
         << "http://wappass.baidu.com/static/captcha/tuxing.html?&ak=c27bbc89afca0463650ac9bde68"
            "ebe06&backurl=http%3A%2F%2Fwww.baidu.com%2Fs%3Fwd%3Dwin7"_ba
-        << plainPage << u"win7"_s << true;
+        << plainPage << u"win7"_s << 200 << true;
     QTest::newRow("redirect to a captcha address")
-        << "http://www.baidu.com/captcha/check?from=s"_ba << plainPage << u"win7"_s << true;
+        << "http://www.baidu.com/captcha/check?from=s"_ba << plainPage << u"win7"_s << 200 << true;
     QTest::newRow("a results page titled with the same words")
         << QByteArray()
         << "<html><head><title>百度安全验证_百度搜索</title></head>" + resultPage("win7", 2)
-        << u"win7"_s << false;
+        << u"win7"_s << 200 << false;
     QTest::newRow("a search for captcha, redirected within the engine")
         << "http://www.baidu.com/s?wd=captcha&ie=utf-8"_ba << resultPage("captcha", 2)
-        << u"captcha"_s << false;
+        << u"captcha"_s << 200 << false;
 }
 
 void TestSearch::verificationPage_isReportedAsBlocked()
@@ -344,13 +349,16 @@ void TestSearch::verificationPage_isReportedAsBlocked()
     QFETCH(QByteArray, redirect);
     QFETCH(QByteArray, page);
     QFETCH(QString, keyword);
+    QFETCH(int, status);
     QFETCH(bool, blocked);
 
     m_proxy->setHandler([&](const HttpRequest& request, HttpResponse& out) {
-        if (!redirect.isEmpty() && request.target.startsWith("http://www.baidu.com/s?word="))
+        if (!redirect.isEmpty() && request.target.startsWith("http://www.baidu.com/s?word=")) {
             out = HttpResponse::redirect(302, redirect);
-        else
+        } else {
             out = HttpResponse::html(page, "text/html; charset=utf-8");
+            out.status = status;
+        }
     });
     Reports reports(*m_search);
     const quint64 id = m_search->start({kSite, keyword, 0});

@@ -180,16 +180,19 @@ void PageLoader::load(const QUrl& url)
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setMaximumRedirectsAllowed(kMaxRedirects);
-    // The size limit below is the one that counts for every body; Qt's own
-    // ratio check would end a large page with a different reason.
-    request.setDecompressedSafetyCheckThreshold(-1);
 
     m_reply = m_network->get(request);
     m_reply->setReadBufferSize(kReadAheadBytes);
     connect(m_reply, &QNetworkReply::readyRead, this, &PageLoader::readBody);
     connect(m_reply, &QNetworkReply::finished, this, &PageLoader::onFinished);
     connect(m_reply, &QNetworkReply::metaDataChanged, this, &PageLoader::stayAlive);
-    connect(m_reply, &QNetworkReply::redirected, this, &PageLoader::stayAlive);
+    connect(m_reply, &QNetworkReply::redirected, this, [this] {
+        // Whatever came before the redirect was no part of the page.
+        m_bytes.clear();
+        m_decoder.reset();
+        m_bodyDamaged = false;
+        stayAlive();
+    });
     connect(m_reply, &QNetworkReply::downloadProgress, this, &PageLoader::stayAlive);
     m_idleTimer.start(m_idleTimeoutMs);
     m_totalTimer.start(m_totalTimeoutMs);
@@ -257,7 +260,7 @@ void PageLoader::readBody()
     if (!m_reply)
         return;
     stayAlive();
-    // The headers are final once body bytes come (redirects are behind us).
+    // The answer's headers are in once its body comes.
     if (!m_decoder)
         m_decoder = std::make_unique<ContentDecoder>(m_reply->rawHeader("Content-Encoding"));
     // Decode one byte past the limit at most: enough to know it was passed.
