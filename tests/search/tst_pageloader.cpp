@@ -448,6 +448,12 @@ void TestPageLoader::largeBody_isCutAtTheLimit_data()
     HttpResponse bomb = HttpResponse::html(QByteArray(64 * 1024 * 1024, 'a'));
     bomb.gzip = true;
     QTest::newRow("gzip bomb") << bomb << qint64(1024 * 1024);
+
+    // The same, coded twice: the limit holds for the last decoding's output.
+    const QByteArray once = TestHttpServer::gzip(QByteArray(64 * 1024 * 1024, 'a'));
+    HttpResponse doubleBomb;
+    doubleBomb.raw = answer("Content-Encoding: gzip, gzip\r\n", TestHttpServer::gzip(once));
+    QTest::newRow("gzip bomb, coded twice") << doubleBomb << qint64(1024 * 1024);
 }
 
 void TestPageLoader::largeBody_isCutAtTheLimit()
