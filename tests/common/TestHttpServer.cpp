@@ -19,17 +19,28 @@ constexpr qsizetype kMaxRequestBytes = 1024 * 1024;
 QByteArray reasonPhrase(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 303: return "See Other";
-    case 307: return "Temporary Redirect";
-    case 308: return "Permanent Redirect";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 500: return "Internal Server Error";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 303:
+        return "See Other";
+    case 307:
+        return "Temporary Redirect";
+    case 308:
+        return "Permanent Redirect";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 500:
+        return "Internal Server Error";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
     }
 }
 
@@ -120,8 +131,8 @@ struct TestHttpServer::Pieces
 void TestHttpServer::sendPiece(const std::shared_ptr<Pieces>& pieces)
 {
     QTcpSocket* socket = pieces->connection->socket;
-    const qsizetype size = pieces->headBytes
-                           + (pieces->pieceBytes > 0 ? pieces->pieceBytes : pieces->bytes.size());
+    const qsizetype size =
+        pieces->headBytes + (pieces->pieceBytes > 0 ? pieces->pieceBytes : pieces->bytes.size());
     pieces->headBytes = 0;
     socket->write(pieces->bytes.left(size));
     socket->flush();
@@ -143,11 +154,10 @@ void TestHttpServer::sendPiece(const std::shared_ptr<Pieces>& pieces)
     };
     if (!written()) {
         auto counted = std::make_shared<QMetaObject::Connection>();
-        *counted = QObject::connect(socket, &QTcpSocket::bytesWritten, socket,
-                                    [written, counted] {
-                                        if (written())
-                                            QObject::disconnect(*counted);
-                                    });
+        *counted = QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [written, counted] {
+            if (written())
+                QObject::disconnect(*counted);
+        });
     }
     if (pieces->close) {
         socket->disconnectFromHost();
@@ -165,7 +175,6 @@ bool TestHttpServer::waitForAnswers(int count, int timeoutMs)
     }
     return m_answersWritten >= count;
 }
-
 
 QByteArray HttpRequest::header(QByteArrayView name) const
 {
@@ -219,9 +228,10 @@ TestHttpServer::~TestHttpServer()
 QUrl TestHttpServer::url(const QString& path) const
 {
     const bool tls = qobject_cast<const QSslServer*>(m_server.get()) != nullptr;
-    return QUrl((tls ? QStringLiteral("https://127.0.0.1:%1") : QStringLiteral("http://127.0.0.1:%1"))
-                    .arg(port())
-                + path);
+    return QUrl(
+        (tls ? QStringLiteral("https://127.0.0.1:%1") : QStringLiteral("http://127.0.0.1:%1"))
+            .arg(port()) +
+        path);
 }
 
 QUrl TestHttpServer::refusedUrl(const QString& path)
@@ -290,10 +300,10 @@ void TestHttpServer::serve(const std::shared_ptr<Connection>& connection)
         return;
     }
 
-    const bool close = response.closeConnection
-                       || request.header("Connection").compare("close", Qt::CaseInsensitive) == 0;
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' '
-                      + reasonPhrase(response.status) + "\r\n";
+    const bool close = response.closeConnection ||
+                       request.header("Connection").compare("close", Qt::CaseInsensitive) == 0;
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' +
+                      reasonPhrase(response.status) + "\r\n";
     for (const auto& [name, value] : response.headers)
         head += name + ": " + value + "\r\n";
     QByteArray body = response.gzip ? gzip(response.body) : response.body;
@@ -311,8 +321,9 @@ void TestHttpServer::serve(const std::shared_ptr<Connection>& connection)
         head = response.raw;
         body.clear();
     }
-    auto pieces = std::make_shared<Pieces>(Pieces{this, connection, head + body, head.size(),
-                                                  response.pieceBytes, response.pieceDelayMs, close});
+    auto pieces =
+        std::make_shared<Pieces>(Pieces{this, connection, head + body, head.size(),
+                                        response.pieceBytes, response.pieceDelayMs, close});
     QTimer::singleShot(response.delayMs, connection->socket, [pieces] { sendPiece(pieces); });
 }
 

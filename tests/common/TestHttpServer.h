@@ -34,13 +34,13 @@ struct HttpResponse
     QList<QPair<QByteArray, QByteArray>> headers; // besides Content-Length/-Encoding, Connection
     QByteArray body;
 
-    bool gzip = false;     // send the body gzip-compressed, with Content-Encoding: gzip
-    int chunkSize = 0;     // > 0: Transfer-Encoding: chunked, in pieces of this size
-    int delayMs = 0;       // wait before answering at all
-    int pieceDelayMs = 0;  // with pieceBytes: wait between pieces of the body
-    int pieceBytes = 0;    // > 0: write the body this many bytes at a time
-    bool neverAnswer = false; // keep the connection open and say nothing
-    bool hangUp = false;      // close the connection without a word
+    bool gzip = false;            // send the body gzip-compressed, with Content-Encoding: gzip
+    int chunkSize = 0;            // > 0: Transfer-Encoding: chunked, in pieces of this size
+    int delayMs = 0;              // wait before answering at all
+    int pieceDelayMs = 0;         // with pieceBytes: wait between pieces of the body
+    int pieceBytes = 0;           // > 0: write the body this many bytes at a time
+    bool neverAnswer = false;     // keep the connection open and say nothing
+    bool hangUp = false;          // close the connection without a word
     bool closeConnection = false; // "Connection: close" and close after this answer
     // When set, the whole answer as it goes on the wire, head and body, in
     // place of everything above but the delays: for answers a well-behaved

@@ -55,9 +55,10 @@ void TestResultsModel::rows_numberOnlyTheLinkedOnes_data()
     QTest::addColumn<QList<QStringList>>("expected"); // number, title, link
 
     QTest::newRow("none") << SearchResults() << QList<QStringList>();
-    QTest::newRow("all linked")
-        << SearchResults{{u"a"_s, u"http://x/1"_s}, {u"b"_s, u"http://x/2"_s}}
-        << QList<QStringList>{{u"1"_s, u"a"_s, u"http://x/1"_s}, {u"2"_s, u"b"_s, u"http://x/2"_s}};
+    QTest::newRow("all linked") << SearchResults{{u"a"_s, u"http://x/1"_s},
+                                                 {u"b"_s, u"http://x/2"_s}}
+                                << QList<QStringList>{{u"1"_s, u"a"_s, u"http://x/1"_s},
+                                                      {u"2"_s, u"b"_s, u"http://x/2"_s}};
     // The number is the row's place in the list, shown only where opening
     // the row leads somewhere.
     QTest::newRow("a title without a link between")
@@ -92,7 +93,8 @@ void TestResultsModel::headers_nameNumberAndTitleOnly()
     QCOMPARE(model.headerData(ResultsModel::NumberColumn, Qt::Horizontal).toString(), u"序号"_s);
     QCOMPARE(model.headerData(ResultsModel::TitleColumn, Qt::Horizontal).toString(), u"资源名称"_s);
     QCOMPARE(model.headerData(ResultsModel::LinkColumn, Qt::Horizontal).toString(), QString());
-    QVERIFY(!model.headerData(ResultsModel::TitleColumn, Qt::Horizontal, Qt::DecorationRole).isValid());
+    QVERIFY(
+        !model.headerData(ResultsModel::TitleColumn, Qt::Horizontal, Qt::DecorationRole).isValid());
 }
 
 void TestResultsModel::cells_areReadOnlyAndOutsideGiveNothing()
@@ -101,7 +103,8 @@ void TestResultsModel::cells_areReadOnlyAndOutsideGiveNothing()
     model.setResults({{u"a"_s, u"http://x/1"_s}});
     const QModelIndex title = model.index(0, ResultsModel::TitleColumn);
 
-    QCOMPARE(model.flags(title), Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren);
+    QCOMPARE(model.flags(title),
+             Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren);
     QVERIFY(!model.setData(title, u"edited"_s));
     QCOMPARE(model.data(title).toString(), u"a"_s);
     QVERIFY(!model.index(1, 0).isValid());
@@ -161,8 +164,8 @@ void TestResultsModel::elapsed_data()
     QTest::newRow("decimal comma") << german << 0.456 << u"用时 0,46 秒"_s;
     QTest::newRow("decimal comma, no grouping") << german << 1234.5 << u"用时 1234,50 秒"_s;
     // Only the separator comes from the locale; the digits stay ASCII.
-    QTest::newRow("native digits not used") << arabic << 1.25
-                                            << u"用时 1"_s + arabic.decimalPoint() + u"25 秒"_s;
+    QTest::newRow("native digits not used")
+        << arabic << 1.25 << u"用时 1"_s + arabic.decimalPoint() + u"25 秒"_s;
 }
 
 void TestResultsModel::elapsed()

@@ -53,14 +53,14 @@ std::optional<LoadedPage> loadToEnd(PageLoader& loader, const QUrl& url)
 // the body sent.
 QByteArray answer(const QByteArray& headers, const QByteArray& body)
 {
-    return "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n" + headers
-           + "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    return "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n" + headers +
+           "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
 }
 
 QByteArray chunkedAnswer(const QByteArray& headers, const QByteArray& chunks)
 {
-    return "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nTransfer-Encoding: chunked\r\n"
-           + headers + "\r\n" + chunks;
+    return "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nTransfer-Encoding: chunked\r\n" +
+           headers + "\r\n" + chunks;
 }
 
 // The zlib format, as "deflate" is meant to be sent.
@@ -117,8 +117,8 @@ void TestPageLoader::page_isTheBodyAsSent_data()
     const QByteArray gbkPage = "<html><body><h3>" + kGbkTitle + "</h3></body></html>";
     QTest::newRow("utf-8") << HttpResponse::html(kWholePage, "text/html; charset=utf-8")
                            << kWholePage;
-    QTest::newRow("gbk, bytes untouched") << HttpResponse::html(gbkPage, "text/html; charset=GBK")
-                                          << gbkPage;
+    QTest::newRow("gbk, bytes untouched")
+        << HttpResponse::html(gbkPage, "text/html; charset=GBK") << gbkPage;
 
     HttpResponse gzipped = HttpResponse::html(gbkPage);
     gzipped.gzip = true;
@@ -145,8 +145,8 @@ void TestPageLoader::page_isTheBodyAsSent_data()
                       TestHttpServer::gzip(TestHttpServer::gzip(kWholePage))))
         << kWholePage;
     QTest::newRow("gzip, two members")
-        << raw(answer("Content-Encoding: gzip\r\n", TestHttpServer::gzip(kWholePage.left(10))
-                                                        + TestHttpServer::gzip(kWholePage.mid(10))))
+        << raw(answer("Content-Encoding: gzip\r\n", TestHttpServer::gzip(kWholePage.left(10)) +
+                                                        TestHttpServer::gzip(kWholePage.mid(10))))
         << kWholePage;
     QTest::newRow("identity") << raw(answer("Content-Encoding: identity\r\n", kWholePage))
                               << kWholePage;
@@ -174,9 +174,8 @@ void TestPageLoader::page_isTheBodyAsSent()
 
 void TestPageLoader::request_looksLikeADesktopBrowser()
 {
-    TestHttpServer server([](const HttpRequest&, HttpResponse& out) {
-        out = HttpResponse::html("<body>ok</body>");
-    });
+    TestHttpServer server(
+        [](const HttpRequest&, HttpResponse& out) { out = HttpResponse::html("<body>ok</body>"); });
     QNetworkAccessManager network;
     PageLoader loader(&network);
     QVERIFY(loadToEnd(loader, server.url(u"/s?wd=x"_s)));
@@ -222,7 +221,8 @@ void TestPageLoader::redirects()
             out = HttpResponse::html("<body>arrived</body>");
         } else {
             const int left = request.target.mid(7).toInt();
-            out = HttpResponse::redirect(statuses[left % 5], "/chain/" + QByteArray::number(left - 1));
+            out = HttpResponse::redirect(statuses[left % 5],
+                                         "/chain/" + QByteArray::number(left - 1));
         }
     });
     QNetworkAccessManager network;
@@ -240,7 +240,8 @@ void TestPageLoader::redirects()
     QSet<QByteArray> visited;
     for (const HttpRequest& request : server.requests())
         visited.insert(request.target);
-    QCOMPARE(visited.contains("/chain/0"), failureReason.isEmpty() && start.startsWith(u"/chain/"_s));
+    QCOMPARE(visited.contains("/chain/0"),
+             failureReason.isEmpty() && start.startsWith(u"/chain/"_s));
     QVERIFY(visited.size() <= PageLoader::kMaxRedirects + 1);
 }
 
@@ -345,17 +346,17 @@ void TestPageLoader::cutOrUndecodableBody_fails_data()
     const QString unknownCoding = u"页面压缩格式不受支持"_s;
 
     // Cut where the length says the body ends: only the coded stream can tell.
-    QTest::newRow("gzip, cut in half") << answer("Content-Encoding: gzip\r\n", half(gzip))
-                                       << incomplete;
+    QTest::newRow("gzip, cut in half")
+        << answer("Content-Encoding: gzip\r\n", half(gzip)) << incomplete;
     QTest::newRow("gzip, without its trailer")
         << answer("Content-Encoding: gzip\r\n", gzip.chopped(8)) << incomplete;
-    QTest::newRow("deflate, cut in half") << answer("Content-Encoding: deflate\r\n", half(deflate))
-                                          << incomplete;
-    QTest::newRow("gzip, damaged") << answer("Content-Encoding: gzip\r\n", gzip.left(10) + "garbage!")
-                                   << incomplete;
+    QTest::newRow("deflate, cut in half")
+        << answer("Content-Encoding: deflate\r\n", half(deflate)) << incomplete;
+    QTest::newRow("gzip, damaged")
+        << answer("Content-Encoding: gzip\r\n", gzip.left(10) + "garbage!") << incomplete;
     QTest::newRow("gzip, empty body") << answer("Content-Encoding: gzip\r\n", {}) << incomplete;
-    QTest::newRow("deflate, one byte") << answer("Content-Encoding: deflate\r\n", deflate.left(1))
-                                       << incomplete;
+    QTest::newRow("deflate, one byte")
+        << answer("Content-Encoding: deflate\r\n", deflate.left(1)) << incomplete;
     // Named twice but coded once: the second decoding finds no gzip stream.
     QTest::newRow("gzip, gzip on a body gzipped once")
         << answer("Content-Encoding: gzip, gzip\r\n", gzip) << incomplete;
@@ -369,9 +370,10 @@ void TestPageLoader::cutOrUndecodableBody_fails_data()
         << chunkedAnswer("Content-Encoding: gzip\r\n", "zz\r\n" + gzip + "\r\n0\r\n\r\n")
         << incomplete;
     // Codings we never asked for cannot be checked or read.
-    QTest::newRow("br, cut in half") << answer("Content-Encoding: br\r\n", half(br)) << unknownCoding;
-    QTest::newRow("zstd, cut in half") << answer("Content-Encoding: zstd\r\n", half(zstd))
-                                       << unknownCoding;
+    QTest::newRow("br, cut in half")
+        << answer("Content-Encoding: br\r\n", half(br)) << unknownCoding;
+    QTest::newRow("zstd, cut in half")
+        << answer("Content-Encoding: zstd\r\n", half(zstd)) << unknownCoding;
     QTest::newRow("br, whole") << answer("Content-Encoding: br\r\n", br) << unknownCoding;
     QTest::newRow("unknown name") << answer("Content-Encoding: x-foo\r\n", kWholePage)
                                   << unknownCoding;
@@ -509,10 +511,9 @@ void TestPageLoader::searchAddress_arrivesAsEncoded_data()
     const SearchSource site{u"115网盘"_s, SourceKind::SiteSearch, u"115.com"_s};
     const SearchSource magnet{MagnetCaption(), SourceKind::MagnetSearch, QString()};
     // The keywords of the address tests: each arrives exactly as composed.
-    const QStringList keywords = {u"C#"_s,      u"AT&T"_s,        u"100%"_s,
-                                  u"a/b"_s,     u"c++ 入门"_s,     u"a?b=c"_s,
-                                  u"电影 下载"_s, u"\u3000x"_s,      u".."_s,
-                                  u"\U0001F600"_s, u"\"<x>\" [y] {z}"_s};
+    const QStringList keywords = {u"C#"_s,       u"AT&T"_s,       u"100%"_s,           u"a/b"_s,
+                                  u"c++ 入门"_s, u"a?b=c"_s,      u"电影 下载"_s,      u"\u3000x"_s,
+                                  u".."_s,       u"\U0001F600"_s, u"\"<x>\" [y] {z}"_s};
     for (const QString& keyword : keywords) {
         QTest::addRow("site %s", qPrintable(keyword)) << site << keyword;
         QTest::addRow("magnet %s", qPrintable(keyword)) << magnet << keyword;
@@ -526,9 +527,8 @@ void TestPageLoader::searchAddress_arrivesAsEncoded()
 
     // How whole-program tests run without the internet: the search's own
     // address goes to a loopback server that poses as the proxy.
-    TestHttpServer proxy([](const HttpRequest&, HttpResponse& out) {
-        out = HttpResponse::html("<body></body>");
-    });
+    TestHttpServer proxy(
+        [](const HttpRequest&, HttpResponse& out) { out = HttpResponse::html("<body></body>"); });
     const auto restore = qScopeGuard([] { qunsetenv("http_proxy"); });
     qputenv("http_proxy", "http://127.0.0.1:" + QByteArray::number(proxy.port()));
     QNetworkAccessManager network;
@@ -540,8 +540,9 @@ void TestPageLoader::searchAddress_arrivesAsEncoded()
     QCOMPARE(page->failureReason, QString());
     QCOMPARE(proxy.requests().size(), 1);
     QCOMPARE(proxy.requests().first().header("Host"), address.host().toLatin1());
-    QEXPECT_FAIL("magnet ..", "a \"..\" path segment is resolved away by every HTTP client, "
-                              "so this keyword cannot reach the magnet site as composed",
+    QEXPECT_FAIL("magnet ..",
+                 "a \"..\" path segment is resolved away by every HTTP client, "
+                 "so this keyword cannot reach the magnet site as composed",
                  Abort);
     QCOMPARE(proxy.requests().first().target, address.toEncoded());
 }
@@ -561,15 +562,18 @@ void TestPageLoader::tls_certificateIsVerified()
     QFETCH(QString, failureReason);
 
     // Reached through a redirect from http, which must be followed.
-    TestHttpServer tlsServer([](const HttpRequest&, HttpResponse& out) {
-        out = HttpResponse::html("<body>secure</body>");
-    }, test::LoopbackTlsConfiguration());
+    TestHttpServer tlsServer(
+        [](const HttpRequest&, HttpResponse& out) {
+            out = HttpResponse::html("<body>secure</body>");
+        },
+        test::LoopbackTlsConfiguration());
     TestHttpServer server([&](const HttpRequest&, HttpResponse& out) {
         out = HttpResponse::redirect(301, tlsServer.url(u"/s"_s).toEncoded());
     });
 
     const QSslConfiguration systemTls = QSslConfiguration::defaultConfiguration();
-    const auto restore = qScopeGuard([&] { QSslConfiguration::setDefaultConfiguration(systemTls); });
+    const auto restore =
+        qScopeGuard([&] { QSslConfiguration::setDefaultConfiguration(systemTls); });
     if (trusted) {
         QSslConfiguration withOurs = systemTls;
         withOurs.addCaCertificate(test::LoopbackCertificate());
@@ -590,8 +594,8 @@ void TestPageLoader::oldInterface_reportsTheLastLoad()
     // Navigate and its getters still carry the window and the command line:
     // the same load, read back through them.
     const QByteArray gbkMetaPage = "<html><head><meta http-equiv=\"Content-Type\" "
-                                   "content=\"text/html; charset=gb2312\"></head><body><h3>"
-                                   + kGbkTitle + "</h3></body></html>";
+                                   "content=\"text/html; charset=gb2312\"></head><body><h3>" +
+                                   kGbkTitle + "</h3></body></html>";
     TestHttpServer server([&](const HttpRequest& request, HttpResponse& out) {
         out = HttpResponse::html(gbkMetaPage);
         out.gzip = true;

@@ -34,10 +34,10 @@ QByteArray resultPage(const QByteArray& tag, int count)
     QByteArray body = "<html><head><title>x</title></head><body>\n";
     for (int i = 1; i <= count; ++i) {
         const QByteArray n = QByteArray::number(i);
-        body += "<div data-tools='{\"title\":\"site " + tag + n
-                + "\",\"url\":\"x\"}'><a href=\"http://www.baidu.com/link?url=" + tag + n + "\">"
-                + "</a></div>\n<a class=\"title\" href=\"/d/" + n + "\">magnet " + tag + n
-                + "</a> magnet:?xt=urn:btih:" + tag + n + "\n";
+        body += "<div data-tools='{\"title\":\"site " + tag + n +
+                "\",\"url\":\"x\"}'><a href=\"http://www.baidu.com/link?url=" + tag + n + "\">" +
+                "</a></div>\n<a class=\"title\" href=\"/d/" + n + "\">magnet " + tag + n +
+                "</a> magnet:?xt=urn:btih:" + tag + n + "\n";
     }
     return body + "</body></html>";
 }
@@ -165,11 +165,12 @@ void TestSearch::search_loadsAndParsesByTheRequestsKind_data()
     QTest::addColumn<QByteArray>("address");
     QTest::addColumn<QString>("kind");
 
-    QTest::newRow("site") << kSite
-                          << "http://www.baidu.com/s?word=win7+site:pan.baidu.com&rn=100&lm=0&ct=0"_ba
-                          << u"site"_s;
+    QTest::newRow("site")
+        << kSite << "http://www.baidu.com/s?word=win7+site:pan.baidu.com&rn=100&lm=0&ct=0"_ba
+        << u"site"_s;
     QTest::newRow("another site")
-        << kOtherSite << "http://www.baidu.com/s?word=win7+site:xiazai.zol.com.cn&rn=100&lm=0&ct=0"_ba
+        << kOtherSite
+        << "http://www.baidu.com/s?word=win7+site:xiazai.zol.com.cn&rn=100&lm=0&ct=0"_ba
         << u"site"_s;
     QTest::newRow("magnet") << kMagnet << "http://www.cilimao.info/list/win7/1"_ba << u"magnet"_s;
 }
@@ -293,8 +294,8 @@ void TestSearch::failedLoad_reportsItsReasonAndNoRows_data()
     const QByteArray gzip = TestHttpServer::gzip(resultPage("win7", 40));
     HttpResponse cut;
     cut.raw = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Encoding: gzip\r\n"
-              "Content-Length: " + QByteArray::number(gzip.size() / 2) + "\r\n\r\n"
-              + gzip.left(gzip.size() / 2);
+              "Content-Length: " +
+              QByteArray::number(gzip.size() / 2) + "\r\n\r\n" + gzip.left(gzip.size() / 2);
     QTest::newRow("results cut in half") << cut << u"页面不完整"_s;
 }
 
@@ -324,11 +325,11 @@ void TestSearch::verificationPage_isReportedAsBlocked_data()
 
     const QByteArray checkPage = ReadTestData(u"baidu-security-verify-2020-06.html"_s);
     const QByteArray plainPage = "<html><body>请稍候</body></html>";
-    QTest::newRow("the engine's check page") << QByteArray() << checkPage << u"win7"_s << 200
-                                             << true;
+    QTest::newRow("the engine's check page")
+        << QByteArray() << checkPage << u"win7"_s << 200 << true;
     // Blocked, not failed, whatever status comes with it.
-    QTest::newRow("the engine's check page, 403") << QByteArray() << checkPage << u"win7"_s
-                                                  << 403 << true;
+    QTest::newRow("the engine's check page, 403")
+        << QByteArray() << checkPage << u"win7"_s << 403 << true;
     QTest::newRow("redirect to the verification host")
         << "http://wappass.baidu.com/static/captcha/tuxing.html?&ak=c27bbc89afca0463650ac9bde68"
            "ebe06&backurl=http%3A%2F%2Fwww.baidu.com%2Fs%3Fwd%3Dwin7"_ba
@@ -366,8 +367,8 @@ void TestSearch::verificationPage_isReportedAsBlocked()
     QCOMPARE(reports.count(), 1);
 
     // What the user opens in a browser to pass the check: the search itself.
-    const QUrl searchAddress(u"http://www.baidu.com/s?word="_s + keyword
-                             + u"+site:pan.baidu.com&rn=100&lm=0&ct=0"_s);
+    const QUrl searchAddress(u"http://www.baidu.com/s?word="_s + keyword +
+                             u"+site:pan.baidu.com&rn=100&lm=0&ct=0"_s);
     if (blocked) {
         QCOMPARE(reports.blocked.count(), 1);
         QCOMPARE(reports.requestOf(reports.blocked).id, id);

@@ -28,11 +28,11 @@ private slots:
 
 void TestSourceCatalogue::catalogue_hasTwentySourcesInGroupOrder()
 {
-    const QStringList expected = {
-        u"百度网盘"_s, u"华为网盘"_s, u"电影磁力下载"_s, u"电影天堂"_s, u"115网盘"_s,
-        u"一木禾网盘"_s, u"威盘网盘"_s, u"金山快盘"_s, u"城通网盘"_s, u"可乐网盘"_s,
-        u"华军软件"_s, u"天空软件"_s, u"非凡软件"_s, u"ZOL软件"_s, u"电脑之家"_s,
-        u"驱动之家"_s, u"系统之家"_s, u"安卓网"_s, u"机锋网"_s, u"应用汇"_s};
+    const QStringList expected = {u"百度网盘"_s, u"华为网盘"_s,   u"电影磁力下载"_s, u"电影天堂"_s,
+                                  u"115网盘"_s,  u"一木禾网盘"_s, u"威盘网盘"_s,     u"金山快盘"_s,
+                                  u"城通网盘"_s, u"可乐网盘"_s,   u"华军软件"_s,     u"天空软件"_s,
+                                  u"非凡软件"_s, u"ZOL软件"_s,    u"电脑之家"_s,     u"驱动之家"_s,
+                                  u"系统之家"_s, u"安卓网"_s,     u"机锋网"_s,       u"应用汇"_s};
     const auto& catalogue = SourceCatalogue();
     QCOMPARE(catalogue.size(), expected.size());
     for (int i = 0; i < catalogue.size(); ++i) {
@@ -75,7 +75,9 @@ void TestSourceCatalogue::searchKeyword_data()
     QTest::addColumn<QString>("keyword");
     QTest::newRow("plain") << u"win7"_s << u"win7"_s;
     QTest::newRow("blanks and breaks around") << u" \t\r\n win 7 \n\t "_s << u"win 7"_s;
-    QTest::newRow("control characters") << u"\x01\x1f" "abc\x7f\x1f"_s << u"abc\x7f"_s;
+    QTest::newRow("control characters") << u"\x01\x1f"
+                                           "abc\x7f\x1f"_s
+                                        << u"abc\x7f"_s;
     QTest::newRow("only blanks") << u" \t \r\n"_s << QString();
     QTest::newRow("empty") << QString() << QString();
     QTest::newRow("ideographic space stays") << u"\u3000电影\u3000"_s << u"\u3000电影\u3000"_s;
@@ -105,8 +107,8 @@ void TestSourceCatalogue::searchAddress_data()
     QTest::newRow("ideographic space") << u"\u3000x"_s << "%E3%80%80x"_ba;
     QTest::newRow("dot and dot") << u".."_s << ".."_ba;
     QTest::newRow("emoji") << u"\U0001F600"_s << "%F0%9F%98%80"_ba;
-    QTest::newRow("quotes and brackets") << u"\"<x>\" [y] {z}"_s
-                                         << "%22%3Cx%3E%22%20%5By%5D%20%7Bz%7D"_ba;
+    QTest::newRow("quotes and brackets")
+        << u"\"<x>\" [y] {z}"_s << "%22%3Cx%3E%22%20%5By%5D%20%7Bz%7D"_ba;
     QTest::newRow("trimmed") << u" \t win7\r\n"_s << "win7"_ba;
 }
 
@@ -127,7 +129,8 @@ void TestSourceCatalogue::searchAddress()
     QCOMPARE(items.at(0).first, u"word"_s);
     QString word = items.at(0).second;
     word.replace(QLatin1Char('+'), QLatin1Char(' '));
-    QCOMPARE(QUrl::fromPercentEncoding(word.toLatin1()), SearchKeyword(keyword) + u" site:115.com"_s);
+    QCOMPARE(QUrl::fromPercentEncoding(word.toLatin1()),
+             SearchKeyword(keyword) + u" site:115.com"_s);
     QVERIFY(!siteUrl.hasFragment());
 
     // Magnet search: the keyword is exactly one path segment.
@@ -151,8 +154,8 @@ void TestSourceCatalogue::searchAddress_everySource()
         if (source.kind == SourceKind::MagnetSearch)
             QCOMPARE(address, "http://www.cilimao.info/list/win7/1"_ba);
         else
-            QCOMPARE(address, "http://www.baidu.com/s?word=win7+site:" + source.domain.toLatin1()
-                                  + "&rn=100&lm=0&ct=0");
+            QCOMPARE(address, "http://www.baidu.com/s?word=win7+site:" + source.domain.toLatin1() +
+                                  "&rn=100&lm=0&ct=0");
     }
     // A source without a domain leaves the bare restriction, as it always has.
     const SearchSource bare{u"x"_s, SourceKind::SiteSearch, QString()};

@@ -118,8 +118,8 @@ void TestOptionsFile::storedValues()
     QFETCH(bool, yes);
     QFETCH(int, skin);
 
-    QVERIFY(WriteFileBytes(configPath(), "[Main]\nOnTop=" + stored + "\nisDoubleClickOpen="
-                                             + stored + "\nSkin=" + stored + '\n'));
+    QVERIFY(WriteFileBytes(configPath(), "[Main]\nOnTop=" + stored + "\nisDoubleClickOpen=" +
+                                             stored + "\nSkin=" + stored + '\n'));
     const WindowOptions options(configPath());
     QCOMPARE(options.stayOnTop(), yes);
     QCOMPARE(options.doubleClickOpens(), yes);
@@ -224,8 +224,8 @@ void TestOptionsFile::utf16File_isReadAndWrittenInKind()
     QFETCH(QString, lineBreak);
 
     // As Notepad saves it, with a comment and a section of someone else's.
-    const QStringList lines = {u"; 设置"_s, u"[Main]"_s, u"OnTop=0"_s, u"Skin=4"_s, QString(),
-                               u"[其他]"_s, u"名字=值"_s};
+    const QStringList lines = {u"; 设置"_s, u"[Main]"_s, u"OnTop=0"_s, u"Skin=4"_s,
+                               QString(),   u"[其他]"_s, u"名字=值"_s};
     QVERIFY(WriteFileBytes(configPath(), utf16(lines.join(lineBreak) + lineBreak, encoding)));
 
     WindowOptions options(configPath());

@@ -28,10 +28,10 @@ struct ContentDecoder::Layer
     Coding coding;
     z_stream stream{};
     bool initialised = false;
-    bool inStream = false; // between a stream's first byte and its end
+    bool inStream = false;   // between a stream's first byte and its end
     bool ignoreRest = false; // what follows the last gzip member is not a member
     int streamsDone = 0;
-    QByteArray head;       // deflate: the first bytes, until they tell zlib from raw
+    QByteArray head; // deflate: the first bytes, until they tell zlib from raw
 };
 
 ContentDecoder::ContentDecoder(QByteArrayView contentEncoding)
@@ -99,8 +99,8 @@ bool ContentDecoder::run(std::size_t index, QByteArrayView coded, QByteArray& ou
                 return true;
             const quint8 cmf = quint8(layer.head.at(0));
             const quint8 flg = quint8(layer.head.at(1));
-            const bool zlibHeader = (cmf & 0x0F) == 8 && (cmf >> 4) <= 7
-                                    && (unsigned(cmf) * 256 + flg) % 31 == 0;
+            const bool zlibHeader =
+                (cmf & 0x0F) == 8 && (cmf >> 4) <= 7 && (unsigned(cmf) * 256 + flg) % 31 == 0;
             windowBits = zlibHeader ? 15 : -15;
         }
         if (inflateInit2(&layer.stream, windowBits) != Z_OK)

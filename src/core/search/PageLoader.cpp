@@ -69,9 +69,9 @@ const QString kVerificationTitle = QStringLiteral("百度安全验证");
 bool namesVerification(const QUrl& url)
 {
     const QString host = url.host();
-    return host.compare(VerificationHost(), Qt::CaseInsensitive) == 0
-           || host.contains(QLatin1String("captcha"), Qt::CaseInsensitive)
-           || url.path().contains(QLatin1String("captcha"), Qt::CaseInsensitive);
+    return host.compare(VerificationHost(), Qt::CaseInsensitive) == 0 ||
+           host.contains(QLatin1String("captcha"), Qt::CaseInsensitive) ||
+           url.path().contains(QLatin1String("captcha"), Qt::CaseInsensitive);
 }
 
 const QString kTimedOut = QStringLiteral("连接超时");
@@ -156,12 +156,13 @@ void PageLoader::load(const QUrl& url)
     m_bodyDamaged = false;
 
     const QString scheme = m_pendingUrl.scheme();
-    if (!m_pendingUrl.isValid() || m_pendingUrl.host().isEmpty()
-        || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+    if (!m_pendingUrl.isValid() || m_pendingUrl.host().isEmpty() ||
+        (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
         // Still asynchronous, so that callers see the same order of events
         // as for any other failed load.
         QMetaObject::invokeMethod(
-            this, [this, loadId] {
+            this,
+            [this, loadId] {
                 if (loadId == m_loadId && m_busy)
                     complete(kBadAddress);
             },
@@ -267,8 +268,8 @@ void PageLoader::readBody()
     // A body that cannot be decoded is drained and dropped.
     while (m_reply->bytesAvailable() > 0 && m_bytes.size() <= m_maxBodyBytes) {
         const QByteArray coded = m_reply->read(kReadPieceBytes);
-        if (m_decoder->supported() && !m_bodyDamaged
-            && !m_decoder->feed(coded, m_bytes, m_maxBodyBytes))
+        if (m_decoder->supported() && !m_bodyDamaged &&
+            !m_decoder->feed(coded, m_bytes, m_maxBodyBytes))
             m_bodyDamaged = true;
     }
     if (m_bytes.size() > m_maxBodyBytes) {
@@ -350,11 +351,10 @@ void PageLoader::complete(const QString& failureReason)
     releaseReply();
     m_failureReason = failureReason;
     m_requestedUrl = m_pendingUrl;
-    m_verificationPage =
-        IsVerificationPage(PageTitle(m_bytes, m_contentType), m_pendingUrl, m_url);
+    m_verificationPage = IsVerificationPage(PageTitle(m_bytes, m_contentType), m_pendingUrl, m_url);
     m_body = m_bytes;
     m_bodyContentType = m_contentType;
-    LoadedPage page{m_pendingUrl, m_url,     m_httpStatus,       m_contentType,
+    LoadedPage page{m_pendingUrl, m_url,           m_httpStatus,      m_contentType,
                     m_bytes,      m_failureReason, m_verificationPage};
     m_bytes.clear();
     m_decoder.reset();

@@ -3,8 +3,8 @@
 #include "IntegerText.h"
 
 #include <QFile>
-#include <QScopeGuard>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QStringView>
@@ -33,8 +33,7 @@ bool isBlank(QChar c)
     return c.unicode() < 0x80 && isBlank(char(c.unicode()));
 }
 
-template <typename View>
-View trimmedBlanks(View s)
+template <typename View> View trimmedBlanks(View s)
 {
     while (!s.isEmpty() && isBlank(s.front()))
         s = s.sliced(1);
@@ -53,8 +52,8 @@ enum class LineKind { Other, Section, Key };
 // One line of the file as offsets into its text.
 struct IniLine
 {
-    qsizetype end = 0;        // end of the line's text, before its line break
-    qsizetype next = 0;       // first byte of the next line
+    qsizetype end = 0;  // end of the line's text, before its line break
+    qsizetype next = 0; // first byte of the next line
     LineKind kind = LineKind::Other;
     QByteArrayView name;      // section or key name, blanks dropped
     qsizetype valueBegin = 0; // key lines: the value's first byte after the blanks behind '='
@@ -111,9 +110,9 @@ bool containsLineBreak(QStringView s)
 // Names that a header or key line can hold and give back unchanged.
 bool isStorableName(QStringView section, QStringView key)
 {
-    return !section.isEmpty() && !key.isEmpty() && !containsLineBreak(section)
-           && !containsLineBreak(key) && !section.contains(u']') && !key.contains(u'=')
-           && !key.startsWith(u';') && !key.startsWith(u'[');
+    return !section.isEmpty() && !key.isEmpty() && !containsLineBreak(section) &&
+           !containsLineBreak(key) && !section.contains(u']') && !key.contains(u'=') &&
+           !key.startsWith(u';') && !key.startsWith(u'[');
 }
 
 // Where a key is, or where it would go.
@@ -152,7 +151,7 @@ QByteArray lineBreakOf(QByteArrayView text)
 {
     const qsizetype lineFeed = text.indexOf('\n');
     return lineFeed > 0 && text.at(lineFeed - 1) == '\r' ? QByteArrayLiteral("\r\n")
-                                                          : QByteArrayLiteral("\n");
+                                                         : QByteArrayLiteral("\n");
 }
 
 // `text` ends with a line break; true when the line before it holds only blanks.
@@ -170,8 +169,8 @@ bool isQuotedByPair(QByteArrayView s)
 QByteArray storedValueText(const QString& value)
 {
     const QByteArray utf8 = value.toUtf8();
-    const bool quote = !value.isEmpty()
-                       && (isBlank(value.front()) || isBlank(value.back()) || isQuotedByPair(utf8));
+    const bool quote = !value.isEmpty() &&
+                       (isBlank(value.front()) || isBlank(value.back()) || isQuotedByPair(utf8));
     return quote ? '"' + utf8 + '"' : utf8;
 }
 
@@ -187,8 +186,8 @@ FileState readFile(const QString& path, QByteArray& text)
         return FileState::Unreadable;
     // Not blocking, so that a FIFO in the file's place cannot hang the
     // window; only a regular file is read, never a device that has no end.
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         // Only a file that is not there reads as missing; one we may not
         // open, or a folder in the way, is a failure.
@@ -252,8 +251,8 @@ QByteArray fromUtf8Text(const QByteArray& text, FileEncoding encoding)
         return text;
     QStringEncoder encoder(encoding == FileEncoding::Utf16LE ? QStringEncoder::Utf16LE
                                                              : QStringEncoder::Utf16BE);
-    const QByteArray bom = (encoding == FileEncoding::Utf16LE ? kUtf16LEBom : kUtf16BEBom)
-                               .toByteArray();
+    const QByteArray bom =
+        (encoding == FileEncoding::Utf16LE ? kUtf16LEBom : kUtf16BEBom).toByteArray();
     return bom + QByteArray(encoder(decodeUtf8(text)));
 }
 
@@ -289,8 +288,7 @@ bool replaceFile(const QString& path, const QByteArray& text)
 
 } // namespace
 
-std::optional<QString> FindIniValue(QByteArrayView text, const QString& section,
-                                    const QString& key)
+std::optional<QString> FindIniValue(QByteArrayView text, const QString& section, const QString& key)
 {
     const QStringView sectionName = trimmedBlanks(QStringView(section));
     const QStringView keyName = trimmedBlanks(QStringView(key));
