@@ -1,5 +1,6 @@
 #include "TestHttpServer.h"
 
+#include <QCoreApplication>
 #include <QHostAddress>
 #include <QSslServer>
 #include <QTcpSocket>
@@ -18,17 +19,28 @@ constexpr qsizetype kMaxRequestBytes = 1024 * 1024;
 QByteArray reasonPhrase(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 303: return "See Other";
-    case 307: return "Temporary Redirect";
-    case 308: return "Permanent Redirect";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 500: return "Internal Server Error";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 303:
+        return "See Other";
+    case 307:
+        return "Temporary Redirect";
+    case 308:
+        return "Permanent Redirect";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 500:
+        return "Internal Server Error";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
     }
 }
 
@@ -119,15 +131,35 @@ struct TestHttpServer::Pieces
 void TestHttpServer::sendPiece(const std::shared_ptr<Pieces>& pieces)
 {
     QTcpSocket* socket = pieces->connection->socket;
-    const qsizetype size = pieces->headBytes
-                           + (pieces->pieceBytes > 0 ? pieces->pieceBytes : pieces->bytes.size());
+    const qsizetype size =
+        pieces->headBytes + (pieces->pieceBytes > 0 ? pieces->pieceBytes : pieces->bytes.size());
     pieces->headBytes = 0;
     socket->write(pieces->bytes.left(size));
     socket->flush();
     pieces->bytes.remove(0, qMin(size, pieces->bytes.size()));
     if (!pieces->bytes.isEmpty()) {
         QTimer::singleShot(pieces->pieceDelayMs, socket, [pieces] { sendPiece(pieces); });
-    } else if (pieces->close) {
+        return;
+    }
+    // Counted once the kernel has the last byte, so that a test waiting for
+    // it knows the client can read the whole answer.
+    TestHttpServer* server = pieces->server;
+    const auto written = [server, socket] {
+        if (socket->bytesToWrite() > 0)
+            return false;
+        ++server->m_answersWritten;
+        if (server->m_answerWritten)
+            server->m_answerWritten();
+        return true;
+    };
+    if (!written()) {
+        auto counted = std::make_shared<QMetaObject::Connection>();
+        *counted = QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [written, counted] {
+            if (written())
+                QObject::disconnect(*counted);
+        });
+    }
+    if (pieces->close) {
         socket->disconnectFromHost();
     } else {
         pieces->connection->answering = false;
@@ -135,6 +167,14 @@ void TestHttpServer::sendPiece(const std::shared_ptr<Pieces>& pieces)
     }
 }
 
+bool TestHttpServer::waitForAnswers(int count, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (m_answersWritten < count && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return m_answersWritten >= count;
+}
 
 QByteArray HttpRequest::header(QByteArrayView name) const
 {
@@ -188,9 +228,10 @@ TestHttpServer::~TestHttpServer()
 QUrl TestHttpServer::url(const QString& path) const
 {
     const bool tls = qobject_cast<const QSslServer*>(m_server.get()) != nullptr;
-    return QUrl((tls ? QStringLiteral("https://127.0.0.1:%1") : QStringLiteral("http://127.0.0.1:%1"))
-                    .arg(port())
-                + path);
+    return QUrl(
+        (tls ? QStringLiteral("https://127.0.0.1:%1") : QStringLiteral("http://127.0.0.1:%1"))
+            .arg(port()) +
+        path);
 }
 
 QUrl TestHttpServer::refusedUrl(const QString& path)
@@ -253,13 +294,16 @@ void TestHttpServer::serve(const std::shared_ptr<Connection>& connection)
         return; // answering stays true: nothing more is read or said
     if (response.hangUp) {
         connection->socket->abort();
+        ++m_answersWritten;
+        if (m_answerWritten)
+            m_answerWritten();
         return;
     }
 
-    const bool close = response.closeConnection
-                       || request.header("Connection").compare("close", Qt::CaseInsensitive) == 0;
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' '
-                      + reasonPhrase(response.status) + "\r\n";
+    const bool close = response.closeConnection ||
+                       request.header("Connection").compare("close", Qt::CaseInsensitive) == 0;
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' +
+                      reasonPhrase(response.status) + "\r\n";
     for (const auto& [name, value] : response.headers)
         head += name + ": " + value + "\r\n";
     QByteArray body = response.gzip ? gzip(response.body) : response.body;
@@ -273,8 +317,13 @@ void TestHttpServer::serve(const std::shared_ptr<Connection>& connection)
     }
     head += close ? "Connection: close\r\n\r\n" : "Connection: keep-alive\r\n\r\n";
 
-    auto pieces = std::make_shared<Pieces>(Pieces{this, connection, head + body, head.size(),
-                                                  response.pieceBytes, response.pieceDelayMs, close});
+    if (!response.raw.isEmpty()) {
+        head = response.raw;
+        body.clear();
+    }
+    auto pieces =
+        std::make_shared<Pieces>(Pieces{this, connection, head + body, head.size(),
+                                        response.pieceBytes, response.pieceDelayMs, close});
     QTimer::singleShot(response.delayMs, connection->socket, [pieces] { sendPiece(pieces); });
 }
 

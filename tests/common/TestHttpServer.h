@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QList>
 #include <QMetaType>
 #include <QPair>
@@ -33,14 +34,18 @@ struct HttpResponse
     QList<QPair<QByteArray, QByteArray>> headers; // besides Content-Length/-Encoding, Connection
     QByteArray body;
 
-    bool gzip = false;     // send the body gzip-compressed, with Content-Encoding: gzip
-    int chunkSize = 0;     // > 0: Transfer-Encoding: chunked, in pieces of this size
-    int delayMs = 0;       // wait before answering at all
-    int pieceDelayMs = 0;  // with pieceBytes: wait between pieces of the body
-    int pieceBytes = 0;    // > 0: write the body this many bytes at a time
-    bool neverAnswer = false; // keep the connection open and say nothing
-    bool hangUp = false;      // close the connection without a word
+    bool gzip = false;            // send the body gzip-compressed, with Content-Encoding: gzip
+    int chunkSize = 0;            // > 0: Transfer-Encoding: chunked, in pieces of this size
+    int delayMs = 0;              // wait before answering at all
+    int pieceDelayMs = 0;         // with pieceBytes: wait between pieces of the body
+    int pieceBytes = 0;           // > 0: write the body this many bytes at a time
+    bool neverAnswer = false;     // keep the connection open and say nothing
+    bool hangUp = false;          // close the connection without a word
     bool closeConnection = false; // "Connection: close" and close after this answer
+    // When set, the whole answer as it goes on the wire, head and body, in
+    // place of everything above but the delays: for answers a well-behaved
+    // server would not give.
+    QByteArray raw;
 
     HttpResponse& header(const QByteArray& name, const QByteArray& value)
     {
@@ -73,6 +78,19 @@ public:
     int tlsHandshakes() const { return m_tlsHandshakes; }
     // Every request read so far, in order.
     const QList<HttpRequest>& requests() const { return m_requests; }
+    // Answers whose last byte has left for the client (a hang-up counts
+    // once the connection is dropped); an answer that never comes does not.
+    int answersWritten() const { return m_answersWritten; }
+    // Runs the event loop until `count` answers have been written; false if
+    // that did not happen within `timeoutMs`.
+    bool waitForAnswers(int count, int timeoutMs = 20'000);
+    // Called each time an answer has been written, before the event loop
+    // runs again: what it does happens while the client may hold the whole
+    // answer without having acted on it.
+    void setAnswerWrittenHandler(std::function<void()> handler)
+    {
+        m_answerWritten = std::move(handler);
+    }
 
     // An address on 127.0.0.1 where nothing listens.
     static QUrl refusedUrl(const QString& path = QStringLiteral("/"));
@@ -89,6 +107,8 @@ private:
     std::unique_ptr<QTcpServer> m_server;
     Handler m_handler;
     int m_tlsHandshakes = 0;
+    int m_answersWritten = 0;
+    std::function<void()> m_answerWritten;
     QList<HttpRequest> m_requests;
 };
 

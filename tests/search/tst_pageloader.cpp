@@ -3,17 +3,17 @@
 #include "TestHttpServer.h"
 
 #include "search/PageLoader.h"
+#include "search/SearchRequest.h"
 #include "search/SourceCatalogue.h"
 
-#include <QFile>
 #include <QNetworkAccessManager>
-#include <QNetworkCookie>
-#include <QNetworkCookieJar>
 #include <QScopeGuard>
 #include <QSet>
 #include <QSignalSpy>
 #include <QSslConfiguration>
 #include <QTest>
+
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -30,27 +30,43 @@ namespace {
 constexpr int kWaitMs = 20'000;
 
 const QByteArray kGbkTitle = QByteArrayLiteral("\xB1\xEA\xCC\xE2"); // "标题" in GBK
+const QByteArray kWholePage = "<html><body><h3>whole page</h3></body></html>";
 
 const char* const kProxyVariables[] = {"http_proxy", "https_proxy", "all_proxy", "no_proxy",
                                        "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "NO_PROXY"};
 
-// Navigates and runs the event loop until the load ends. False when it did
-// not end, or ended with more than one notification.
-bool loadToEnd(PageLoader& loader, const QString& address)
+// Loads and runs the event loop until the load ends: the page it gave, or
+// nothing when it did not end or ended more than once.
+std::optional<LoadedPage> loadToEnd(PageLoader& loader, const QUrl& url)
 {
-    QSignalSpy completed(&loader, &PageLoader::DocumentComplete);
-    loader.Navigate(address);
-    if (!loader.Busy())
-        return false;
-    if (!completed.wait(kWaitMs))
-        return false;
+    QSignalSpy finished(&loader, &PageLoader::finished);
+    loader.load(url);
+    if (!finished.wait(kWaitMs))
+        return std::nullopt;
     QCoreApplication::processEvents(); // a second notification would come now
-    return completed.count() == 1 && !loader.Busy();
+    if (finished.count() != 1)
+        return std::nullopt;
+    return finished.first().first().value<LoadedPage>();
 }
 
-bool loadToEnd(PageLoader& loader, const QUrl& url)
+// A whole answer as it goes on the wire, with a Content-Length that matches
+// the body sent.
+QByteArray answer(const QByteArray& headers, const QByteArray& body)
 {
-    return loadToEnd(loader, url.toString(QUrl::FullyEncoded));
+    return "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n" + headers +
+           "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
+QByteArray chunkedAnswer(const QByteArray& headers, const QByteArray& chunks)
+{
+    return "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nTransfer-Encoding: chunked\r\n" +
+           headers + "\r\n" + chunks;
+}
+
+// The zlib format, as "deflate" is meant to be sent.
+QByteArray zlibStream(const QByteArray& data)
+{
+    return qCompress(data).mid(4);
 }
 
 } // namespace
@@ -62,25 +78,27 @@ class TestPageLoader : public QObject
 private slots:
     void initTestCase();
 
-    void page_isDecodedByItsCharset_data();
-    void page_isDecodedByItsCharset();
+    void page_isTheBodyAsSent_data();
+    void page_isTheBodyAsSent();
     void request_looksLikeADesktopBrowser();
     void redirects_data();
     void redirects();
     void cookies_areKeptAcrossRedirectsAndLoads();
-    void failures_completeOnceWithAReason_data();
-    void failures_completeOnceWithAReason();
+    void failures_endOnceWithAReason_data();
+    void failures_endOnceWithAReason();
     void httpError_keepsTheBodyItSent();
+    void cutOrUndecodableBody_fails_data();
+    void cutOrUndecodableBody_fails();
     void silentServer_timesOut();
     void tricklingServer_timesOutAtTheTotalLimit();
     void largeBody_isCutAtTheLimit_data();
     void largeBody_isCutAtTheLimit();
-    void secondNavigate_givesUpTheFirst();
-    void address_arrivesAsEncoded_data();
-    void address_arrivesAsEncoded();
+    void secondLoad_givesUpTheFirst();
+    void searchAddress_arrivesAsEncoded_data();
+    void searchAddress_arrivesAsEncoded();
     void tls_certificateIsVerified_data();
     void tls_certificateIsVerified();
-    void httpProxy_carriesSearchEngineRequests();
+    void oldInterface_reportsTheLastLoad();
 };
 
 void TestPageLoader::initTestCase()
@@ -91,54 +109,73 @@ void TestPageLoader::initTestCase()
         qunsetenv(name);
 }
 
-void TestPageLoader::page_isDecodedByItsCharset_data()
+void TestPageLoader::page_isTheBodyAsSent_data()
 {
     QTest::addColumn<HttpResponse>("response");
-    QTest::addColumn<QString>("body");
+    QTest::addColumn<QByteArray>("body");
 
-    const QByteArray utf8Page = "<html><head><title>x</title></head><body><h3>标题</h3></body></html>";
     const QByteArray gbkPage = "<html><body><h3>" + kGbkTitle + "</h3></body></html>";
-    const QByteArray gbkMetaPage = "<html><head><meta http-equiv=\"Content-Type\" "
-                                   "content=\"text/html; charset=gb2312\"></head><body><h3>"
-                                   + kGbkTitle + "</h3></body></html>";
+    QTest::newRow("utf-8") << HttpResponse::html(kWholePage, "text/html; charset=utf-8")
+                           << kWholePage;
+    QTest::newRow("gbk, bytes untouched")
+        << HttpResponse::html(gbkPage, "text/html; charset=GBK") << gbkPage;
 
-    QTest::newRow("utf-8, header") << HttpResponse::html(utf8Page, "text/html; charset=utf-8")
-                                   << u"<h3>标题</h3>"_s;
-    QTest::newRow("gbk, header") << HttpResponse::html(gbkPage, "text/html; charset=GBK")
-                                 << u"<h3>标题</h3>"_s;
-    QTest::newRow("gbk, only in a meta") << HttpResponse::html(gbkMetaPage) << u"<h3>标题</h3>"_s;
-
-    HttpResponse gzipped = HttpResponse::html(gbkMetaPage);
+    HttpResponse gzipped = HttpResponse::html(gbkPage);
     gzipped.gzip = true;
-    QTest::newRow("gzip") << gzipped << u"<h3>标题</h3>"_s;
+    QTest::newRow("gzip") << gzipped << gbkPage;
 
-    HttpResponse chunked = HttpResponse::html(utf8Page, "text/html; charset=utf-8");
+    HttpResponse chunked = HttpResponse::html(kWholePage);
     chunked.gzip = true;
     chunked.chunkSize = 7;
     chunked.pieceBytes = 5;
-    QTest::newRow("gzip, chunked, in small pieces") << chunked << u"<h3>标题</h3>"_s;
+    QTest::newRow("gzip, chunked, in small pieces") << chunked << kWholePage;
+
+    const auto raw = [](const QByteArray& bytes) {
+        HttpResponse response;
+        response.raw = bytes;
+        return response;
+    };
+    QTest::newRow("deflate, zlib format")
+        << raw(answer("Content-Encoding: deflate\r\n", zlibStream(kWholePage))) << kWholePage;
+    QTest::newRow("deflate, bare stream")
+        << raw(answer("Content-Encoding: deflate\r\n", zlibStream(kWholePage).mid(2).chopped(4)))
+        << kWholePage;
+    QTest::newRow("gzip twice, both named")
+        << raw(answer("Content-Encoding: gzip, gzip\r\n",
+                      TestHttpServer::gzip(TestHttpServer::gzip(kWholePage))))
+        << kWholePage;
+    QTest::newRow("gzip, two members")
+        << raw(answer("Content-Encoding: gzip\r\n", TestHttpServer::gzip(kWholePage.left(10)) +
+                                                        TestHttpServer::gzip(kWholePage.mid(10))))
+        << kWholePage;
+    QTest::newRow("identity") << raw(answer("Content-Encoding: identity\r\n", kWholePage))
+                              << kWholePage;
 }
 
-void TestPageLoader::page_isDecodedByItsCharset()
+void TestPageLoader::page_isTheBodyAsSent()
 {
     QFETCH(HttpResponse, response);
-    QFETCH(QString, body);
+    QFETCH(QByteArray, body);
 
     TestHttpServer server([&](const HttpRequest&, HttpResponse& out) { out = response; });
     QNetworkAccessManager network;
     PageLoader loader(&network);
 
-    QVERIFY(loadToEnd(loader, server.url(u"/page"_s)));
-    QCOMPARE(loader.FailureReason(), QString());
-    QCOMPARE(loader.BodyText(), body);
-    QCOMPARE(loader.Url(), server.url(u"/page"_s));
+    const std::optional<LoadedPage> page = loadToEnd(loader, server.url(u"/page"_s));
+    QVERIFY(page);
+    QCOMPARE(page->failureReason, QString());
+    QVERIFY(page->loaded());
+    QCOMPARE(page->body, body);
+    QCOMPARE(page->httpStatus, 200);
+    QCOMPARE(page->requestedUrl, server.url(u"/page"_s));
+    QCOMPARE(page->finalUrl, server.url(u"/page"_s));
+    QCOMPARE(page->verificationPage, false);
 }
 
 void TestPageLoader::request_looksLikeADesktopBrowser()
 {
-    TestHttpServer server([](const HttpRequest&, HttpResponse& out) {
-        out = HttpResponse::html("<body>ok</body>");
-    });
+    TestHttpServer server(
+        [](const HttpRequest&, HttpResponse& out) { out = HttpResponse::html("<body>ok</body>"); });
     QNetworkAccessManager network;
     PageLoader loader(&network);
     QVERIFY(loadToEnd(loader, server.url(u"/s?wd=x"_s)));
@@ -151,10 +188,11 @@ void TestPageLoader::request_looksLikeADesktopBrowser()
              request.header("User-Agent").constData());
     QVERIFY(request.header("Accept").startsWith("text/html,"));
     QCOMPARE(request.header("Accept-Language"), "zh-CN,zh;q=0.9,en;q=0.8"_ba);
-    QList<QByteArray> codings = request.header("Accept-Encoding").split(',');
-    for (QByteArray& coding : codings)
-        coding = coding.trimmed();
-    QVERIFY(codings.contains("gzip"));
+    // Compressed pages are welcome, in the codings whose end can be checked.
+    QSet<QByteArray> codings;
+    for (const QByteArray& coding : request.header("Accept-Encoding").split(','))
+        codings.insert(coding.trimmed());
+    QCOMPARE(codings, (QSet<QByteArray>{"gzip", "deflate"}));
 }
 
 void TestPageLoader::redirects_data()
@@ -183,23 +221,27 @@ void TestPageLoader::redirects()
             out = HttpResponse::html("<body>arrived</body>");
         } else {
             const int left = request.target.mid(7).toInt();
-            out = HttpResponse::redirect(statuses[left % 5], "/chain/" + QByteArray::number(left - 1));
+            out = HttpResponse::redirect(statuses[left % 5],
+                                         "/chain/" + QByteArray::number(left - 1));
         }
     });
     QNetworkAccessManager network;
     PageLoader loader(&network);
 
-    QVERIFY(loadToEnd(loader, server.url(start)));
-    QCOMPARE(loader.FailureReason(), failureReason);
+    const std::optional<LoadedPage> page = loadToEnd(loader, server.url(start));
+    QVERIFY(page);
+    QCOMPARE(page->failureReason, failureReason);
+    QCOMPARE(page->requestedUrl, server.url(start));
     if (failureReason.isEmpty()) {
-        QCOMPARE(loader.BodyText(), u"arrived"_s);
-        QCOMPARE(loader.Url(), server.url(endPath));
+        QCOMPARE(page->body, "<body>arrived</body>"_ba);
+        QCOMPARE(page->finalUrl, server.url(endPath));
     }
     // Qt at times sends a hop twice; what counts is how far it went.
     QSet<QByteArray> visited;
     for (const HttpRequest& request : server.requests())
         visited.insert(request.target);
-    QCOMPARE(visited.contains("/chain/0"), failureReason.isEmpty() && start.startsWith(u"/chain/"_s));
+    QCOMPARE(visited.contains("/chain/0"),
+             failureReason.isEmpty() && start.startsWith(u"/chain/"_s));
     QVERIFY(visited.size() <= PageLoader::kMaxRedirects + 1);
 }
 
@@ -212,38 +254,40 @@ void TestPageLoader::cookies_areKeptAcrossRedirectsAndLoads()
             out = HttpResponse::redirect(302, "/page");
             out.header("Set-Cookie", "BAIDUID=abc123; Path=/");
         } else {
-            out = HttpResponse::html("<body>" + request.header("Cookie") + "</body>");
+            out = HttpResponse::html(request.header("Cookie"));
         }
     });
     QNetworkAccessManager network;
     PageLoader loader(&network);
 
-    QVERIFY(loadToEnd(loader, server.url(u"/start"_s)));
-    QCOMPARE(loader.BodyText(), u"BAIDUID=abc123"_s);
-    QVERIFY(loadToEnd(loader, server.url(u"/other"_s)));
-    QCOMPARE(loader.BodyText(), u"BAIDUID=abc123"_s);
+    std::optional<LoadedPage> page = loadToEnd(loader, server.url(u"/start"_s));
+    QVERIFY(page);
+    QCOMPARE(page->body, "BAIDUID=abc123"_ba);
+    page = loadToEnd(loader, server.url(u"/other"_s));
+    QVERIFY(page);
+    QCOMPARE(page->body, "BAIDUID=abc123"_ba);
 }
 
-void TestPageLoader::failures_completeOnceWithAReason_data()
+void TestPageLoader::failures_endOnceWithAReason_data()
 {
-    QTest::addColumn<QString>("address");
+    QTest::addColumn<QUrl>("address");
     QTest::addColumn<QString>("failureReason");
 
-    QTest::newRow("connection refused") << TestHttpServer::refusedUrl().toString() << u"无法连接服务器"_s;
-    QTest::newRow("hung up without an answer") << u"hangup"_s << u"无法连接服务器"_s;
-    QTest::newRow("empty address") << QString() << u"地址无效"_s;
-    QTest::newRow("not an address") << u"www baidu com"_s << u"地址无效"_s;
-    QTest::newRow("other scheme") << u"ftp://127.0.0.1/x"_s << u"地址无效"_s;
+    QTest::newRow("connection refused") << TestHttpServer::refusedUrl() << u"无法连接服务器"_s;
+    QTest::newRow("hung up without an answer") << QUrl(u"hangup"_s) << u"无法连接服务器"_s;
+    QTest::newRow("empty address") << QUrl() << u"地址无效"_s;
+    QTest::newRow("not an address") << QUrl(u"www baidu com"_s) << u"地址无效"_s;
+    QTest::newRow("other scheme") << QUrl(u"ftp://127.0.0.1/x"_s) << u"地址无效"_s;
 }
 
-void TestPageLoader::failures_completeOnceWithAReason()
+void TestPageLoader::failures_endOnceWithAReason()
 {
-    QFETCH(QString, address);
+    QFETCH(QUrl, address);
     QFETCH(QString, failureReason);
 
     TestHttpServer server([](const HttpRequest&, HttpResponse& out) { out.hangUp = true; });
-    if (address == u"hangup"_s)
-        address = server.url().toString();
+    if (address == QUrl(u"hangup"_s))
+        address = server.url();
     QNetworkAccessManager network;
     PageLoader loader(&network);
 
@@ -252,11 +296,13 @@ void TestPageLoader::failures_completeOnceWithAReason()
         out = HttpResponse::html("<body>earlier page</body>");
     });
     QVERIFY(loadToEnd(loader, goodServer.url()));
-    QCOMPARE(loader.BodyText(), u"earlier page"_s);
 
-    QVERIFY(loadToEnd(loader, address));
-    QCOMPARE(loader.FailureReason(), failureReason);
-    QCOMPARE(loader.BodyText(), QString());
+    const std::optional<LoadedPage> page = loadToEnd(loader, address);
+    QVERIFY(page);
+    QCOMPARE(page->failureReason, failureReason);
+    QVERIFY(!page->loaded());
+    QCOMPARE(page->body, QByteArray());
+    QCOMPARE(page->requestedUrl, address);
 }
 
 void TestPageLoader::httpError_keepsTheBodyItSent()
@@ -264,17 +310,92 @@ void TestPageLoader::httpError_keepsTheBodyItSent()
     TestHttpServer server([](const HttpRequest& request, HttpResponse& out) {
         out = HttpResponse::html("<body>no such page: " + request.target + "</body>");
         out.status = request.target == "/gone" ? 404 : 503;
+        out.gzip = request.target == "/busy";
     });
     QNetworkAccessManager network;
     PageLoader loader(&network);
 
-    QVERIFY(loadToEnd(loader, server.url(u"/gone"_s)));
-    QCOMPARE(loader.FailureReason(), u"HTTP 404"_s);
-    QCOMPARE(loader.BodyText(), u"no such page: /gone"_s);
+    std::optional<LoadedPage> page = loadToEnd(loader, server.url(u"/gone"_s));
+    QVERIFY(page);
+    QCOMPARE(page->failureReason, u"HTTP 404"_s);
+    QCOMPARE(page->httpStatus, 404);
+    QCOMPARE(page->body, "<body>no such page: /gone</body>"_ba);
 
-    QVERIFY(loadToEnd(loader, server.url(u"/busy"_s)));
-    QCOMPARE(loader.FailureReason(), u"HTTP 503"_s);
-    QCOMPARE(loader.BodyText(), u"no such page: /busy"_s);
+    page = loadToEnd(loader, server.url(u"/busy"_s));
+    QVERIFY(page);
+    QCOMPARE(page->failureReason, u"HTTP 503"_s);
+    QCOMPARE(page->body, "<body>no such page: /busy</body>"_ba);
+}
+
+void TestPageLoader::cutOrUndecodableBody_fails_data()
+{
+    QTest::addColumn<QByteArray>("answer"); // head and body as sent
+    QTest::addColumn<QString>("failureReason");
+
+    const QByteArray gzip = TestHttpServer::gzip(kWholePage);
+    const QByteArray deflate = zlibStream(kWholePage);
+    // Made by the brotli and zstd tools from kWholePage.
+    const QByteArray br = QByteArray::fromHex(
+        "1b2c0000c4318e74b0416ef2e1d661030e1c9a7e5c6cf090957485e99725a1363dd84fa2f1f1aceb4ea46114");
+    const QByteArray zstd = QByteArray::fromHex(
+        "28b52ffd00686901003c68746d6c3e3c626f64793e3c68333e77686f6c6520706167653c2f68333e3c2f"
+        "626f64793e3c2f68746d6c3e");
+    const auto half = [](const QByteArray& bytes) { return bytes.left(bytes.size() / 2); };
+
+    const QString incomplete = u"页面不完整"_s;
+    const QString unknownCoding = u"页面压缩格式不受支持"_s;
+
+    // Cut where the length says the body ends: only the coded stream can tell.
+    QTest::newRow("gzip, cut in half")
+        << answer("Content-Encoding: gzip\r\n", half(gzip)) << incomplete;
+    QTest::newRow("gzip, without its trailer")
+        << answer("Content-Encoding: gzip\r\n", gzip.chopped(8)) << incomplete;
+    QTest::newRow("deflate, cut in half")
+        << answer("Content-Encoding: deflate\r\n", half(deflate)) << incomplete;
+    QTest::newRow("gzip, damaged")
+        << answer("Content-Encoding: gzip\r\n", gzip.left(10) + "garbage!") << incomplete;
+    QTest::newRow("gzip, empty body") << answer("Content-Encoding: gzip\r\n", {}) << incomplete;
+    QTest::newRow("deflate, one byte")
+        << answer("Content-Encoding: deflate\r\n", deflate.left(1)) << incomplete;
+    // Named twice but coded once: the second decoding finds no gzip stream.
+    QTest::newRow("gzip, gzip on a body gzipped once")
+        << answer("Content-Encoding: gzip, gzip\r\n", gzip) << incomplete;
+    // A chunk size that is no hexadecimal number ends the body for Qt as if
+    // it were the last chunk; the coded stream is then cut.
+    QTest::newRow("chunked gzip, size not hexadecimal")
+        << chunkedAnswer("Content-Encoding: gzip\r\n",
+                         "10\r\n" + gzip.left(16) + "\r\nzz\r\n" + gzip.mid(16) + "\r\n0\r\n\r\n")
+        << incomplete;
+    QTest::newRow("chunked gzip, first size not hexadecimal")
+        << chunkedAnswer("Content-Encoding: gzip\r\n", "zz\r\n" + gzip + "\r\n0\r\n\r\n")
+        << incomplete;
+    // Codings we never asked for cannot be checked or read.
+    QTest::newRow("br, cut in half")
+        << answer("Content-Encoding: br\r\n", half(br)) << unknownCoding;
+    QTest::newRow("zstd, cut in half")
+        << answer("Content-Encoding: zstd\r\n", half(zstd)) << unknownCoding;
+    QTest::newRow("br, whole") << answer("Content-Encoding: br\r\n", br) << unknownCoding;
+    QTest::newRow("unknown name") << answer("Content-Encoding: x-foo\r\n", kWholePage)
+                                  << unknownCoding;
+    QTest::newRow("gzip then an unknown one")
+        << answer("Content-Encoding: gzip, x-foo\r\n", gzip) << unknownCoding;
+}
+
+void TestPageLoader::cutOrUndecodableBody_fails()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, failureReason);
+
+    TestHttpServer server([&](const HttpRequest&, HttpResponse& out) { out.raw = answer; });
+    QNetworkAccessManager network;
+    PageLoader loader(&network);
+
+    const std::optional<LoadedPage> page = loadToEnd(loader, server.url());
+    QVERIFY(page);
+    QCOMPARE(page->failureReason, failureReason);
+    QVERIFY(!page->loaded());
+    // What could be decoded stays, for what it is worth.
+    QVERIFY(kWholePage.startsWith(page->body));
 }
 
 void TestPageLoader::silentServer_timesOut()
@@ -284,9 +405,10 @@ void TestPageLoader::silentServer_timesOut()
     PageLoader loader(&network);
     loader.SetTimeouts(300, 60'000);
 
-    QVERIFY(loadToEnd(loader, server.url()));
-    QCOMPARE(loader.FailureReason(), u"连接超时"_s);
-    QCOMPARE(loader.BodyText(), QString());
+    const std::optional<LoadedPage> page = loadToEnd(loader, server.url());
+    QVERIFY(page);
+    QCOMPARE(page->failureReason, u"连接超时"_s);
+    QCOMPARE(page->body, QByteArray());
 }
 
 void TestPageLoader::tricklingServer_timesOutAtTheTotalLimit()
@@ -303,13 +425,13 @@ void TestPageLoader::tricklingServer_timesOutAtTheTotalLimit()
     PageLoader loader(&network);
     loader.SetTimeouts(1'000, 3'000);
 
-    QVERIFY(loadToEnd(loader, server.url()));
-    QCOMPARE(loader.FailureReason(), u"连接超时"_s);
-    const QString received = loader.BodyText();
-    QVERIFY(QString::fromLatin1(body).startsWith(received));
+    const std::optional<LoadedPage> page = loadToEnd(loader, server.url());
+    QVERIFY(page);
+    QCOMPARE(page->failureReason, u"连接超时"_s);
+    QVERIFY(body.startsWith(page->body));
     // Far more than the idle limit alone would have let through.
-    QVERIFY2(received.size() > 12, qPrintable(QString::number(received.size())));
-    QVERIFY(received.size() < body.size());
+    QVERIFY2(page->body.size() > 12, qPrintable(QString::number(page->body.size())));
+    QVERIFY(page->body.size() < body.size());
 }
 
 void TestPageLoader::largeBody_isCutAtTheLimit_data()
@@ -328,6 +450,12 @@ void TestPageLoader::largeBody_isCutAtTheLimit_data()
     HttpResponse bomb = HttpResponse::html(QByteArray(64 * 1024 * 1024, 'a'));
     bomb.gzip = true;
     QTest::newRow("gzip bomb") << bomb << qint64(1024 * 1024);
+
+    // The same, coded twice: the limit holds for the last decoding's output.
+    const QByteArray once = TestHttpServer::gzip(QByteArray(64 * 1024 * 1024, 'a'));
+    HttpResponse doubleBomb;
+    doubleBomb.raw = answer("Content-Encoding: gzip, gzip\r\n", TestHttpServer::gzip(once));
+    QTest::newRow("gzip bomb, coded twice") << doubleBomb << qint64(1024 * 1024);
 }
 
 void TestPageLoader::largeBody_isCutAtTheLimit()
@@ -340,81 +468,83 @@ void TestPageLoader::largeBody_isCutAtTheLimit()
     PageLoader loader(&network);
     loader.SetMaxBodyBytes(limit);
 
-    QVERIFY(loadToEnd(loader, server.url()));
-    QCOMPARE(loader.FailureReason(), u"页面过大，已截断"_s);
-    QCOMPARE(loader.BodyText(), QString(limit, u'a'));
+    const std::optional<LoadedPage> page = loadToEnd(loader, server.url());
+    QVERIFY(page);
+    QCOMPARE(page->failureReason, u"页面过大，已截断"_s);
+    QCOMPARE(page->body, QByteArray(limit, 'a'));
 }
 
-void TestPageLoader::secondNavigate_givesUpTheFirst()
+void TestPageLoader::secondLoad_givesUpTheFirst()
 {
     TestHttpServer server([](const HttpRequest& request, HttpResponse& out) {
-        out = HttpResponse::html("<body>" + request.target + "</body>");
-        if (request.target == "/first")
-            out.delayMs = 300;
+        out = HttpResponse::html(request.target);
     });
     QNetworkAccessManager network;
     PageLoader loader(&network);
-    QSignalSpy completed(&loader, &PageLoader::DocumentComplete);
+    QSignalSpy finished(&loader, &PageLoader::finished);
 
-    loader.Navigate(server.url(u"/first"_s).toString());
-    QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), 1, kWaitMs);
-    loader.Navigate(server.url(u"/second"_s).toString());
-    QVERIFY(loader.Busy());
-    QVERIFY(completed.wait(kWaitMs));
-    QCOMPARE(loader.BodyText(), u"/second"_s);
+    // The second load starts once the first answer is out: Qt reads it on
+    // its own thread meanwhile, so its end may already wait in the queue.
+    int reportedBefore = -1;
+    server.setAnswerWrittenHandler([&] {
+        if (reportedBefore >= 0)
+            return;
+        QTest::qSleep(50);
+        reportedBefore = int(finished.count());
+        loader.load(server.url(u"/second"_s));
+    });
+    loader.load(server.url(u"/first"_s));
 
-    // Well past the first page's answer: it must not complete, late or not.
-    QTest::qWait(600);
-    QCOMPARE(completed.count(), 1);
-    QCOMPARE(loader.BodyText(), u"/second"_s);
-    QVERIFY(!loader.Busy());
+    QVERIFY(finished.wait(kWaitMs));
+    QCOMPARE(reportedBefore, 0);
+    QVERIFY(server.waitForAnswers(2));
+    QCoreApplication::processEvents();
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.first().first().value<LoadedPage>().body, "/second"_ba);
 }
 
-void TestPageLoader::address_arrivesAsEncoded_data()
+void TestPageLoader::searchAddress_arrivesAsEncoded_data()
 {
-    QTest::addColumn<QString>("addressText"); // with "http://HOST" for the server
-    QTest::addColumn<QByteArray>("target");
+    QTest::addColumn<SearchSource>("source");
+    QTest::addColumn<QString>("keyword");
 
+    const SearchSource site{u"115网盘"_s, SourceKind::SiteSearch, u"115.com"_s};
+    const SearchSource magnet{MagnetCaption(), SourceKind::MagnetSearch, QString()};
     // The keywords of the address tests: each arrives exactly as composed.
-    const QStringList keywords = {u"C#"_s,      u"AT&T"_s,        u"100%"_s,
-                                  u"a/b"_s,     u"c++ 入门"_s,     u"a?b=c"_s,
-                                  u"电影 下载"_s, u"\u3000x"_s,      u".."_s,
-                                  u"\U0001F600"_s, u"\"<x>\" [y] {z}"_s};
+    const QStringList keywords = {u"C#"_s,       u"AT&T"_s,       u"100%"_s,           u"a/b"_s,
+                                  u"c++ 入门"_s, u"a?b=c"_s,      u"电影 下载"_s,      u"\u3000x"_s,
+                                  u".."_s,       u"\U0001F600"_s, u"\"<x>\" [y] {z}"_s};
     for (const QString& keyword : keywords) {
-        for (const QString& address : {SiteSearchAddress(keyword, u"115.com"_s), MagnetSearchAddress(keyword)}) {
-            QString joined = address;
-            joined.remove(u'\r').remove(u'\n');
-            const qsizetype pathStart = joined.indexOf(u'/', 7);
-            QTest::addRow("%s %s", qPrintable(joined.mid(7, pathStart - 7)), qPrintable(keyword))
-                << u"http://HOST"_s + address.mid(pathStart) << joined.mid(pathStart).toLatin1();
-        }
+        QTest::addRow("site %s", qPrintable(keyword)) << site << keyword;
+        QTest::addRow("magnet %s", qPrintable(keyword)) << magnet << keyword;
     }
-
-    // Text that was not encoded beforehand gets encoded on the way.
-    QTest::newRow("raw space and Chinese") << u"http://HOST/s?word=a b中"_s << "/s?word=a%20b%E4%B8%AD"_ba;
-    QTest::newRow("lines joined") << u"http://HOST/s?wd=1\r\n&rn=100\r\n"_s << "/s?wd=1&rn=100"_ba;
-    QTest::newRow("stray percent") << u"http://HOST/s?wd=100%"_s << "/s?wd=100%25"_ba;
 }
 
-void TestPageLoader::address_arrivesAsEncoded()
+void TestPageLoader::searchAddress_arrivesAsEncoded()
 {
-    QFETCH(QString, addressText);
-    QFETCH(QByteArray, target);
+    QFETCH(SearchSource, source);
+    QFETCH(QString, keyword);
 
-    TestHttpServer server([](const HttpRequest&, HttpResponse& out) {
-        out = HttpResponse::html("<body></body>");
-    });
+    // How whole-program tests run without the internet: the search's own
+    // address goes to a loopback server that poses as the proxy.
+    TestHttpServer proxy(
+        [](const HttpRequest&, HttpResponse& out) { out = HttpResponse::html("<body></body>"); });
+    const auto restore = qScopeGuard([] { qunsetenv("http_proxy"); });
+    qputenv("http_proxy", "http://127.0.0.1:" + QByteArray::number(proxy.port()));
     QNetworkAccessManager network;
     PageLoader loader(&network);
 
-    addressText.replace(u"HOST"_s, u"127.0.0.1:"_s + QString::number(server.port()));
-    QVERIFY(loadToEnd(loader, addressText));
-    QCOMPARE(loader.FailureReason(), QString());
-    QCOMPARE(server.requests().size(), 1);
-    QEXPECT_FAIL("www.cilimao.info ..", "a \"..\" path segment is resolved away by every HTTP client, "
-                                        "so this keyword cannot reach the magnet site as composed",
+    const QUrl address = SearchAddress({source, keyword, 0});
+    const std::optional<LoadedPage> page = loadToEnd(loader, address);
+    QVERIFY(page);
+    QCOMPARE(page->failureReason, QString());
+    QCOMPARE(proxy.requests().size(), 1);
+    QCOMPARE(proxy.requests().first().header("Host"), address.host().toLatin1());
+    QEXPECT_FAIL("magnet ..",
+                 "a \"..\" path segment is resolved away by every HTTP client, "
+                 "so this keyword cannot reach the magnet site as composed",
                  Abort);
-    QCOMPARE(server.requests().first().target, target);
+    QCOMPARE(proxy.requests().first().target, address.toEncoded());
 }
 
 void TestPageLoader::tls_certificateIsVerified_data()
@@ -432,15 +562,18 @@ void TestPageLoader::tls_certificateIsVerified()
     QFETCH(QString, failureReason);
 
     // Reached through a redirect from http, which must be followed.
-    TestHttpServer tlsServer([](const HttpRequest&, HttpResponse& out) {
-        out = HttpResponse::html("<body>secure</body>");
-    }, test::LoopbackTlsConfiguration());
+    TestHttpServer tlsServer(
+        [](const HttpRequest&, HttpResponse& out) {
+            out = HttpResponse::html("<body>secure</body>");
+        },
+        test::LoopbackTlsConfiguration());
     TestHttpServer server([&](const HttpRequest&, HttpResponse& out) {
         out = HttpResponse::redirect(301, tlsServer.url(u"/s"_s).toEncoded());
     });
 
     const QSslConfiguration systemTls = QSslConfiguration::defaultConfiguration();
-    const auto restore = qScopeGuard([&] { QSslConfiguration::setDefaultConfiguration(systemTls); });
+    const auto restore =
+        qScopeGuard([&] { QSslConfiguration::setDefaultConfiguration(systemTls); });
     if (trusted) {
         QSslConfiguration withOurs = systemTls;
         withOurs.addCaCertificate(test::LoopbackCertificate());
@@ -449,34 +582,44 @@ void TestPageLoader::tls_certificateIsVerified()
     QNetworkAccessManager network;
     PageLoader loader(&network);
 
-    QVERIFY(loadToEnd(loader, server.url()));
+    const std::optional<LoadedPage> page = loadToEnd(loader, server.url());
+    QVERIFY(page);
     QCOMPARE(tlsServer.tlsHandshakes(), 1);
-    QCOMPARE(loader.FailureReason(), failureReason);
-    QCOMPARE(loader.BodyText(), trusted ? u"secure"_s : QString());
+    QCOMPARE(page->failureReason, failureReason);
+    QCOMPARE(page->body, trusted ? "<body>secure</body>"_ba : QByteArray());
 }
 
-void TestPageLoader::httpProxy_carriesSearchEngineRequests()
+void TestPageLoader::oldInterface_reportsTheLastLoad()
 {
-    // How whole-program tests run without the internet: the search engine's
-    // address goes to a loopback server that poses as the proxy.
-    const QByteArray page = ReadTestData(u"baidu-serp-2015-01-a-page9.html"_s);
-    TestHttpServer proxy([&](const HttpRequest&, HttpResponse& out) {
-        out = HttpResponse::html(page, "text/html;charset=utf-8");
+    // Navigate and its getters still carry the window and the command line:
+    // the same load, read back through them.
+    const QByteArray gbkMetaPage = "<html><head><meta http-equiv=\"Content-Type\" "
+                                   "content=\"text/html; charset=gb2312\"></head><body><h3>" +
+                                   kGbkTitle + "</h3></body></html>";
+    TestHttpServer server([&](const HttpRequest& request, HttpResponse& out) {
+        out = HttpResponse::html(gbkMetaPage);
+        out.gzip = true;
+        out.status = request.target.startsWith("/gone") ? 404 : 200;
     });
-    const auto restore = qScopeGuard([] { qunsetenv("http_proxy"); });
-    qputenv("http_proxy", "http://127.0.0.1:" + QByteArray::number(proxy.port()));
-
     QNetworkAccessManager network;
     PageLoader loader(&network);
-    const QString address = SiteSearchAddress(u"win7"_s, u"pan.baidu.com"_s);
-    QVERIFY(loadToEnd(loader, address));
+    QSignalSpy completed(&loader, &PageLoader::DocumentComplete);
 
+    loader.Navigate(server.url(u"/s?word=a b"_s).toString() + u"\r\n&rn=1\r\n"_s);
+    QVERIFY(loader.Busy());
+    QVERIFY(completed.wait(kWaitMs));
+    QVERIFY(!loader.Busy());
+    QCOMPARE(server.requests().last().target, "/s?word=a%20b&rn=1"_ba);
     QCOMPARE(loader.FailureReason(), QString());
-    QCOMPARE(proxy.requests().size(), 1);
-    const HttpRequest& request = proxy.requests().first();
-    QCOMPARE(request.target, PageLoader::RequestUrl(address).toEncoded());
-    QCOMPARE(request.header("Host"), "www.baidu.com"_ba);
-    QVERIFY(loader.BodyText().startsWith(u"<div id=\"wrapper\""_s));
+    QCOMPARE(loader.BodyText(), u"<h3>标题</h3>"_s);
+    QCOMPARE(loader.RequestedUrl(), server.url(u"/s?word=a%20b&rn=1"_s));
+    QCOMPARE(loader.VerificationPage(), false);
+
+    loader.Navigate(server.url(u"/gone"_s).toString());
+    QVERIFY(completed.wait(kWaitMs));
+    QCOMPARE(loader.FailureReason(), u"HTTP 404"_s);
+    QCOMPARE(loader.Url(), server.url(u"/gone"_s));
+    QCOMPARE(completed.count(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestPageLoader)

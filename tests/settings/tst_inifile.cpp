@@ -29,8 +29,8 @@ const QString kDefault = u"dflt"_s;
 // Everything in the folder, so that a leftover temporary file shows.
 QStringList entriesOf(const QString& folder)
 {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden
-                                  | QDir::System);
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
+                                  QDir::System);
 }
 
 // Root (or CAP_DAC_OVERRIDE) reads and writes whatever the permission bits say.
@@ -99,7 +99,8 @@ void TestIniFile::read_data()
     const QString main = u"Main"_s;
     const QString onTop = u"OnTop"_s;
     QTest::newRow("exact") << QByteArray("[Main]\nOnTop=0\n") << main << onTop << u"0"_s;
-    QTest::newRow("section in other case") << QByteArray("[mAIN]\nOnTop=0") << main << onTop << u"0"_s;
+    QTest::newRow("section in other case")
+        << QByteArray("[mAIN]\nOnTop=0") << main << onTop << u"0"_s;
     QTest::newRow("key in other case") << QByteArray("[Main]\nONTOP=0") << main << onTop << u"0"_s;
     QTest::newRow("non-ASCII names in other case")
         << QByteArray("[ÄÖ]\nÉcran=1\n") << u"äö"_s << u"écran"_s << u"1"_s;
@@ -107,7 +108,8 @@ void TestIniFile::read_data()
         << QByteArray(" \t[ Main ]\t\n  OnTop \t=  0 \t\r\n") << main << onTop << u"0"_s;
     QTest::newRow("names asked with blanks")
         << QByteArray("[Main]\nOnTop=0\n") << u" Main\t"_s << u" OnTop "_s << u"0"_s;
-    QTest::newRow("missing section") << QByteArray("[Other]\nOnTop=0\n") << main << onTop << kDefault;
+    QTest::newRow("missing section")
+        << QByteArray("[Other]\nOnTop=0\n") << main << onTop << kDefault;
     QTest::newRow("missing key") << QByteArray("[Main]\nSkin=3\n") << main << onTop << kDefault;
     QTest::newRow("key of the next section")
         << QByteArray("[Main]\n[Other]\nOnTop=0\n") << main << onTop << kDefault;
@@ -117,18 +119,23 @@ void TestIniFile::read_data()
         << QByteArray("[Main]\n;OnTop=0\n  ; OnTop=0\n") << main << onTop << kDefault;
     QTest::newRow("hash starts no comment")
         << QByteArray("[Main]\n#OnTop=0\n") << main << u"#OnTop"_s << u"0"_s;
-    QTest::newRow("line without equals") << QByteArray("[Main]\nOnTop\n") << main << onTop << kDefault;
-    QTest::newRow("line with empty key") << QByteArray("[Main]\n=0\n") << main << QString() << kDefault;
+    QTest::newRow("line without equals")
+        << QByteArray("[Main]\nOnTop\n") << main << onTop << kDefault;
+    QTest::newRow("line with empty key")
+        << QByteArray("[Main]\n=0\n") << main << QString() << kDefault;
     QTest::newRow("empty value") << QByteArray("[Main]\nOnTop=\n") << main << onTop << QString();
-    QTest::newRow("blank value") << QByteArray("[Main]\nOnTop= \t \n") << main << onTop << QString();
+    QTest::newRow("blank value") << QByteArray("[Main]\nOnTop= \t \n") << main << onTop
+                                 << QString();
     QTest::newRow("first duplicate wins")
         << QByteArray("[Main]\nOnTop=0\nontop=1\n") << main << onTop << u"0"_s;
     QTest::newRow("second section of the name")
         << QByteArray("[Main]\na=1\n[Other]\n[main]\nOnTop=0\n") << main << onTop << u"0"_s;
-    QTest::newRow("equals in value") << QByteArray("[Main]\nurl=a=b\n") << main << u"url"_s << u"a=b"_s;
+    QTest::newRow("equals in value")
+        << QByteArray("[Main]\nurl=a=b\n") << main << u"url"_s << u"a=b"_s;
     QTest::newRow("equals in asked key")
         << QByteArray("[Main]\na=b=c\n") << main << u"a=b"_s << kDefault;
-    QTest::newRow("double quotes") << QByteArray("[Main]\nOnTop=\"0 \"\n") << main << onTop << u"0 "_s;
+    QTest::newRow("double quotes")
+        << QByteArray("[Main]\nOnTop=\"0 \"\n") << main << onTop << u"0 "_s;
     QTest::newRow("single quotes") << QByteArray("[Main]\nOnTop='x'\n") << main << onTop << u"x"_s;
     QTest::newRow("one pair only")
         << QByteArray("[Main]\nOnTop=\"\"x\"\"\n") << main << onTop << u"\"x\""_s;
@@ -137,14 +144,18 @@ void TestIniFile::read_data()
     QTest::newRow("unmatched quotes")
         << QByteArray("[Main]\nOnTop=\"x'\n") << main << onTop << u"\"x'"_s;
     QTest::newRow("lone quote") << QByteArray("[Main]\nOnTop=\"\n") << main << onTop << u"\""_s;
-    QTest::newRow("quote at one end") << QByteArray("[Main]\nOnTop=\"x\n") << main << onTop << u"\"x"_s;
+    QTest::newRow("quote at one end")
+        << QByteArray("[Main]\nOnTop=\"x\n") << main << onTop << u"\"x"_s;
     QTest::newRow("CRLF") << QByteArray("[Main]\r\nOnTop=0\r\n") << main << onTop << u"0"_s;
-    QTest::newRow("no final line break") << QByteArray("[Main]\nOnTop=0") << main << onTop << u"0"_s;
+    QTest::newRow("no final line break")
+        << QByteArray("[Main]\nOnTop=0") << main << onTop << u"0"_s;
     QTest::newRow("byte order mark")
         << QByteArray("\xEF\xBB\xBF[Main]\nOnTop=0\n") << main << onTop << u"0"_s;
-    QTest::newRow("UTF-8 value") << QByteArray("[Main]\nName=电影\n") << main << u"Name"_s << u"电影"_s;
-    QTest::newRow("invalid UTF-8 in value")
-        << QByteArray("[Main]\nName=a\xFF" "b\n") << main << u"Name"_s << u"a\uFFFDb"_s;
+    QTest::newRow("UTF-8 value") << QByteArray("[Main]\nName=电影\n") << main << u"Name"_s
+                                 << u"电影"_s;
+    QTest::newRow("invalid UTF-8 in value") << QByteArray("[Main]\nName=a\xFF"
+                                                          "b\n")
+                                            << main << u"Name"_s << u"a\uFFFDb"_s;
     QTest::newRow("unclosed bracket is no header")
         << QByteArray("[Other]\n[Main\nOnTop=0\n") << main << onTop << kDefault;
     QTest::newRow("empty brackets end the section")
@@ -153,8 +164,8 @@ void TestIniFile::read_data()
         << QByteArray("[Main] ; options\nOnTop=0\n") << main << onTop << u"0"_s;
 
     const QByteArray head("[Main]\nLong=");
-    QTest::newRow("longer than 2047") << head + QByteArray(3000, 'a') << main << u"Long"_s
-                                      << QString(2047, u'a');
+    QTest::newRow("longer than 2047")
+        << head + QByteArray(3000, 'a') << main << u"Long"_s << QString(2047, u'a');
     QTest::newRow("exactly 2047") << head + QByteArray(2047, 'b') << main << u"Long"_s
                                   << QString(2047, u'b');
     QTest::newRow("2047 characters, not bytes")
@@ -250,9 +261,8 @@ void TestIniFile::write_data()
         << QByteArray("[Main]\nSkin=2\nOnTop=1");
     QTest::newRow("replaces text after the value too")
         << true << QByteArray("[Main]\nOnTop=0 ; old\n") << main << onTop << one << created;
-    QTest::newRow("equals in value")
-        << true << QByteArray("[Main]\nurl=a=b\n") << main << u"url"_s << u"c=d"_s
-        << QByteArray("[Main]\nurl=c=d\n");
+    QTest::newRow("equals in value") << true << QByteArray("[Main]\nurl=a=b\n") << main << u"url"_s
+                                     << u"c=d"_s << QByteArray("[Main]\nurl=c=d\n");
     QTest::newRow("CRLF kept on replace")
         << true << QByteArray("[Main]\r\nOnTop=0\r\nSkin=2\r\n") << main << onTop << one
         << QByteArray("[Main]\r\nOnTop=1\r\nSkin=2\r\n");
@@ -280,29 +290,29 @@ void TestIniFile::write_data()
     QTest::newRow("key before any section left alone")
         << true << QByteArray("OnTop=0\n[Main]\n") << main << onTop << one
         << QByteArray("OnTop=0\n[Main]\nOnTop=1\n");
+    // Not at the start, where FF FE would mark UTF-16.
     QTest::newRow("bytes that are not UTF-8 kept")
-        << true << QByteArray("\xFF\xFE\0\x01junk\n[Main]\nOnTop=0\n", 24) << main << onTop << one
-        << QByteArray("\xFF\xFE\0\x01junk\n[Main]\nOnTop=1\n", 24);
+        << true << QByteArray("j\xFF\xFE\0\x01unk\n[Main]\nOnTop=0\n", 24) << main << onTop << one
+        << QByteArray("j\xFF\xFE\0\x01unk\n[Main]\nOnTop=1\n", 24);
     QTest::newRow("header with trailing text")
         << true << QByteArray("[Main] ; options\nOnTop=0\n") << main << onTop << one
         << QByteArray("[Main] ; options\nOnTop=1\n");
     QTest::newRow("names trimmed")
         << false << QByteArray() << u" Main "_s << u"\tOnTop "_s << one << created;
-    QTest::newRow("non-ASCII names and value")
-        << false << QByteArray() << u"主要"_s << u"键"_s << u"电影"_s
-        << QByteArray("[主要]\n键=电影\n");
-    QTest::newRow("empty value")
-        << false << QByteArray() << main << onTop << QString() << QByteArray("[Main]\nOnTop=\n");
+    QTest::newRow("non-ASCII names and value") << false << QByteArray() << u"主要"_s << u"键"_s
+                                               << u"电影"_s << QByteArray("[主要]\n键=电影\n");
+    QTest::newRow("empty value") << false << QByteArray() << main << onTop << QString()
+                                 << QByteArray("[Main]\nOnTop=\n");
     // Values a read would change are quoted, so that they read back as written.
-    QTest::newRow("blanks around value")
-        << false << QByteArray() << main << onTop << u" x\t"_s
-        << QByteArray("[Main]\nOnTop=\" x\t\"\n");
-    QTest::newRow("value in quotes")
-        << false << QByteArray() << main << onTop << u"'a'"_s << QByteArray("[Main]\nOnTop=\"'a'\"\n");
+    QTest::newRow("blanks around value") << false << QByteArray() << main << onTop << u" x\t"_s
+                                         << QByteArray("[Main]\nOnTop=\" x\t\"\n");
+    QTest::newRow("value in quotes") << false << QByteArray() << main << onTop << u"'a'"_s
+                                     << QByteArray("[Main]\nOnTop=\"'a'\"\n");
     QTest::newRow("lone quote as it is")
         << false << QByteArray() << main << onTop << u"\""_s << QByteArray("[Main]\nOnTop=\"\n");
     QTest::newRow("unmatched quotes as they are")
-        << false << QByteArray() << main << onTop << u"\"a'"_s << QByteArray("[Main]\nOnTop=\"a'\n");
+        << false << QByteArray() << main << onTop << u"\"a'"_s
+        << QByteArray("[Main]\nOnTop=\"a'\n");
 }
 
 void TestIniFile::write()
@@ -362,7 +372,8 @@ void TestIniFile::successiveWrites_keepEveryOption()
     QVERIFY(WriteIniFileStr(configPath(), main, u"Skin"_s, u"3"_s));
     QVERIFY(WriteIniFileStr(configPath(), main, u"Skin"_s, u"5"_s));
     QVERIFY(WriteIniFileStr(configPath(), main, u"ontop"_s, u"1"_s));
-    QCOMPARE(ReadFileBytes(configPath()), QByteArray("[Main]\nOnTop=1\nisDoubleClickOpen=0\nSkin=5\n"));
+    QCOMPARE(ReadFileBytes(configPath()),
+             QByteArray("[Main]\nOnTop=1\nisDoubleClickOpen=0\nSkin=5\n"));
 }
 
 void TestIniFile::write_keepsPermissionsAndSymlink()

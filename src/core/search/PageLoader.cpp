@@ -69,9 +69,9 @@ const QString kVerificationTitle = QStringLiteral("百度安全验证");
 bool namesVerification(const QUrl& url)
 {
     const QString host = url.host();
-    return host.compare(VerificationHost(), Qt::CaseInsensitive) == 0
-           || host.contains(QLatin1String("captcha"), Qt::CaseInsensitive)
-           || url.path().contains(QLatin1String("captcha"), Qt::CaseInsensitive);
+    return host.compare(VerificationHost(), Qt::CaseInsensitive) == 0 ||
+           host.contains(QLatin1String("captcha"), Qt::CaseInsensitive) ||
+           url.path().contains(QLatin1String("captcha"), Qt::CaseInsensitive);
 }
 
 const QString kTimedOut = QStringLiteral("连接超时");
@@ -98,6 +98,13 @@ qint64 residentBytes()
     return ok ? pages * ::sysconf(_SC_PAGESIZE) : -1;
 }
 const QString kTooLarge = QStringLiteral("页面过大，已截断");
+const QString kIncomplete = QStringLiteral("页面不完整");
+const QString kUnknownCoding = QStringLiteral("页面压缩格式不受支持");
+// The codings ContentDecoder undoes: asking for no others keeps every page
+// one whose end can be checked.
+const QByteArray kAcceptEncoding = "gzip, deflate";
+// Read from the network this much at a time, to decode in steps.
+constexpr qint64 kReadPieceBytes = 64 * 1024;
 const QString kBadAddress = QStringLiteral("地址无效");
 
 } // namespace
@@ -145,14 +152,17 @@ void PageLoader::load(const QUrl& url)
     m_contentType.clear();
     m_httpStatus = 0;
     m_pendingUrl = url;
+    m_decoder.reset();
+    m_bodyDamaged = false;
 
     const QString scheme = m_pendingUrl.scheme();
-    if (!m_pendingUrl.isValid() || m_pendingUrl.host().isEmpty()
-        || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+    if (!m_pendingUrl.isValid() || m_pendingUrl.host().isEmpty() ||
+        (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
         // Still asynchronous, so that callers see the same order of events
         // as for any other failed load.
         QMetaObject::invokeMethod(
-            this, [this, loadId] {
+            this,
+            [this, loadId] {
                 if (loadId == m_loadId && m_busy)
                     complete(kBadAddress);
             },
@@ -164,21 +174,26 @@ void PageLoader::load(const QUrl& url)
     request.setHeader(QNetworkRequest::UserAgentHeader, kUserAgent);
     request.setRawHeader("Accept", kAccept);
     request.setRawHeader("Accept-Language", kAcceptLanguage);
-    // No Accept-Encoding of our own: Qt then offers gzip itself and hands
-    // us the decoded body, which is what the size limit counts.
+    // With an Accept-Encoding of our own Qt hands over the body as sent and
+    // we decode it: Qt's decoding cannot tell a stream cut short from a
+    // whole one. The size limit counts the decoded body.
+    request.setRawHeader("Accept-Encoding", kAcceptEncoding);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setMaximumRedirectsAllowed(kMaxRedirects);
-    // The size limit below is the one that counts for every body; Qt's own
-    // ratio check would end a large page with a different reason.
-    request.setDecompressedSafetyCheckThreshold(-1);
 
     m_reply = m_network->get(request);
     m_reply->setReadBufferSize(kReadAheadBytes);
     connect(m_reply, &QNetworkReply::readyRead, this, &PageLoader::readBody);
     connect(m_reply, &QNetworkReply::finished, this, &PageLoader::onFinished);
     connect(m_reply, &QNetworkReply::metaDataChanged, this, &PageLoader::stayAlive);
-    connect(m_reply, &QNetworkReply::redirected, this, &PageLoader::stayAlive);
+    connect(m_reply, &QNetworkReply::redirected, this, [this] {
+        // Whatever came before the redirect was no part of the page.
+        m_bytes.clear();
+        m_decoder.reset();
+        m_bodyDamaged = false;
+        stayAlive();
+    });
     connect(m_reply, &QNetworkReply::downloadProgress, this, &PageLoader::stayAlive);
     m_idleTimer.start(m_idleTimeoutMs);
     m_totalTimer.start(m_totalTimeoutMs);
@@ -194,7 +209,7 @@ bool PageLoader::Busy() const
 
 QString PageLoader::BodyText() const
 {
-    return m_bodyText;
+    return PageBodyText(m_body, m_bodyContentType);
 }
 
 QString PageLoader::FailureReason() const
@@ -246,9 +261,17 @@ void PageLoader::readBody()
     if (!m_reply)
         return;
     stayAlive();
-    // Read one byte past the limit at most: enough to know it was passed.
-    while (m_reply->bytesAvailable() > 0 && m_bytes.size() <= m_maxBodyBytes)
-        m_bytes += m_reply->read(m_maxBodyBytes + 1 - m_bytes.size());
+    // The answer's headers are in once its body comes.
+    if (!m_decoder)
+        m_decoder = std::make_unique<ContentDecoder>(m_reply->rawHeader("Content-Encoding"));
+    // Decode one byte past the limit at most: enough to know it was passed.
+    // A body that cannot be decoded is drained and dropped.
+    while (m_reply->bytesAvailable() > 0 && m_bytes.size() <= m_maxBodyBytes) {
+        const QByteArray coded = m_reply->read(kReadPieceBytes);
+        if (m_decoder->supported() && !m_bodyDamaged &&
+            !m_decoder->feed(coded, m_bytes, m_maxBodyBytes))
+            m_bodyDamaged = true;
+    }
     if (m_bytes.size() > m_maxBodyBytes) {
         m_bytes.truncate(m_maxBodyBytes);
         complete(kTooLarge);
@@ -263,7 +286,24 @@ void PageLoader::onFinished()
     if (!m_reply) // the body was too large and that ended the load
         return;
     const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    complete(reasonFor(m_reply->error(), status));
+    const QString reason = reasonFor(m_reply->error(), status);
+    complete(reason.isEmpty() ? bodyFailure() : reason);
+}
+
+QString PageLoader::bodyFailure() const
+{
+    const ContentDecoder decoder(m_reply->rawHeader("Content-Encoding"));
+    if (!decoder.supported())
+        return kUnknownCoding;
+    const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    // These answers have no body by definition, coded or not.
+    if (status == 204 || status == 304)
+        return {};
+    if (m_bodyDamaged)
+        return kIncomplete;
+    // An empty body under a coding is a coded stream that never began.
+    const bool whole = m_decoder ? m_decoder->complete() : decoder.complete();
+    return whole ? QString() : kIncomplete;
 }
 
 void PageLoader::onTimeout()
@@ -311,12 +351,13 @@ void PageLoader::complete(const QString& failureReason)
     releaseReply();
     m_failureReason = failureReason;
     m_requestedUrl = m_pendingUrl;
-    m_verificationPage =
-        IsVerificationPage(PageTitle(m_bytes, m_contentType), m_pendingUrl, m_url);
-    m_bodyText = PageBodyText(m_bytes, m_contentType);
-    LoadedPage page{m_pendingUrl, m_url,     m_httpStatus,       m_contentType,
+    m_verificationPage = IsVerificationPage(PageTitle(m_bytes, m_contentType), m_pendingUrl, m_url);
+    m_body = m_bytes;
+    m_bodyContentType = m_contentType;
+    LoadedPage page{m_pendingUrl, m_url,           m_httpStatus,      m_contentType,
                     m_bytes,      m_failureReason, m_verificationPage};
     m_bytes.clear();
+    m_decoder.reset();
     m_busy = false;
     emit DocumentComplete();
     emit finished(page);

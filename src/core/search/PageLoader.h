@@ -1,5 +1,6 @@
 #pragma once
 
+#include "search/ContentDecoder.h"
 #include "search/LoadedPage.h"
 
 #include <QByteArray>
@@ -8,6 +9,8 @@
 #include <QString>
 #include <QTimer>
 #include <QUrl>
+
+#include <memory>
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -19,8 +22,10 @@ namespace sarnivo {
 // network's signals: Navigate returns at once and DocumentComplete follows.
 //
 // Like a desktop browser it follows redirects (http to https too, at most
-// ten), keeps cookies in the manager's jar, accepts compressed pages, uses
-// the desktop's proxy settings and verifies TLS certificates.
+// ten), keeps cookies in the manager's jar, accepts compressed pages (gzip
+// and deflate, which it undoes itself), uses the desktop's proxy settings
+// and verifies TLS certificates. An answer with an error status, a body
+// that ends early and a coding it cannot undo are failed loads.
 class PageLoader : public QObject
 {
     Q_OBJECT
@@ -43,7 +48,8 @@ public:
     // True from Navigate until that load has ended.
     bool Busy() const;
     // The body source of the last load that ended, decoded by its charset;
-    // for a failed load whatever body the server sent, or empty.
+    // for a failed load whatever body the server sent, or empty. Decoded
+    // from the page's bytes at each call.
     QString BodyText() const;
     // Empty after a good load, else a short reason for the user.
     QString FailureReason() const;
@@ -79,6 +85,7 @@ private:
     void complete(const QString& failureReason);
     void stayAlive();
     void checkGrowth();
+    QString bodyFailure() const;
 
     QNetworkAccessManager* m_network;
     QPointer<QNetworkReply> m_reply;
@@ -97,9 +104,12 @@ private:
     QByteArray m_contentType;
     int m_httpStatus = 0;
     QUrl m_pendingUrl;
+    std::unique_ptr<ContentDecoder> m_decoder; // from the first body bytes on
+    bool m_bodyDamaged = false;
 
     // The last load that ended.
-    QString m_bodyText;
+    QByteArray m_body;
+    QByteArray m_bodyContentType;
     QString m_failureReason;
     QUrl m_url;
     QUrl m_requestedUrl;

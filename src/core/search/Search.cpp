@@ -24,6 +24,7 @@ quint64 Search::start(SearchRequest request)
         return 0;
     request.id = ++m_lastId;
     m_current = request;
+    m_address = address;
     m_running = true;
     // A load still pending is given up here and reports nothing.
     m_loader.load(address);
@@ -33,7 +34,9 @@ quint64 Search::start(SearchRequest request)
 
 void Search::onPageLoaded(const LoadedPage& page)
 {
-    if (!m_running)
+    // The loader gives up an older load for a newer one; a page of anything
+    // else it was asked to load is none of this search's business.
+    if (!m_running || page.requestedUrl != m_address)
         return;
     m_running = false;
     const SearchRequest request = m_current;
@@ -41,6 +44,7 @@ void Search::onPageLoaded(const LoadedPage& page)
         emit searchBlocked(request, page.requestedUrl);
         return;
     }
+    // An error status, a body cut short: whatever markup came, no rows.
     if (!page.loaded()) {
         emit searchFailed(request, page.failureReason);
         return;

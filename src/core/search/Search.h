@@ -37,8 +37,8 @@ public:
 signals:
     void started(const sarnivo::SearchRequest& request, const QUrl& address);
     // The page loaded and was parsed; elapsedSeconds is what the parse took.
-    void resultsReady(const sarnivo::SearchRequest& request,
-                      const sarnivo::SearchResults& results, double elapsedSeconds);
+    void resultsReady(const sarnivo::SearchRequest& request, const sarnivo::SearchResults& results,
+                      double elapsedSeconds);
     // The page did not load; it gives no rows.
     void searchFailed(const sarnivo::SearchRequest& request, const QString& reason);
     // The engine answered with its check for a human; opening `address` in
@@ -50,6 +50,7 @@ private:
 
     PageLoader& m_loader;
     SearchRequest m_current;
+    QUrl m_address; // what m_current loads
     quint64 m_lastId = 0;
     bool m_running = false;
 };

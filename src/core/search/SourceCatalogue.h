@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QMetaType>
 #include <QString>
 
 namespace sarnivo {
@@ -49,3 +50,5 @@ QString MagnetSearchAddress(const QString& keyword);
 QString EncodeAddressKeyword(const QString& keyword);
 
 } // namespace sarnivo
+
+Q_DECLARE_METATYPE(sarnivo::SearchSource)

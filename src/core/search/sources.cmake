@@ -6,3 +6,7 @@ target_sources(sarnivo_core PRIVATE
   search/ParsePage.cpp search/ParsePage.h
   search/Search.cpp search/Search.h
   search/SearchCycle.cpp search/SearchCycle.h)
+target_sources(sarnivo_core PRIVATE search/ContentDecoder.cpp search/ContentDecoder.h)
+# The page loader undoes gzip and deflate itself, to tell a cut stream from a whole one.
+find_package(ZLIB REQUIRED)
+target_link_libraries(sarnivo_core PRIVATE ZLIB::ZLIB)

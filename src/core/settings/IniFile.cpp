@@ -4,10 +4,13 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QStringDecoder>
+#include <QStringEncoder>
 #include <QStringView>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,8 +33,7 @@ bool isBlank(QChar c)
     return c.unicode() < 0x80 && isBlank(char(c.unicode()));
 }
 
-template <typename View>
-View trimmedBlanks(View s)
+template <typename View> View trimmedBlanks(View s)
 {
     while (!s.isEmpty() && isBlank(s.front()))
         s = s.sliced(1);
@@ -50,8 +52,8 @@ enum class LineKind { Other, Section, Key };
 // One line of the file as offsets into its text.
 struct IniLine
 {
-    qsizetype end = 0;        // end of the line's text, before its line break
-    qsizetype next = 0;       // first byte of the next line
+    qsizetype end = 0;  // end of the line's text, before its line break
+    qsizetype next = 0; // first byte of the next line
     LineKind kind = LineKind::Other;
     QByteArrayView name;      // section or key name, blanks dropped
     qsizetype valueBegin = 0; // key lines: the value's first byte after the blanks behind '='
@@ -108,9 +110,9 @@ bool containsLineBreak(QStringView s)
 // Names that a header or key line can hold and give back unchanged.
 bool isStorableName(QStringView section, QStringView key)
 {
-    return !section.isEmpty() && !key.isEmpty() && !containsLineBreak(section)
-           && !containsLineBreak(key) && !section.contains(u']') && !key.contains(u'=')
-           && !key.startsWith(u';') && !key.startsWith(u'[');
+    return !section.isEmpty() && !key.isEmpty() && !containsLineBreak(section) &&
+           !containsLineBreak(key) && !section.contains(u']') && !key.contains(u'=') &&
+           !key.startsWith(u';') && !key.startsWith(u'[');
 }
 
 // Where a key is, or where it would go.
@@ -149,7 +151,7 @@ QByteArray lineBreakOf(QByteArrayView text)
 {
     const qsizetype lineFeed = text.indexOf('\n');
     return lineFeed > 0 && text.at(lineFeed - 1) == '\r' ? QByteArrayLiteral("\r\n")
-                                                          : QByteArrayLiteral("\n");
+                                                         : QByteArrayLiteral("\n");
 }
 
 // `text` ends with a line break; true when the line before it holds only blanks.
@@ -167,29 +169,103 @@ bool isQuotedByPair(QByteArrayView s)
 QByteArray storedValueText(const QString& value)
 {
     const QByteArray utf8 = value.toUtf8();
-    const bool quote = !value.isEmpty()
-                       && (isBlank(value.front()) || isBlank(value.back()) || isQuotedByPair(utf8));
+    const bool quote = !value.isEmpty() &&
+                       (isBlank(value.front()) || isBlank(value.back()) || isQuotedByPair(utf8));
     return quote ? '"' + utf8 + '"' : utf8;
 }
 
 enum class FileState { Read, Missing, Unreadable };
+
+// A settings file larger than this is no settings file of ours.
+constexpr qint64 kMaxFileBytes = 16ll * 1024 * 1024;
 
 FileState readFile(const QString& path, QByteArray& text)
 {
     // No path means no current directory to look in: that is a failure, not a missing file.
     if (path.isEmpty())
         return FileState::Unreadable;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Not blocking, so that a FIFO in the file's place cannot hang the
+    // window; only a regular file is read, never a device that has no end.
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
         // Only a file that is not there reads as missing; one we may not
         // open, or a folder in the way, is a failure.
-        struct stat info;
-        const bool missing = ::stat(QFile::encodeName(path).constData(), &info) != 0
-                             && (errno == ENOENT || errno == ENOTDIR);
-        return missing ? FileState::Missing : FileState::Unreadable;
+        return errno == ENOENT || errno == ENOTDIR ? FileState::Missing : FileState::Unreadable;
     }
-    text = file.readAll();
-    return file.error() == QFileDevice::NoError ? FileState::Read : FileState::Unreadable;
+    const auto closeFile = qScopeGuard([fd] { ::close(fd); });
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxFileBytes)
+        return FileState::Unreadable;
+    // One byte past the limit at most, in case the file grows meanwhile.
+    text.resize(qsizetype(info.st_size) + 1);
+    qsizetype got = 0;
+    while (got <= kMaxFileBytes) {
+        if (got == text.size())
+            text.resize(qMin<qsizetype>(text.size() * 2, kMaxFileBytes + 1));
+        const ssize_t n = ::read(fd, text.data() + got, size_t(text.size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return FileState::Unreadable;
+        if (n == 0)
+            break;
+        got += n;
+    }
+    if (got > kMaxFileBytes)
+        return FileState::Unreadable;
+    text.truncate(got);
+    return FileState::Read;
+}
+
+// Notepad's "Unicode": UTF-16 after its byte order mark. Such a file is
+// read and written in UTF-16 with its own mark; any other is taken as UTF-8.
+enum class FileEncoding { Utf8, Utf16LE, Utf16BE };
+
+constexpr QByteArrayView kUtf16LEBom("\xFF\xFE");
+constexpr QByteArrayView kUtf16BEBom("\xFE\xFF");
+
+FileEncoding encodingOf(QByteArrayView bytes)
+{
+    if (bytes.startsWith(kUtf16LEBom))
+        return FileEncoding::Utf16LE;
+    if (bytes.startsWith(kUtf16BEBom))
+        return FileEncoding::Utf16BE;
+    return FileEncoding::Utf8;
+}
+
+// The file's text as the INI functions take it: UTF-8.
+QByteArray toUtf8Text(const QByteArray& bytes, FileEncoding encoding)
+{
+    if (encoding == FileEncoding::Utf8)
+        return bytes;
+    QStringDecoder decoder(encoding == FileEncoding::Utf16LE ? QStringDecoder::Utf16LE
+                                                             : QStringDecoder::Utf16BE);
+    const QString text = decoder(QByteArrayView(bytes).sliced(2));
+    return text.toUtf8();
+}
+
+QByteArray fromUtf8Text(const QByteArray& text, FileEncoding encoding)
+{
+    if (encoding == FileEncoding::Utf8)
+        return text;
+    QStringEncoder encoder(encoding == FileEncoding::Utf16LE ? QStringEncoder::Utf16LE
+                                                             : QStringEncoder::Utf16BE);
+    const QByteArray bom =
+        (encoding == FileEncoding::Utf16LE ? kUtf16LEBom : kUtf16BEBom).toByteArray();
+    return bom + QByteArray(encoder(decodeUtf8(text)));
+}
+
+// The settings file's text in UTF-8, whatever it is stored in.
+FileState readText(const QString& path, QByteArray& text, FileEncoding* encoding = nullptr)
+{
+    QByteArray bytes;
+    const FileState state = readFile(path, bytes);
+    const FileEncoding found = encodingOf(bytes);
+    if (encoding)
+        *encoding = found;
+    text = toUtf8Text(bytes, found);
+    return state;
 }
 
 bool replaceFile(const QString& path, const QByteArray& text)
@@ -212,8 +288,7 @@ bool replaceFile(const QString& path, const QByteArray& text)
 
 } // namespace
 
-std::optional<QString> FindIniValue(QByteArrayView text, const QString& section,
-                                    const QString& key)
+std::optional<QString> FindIniValue(QByteArrayView text, const QString& section, const QString& key)
 {
     const QStringView sectionName = trimmedBlanks(QStringView(section));
     const QStringView keyName = trimmedBlanks(QStringView(key));
@@ -269,7 +344,7 @@ QString ReadIniFileStr(const QString& path, const QString& section, const QStrin
                        const QString& defaultValue)
 {
     QByteArray text;
-    switch (readFile(path, text)) {
+    switch (readText(path, text)) {
     case FileState::Unreadable:
         return QString();
     case FileState::Missing:
@@ -284,7 +359,7 @@ int ReadIniFileInt(const QString& path, const QString& section, const QString& k
                    int defaultValue)
 {
     QByteArray text;
-    switch (readFile(path, text)) {
+    switch (readText(path, text)) {
     case FileState::Unreadable:
         return -1;
     case FileState::Missing:
@@ -300,10 +375,20 @@ bool WriteIniFileStr(const QString& path, const QString& section, const QString&
                      const QString& value)
 {
     QByteArray text;
-    if (readFile(path, text) == FileState::Unreadable)
+    FileEncoding encoding = FileEncoding::Utf8;
+    if (readText(path, text, &encoding) == FileState::Unreadable)
         return false;
     const std::optional<QByteArray> updated = SetIniValue(text, section, key, value);
-    return updated && replaceFile(path, *updated);
+    return updated && replaceFile(path, fromUtf8Text(*updated, encoding));
+}
+
+std::optional<QString> FindIniFileValue(const QString& path, const QString& section,
+                                        const QString& key)
+{
+    QByteArray text;
+    if (readText(path, text) != FileState::Read)
+        return std::nullopt;
+    return FindIniValue(text, section, key);
 }
 
 } // namespace sarnivo

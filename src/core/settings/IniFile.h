@@ -12,7 +12,11 @@ namespace sarnivo {
 // Config.ini edited by hand behaves the same as on that platform.
 //
 // - Text is UTF-8. A UTF-8 byte order mark at the start is skipped on read
-//   and kept on write; bytes that are not UTF-8 are kept as they are.
+//   and kept on write; bytes that are not UTF-8 are kept as they are. A file
+//   that starts with a UTF-16 byte order mark (FF FE or FE FF, Notepad's
+//   "Unicode") is UTF-16 of that byte order, and is written back so.
+// - Only a regular file of at most 16 MiB is read or replaced; anything
+//   else in its place (a folder, a FIFO, a device) cannot be read.
 // - Lines end at "\n"; a "\r" before it belongs to the line break. A write
 //   uses the file's own line break (the first one in the file), "\n" in a new
 //   file.
@@ -55,6 +59,11 @@ QString ReadIniFileStr(const QString& path, const QString& section, const QStrin
                        const QString& defaultValue);
 int ReadIniFileInt(const QString& path, const QString& section, const QString& key,
                    int defaultValue);
+
+// The key's value in the file at `path`; nullopt when the file is missing or
+// cannot be read, or holds no such key.
+std::optional<QString> FindIniFileValue(const QString& path, const QString& section,
+                                        const QString& key);
 
 // Writes a new file beside the old one, synced to disk, and renames it over
 // the old one, so a crash or a full disk leaves the old file or the new one,

@@ -1,6 +1,7 @@
 #include "WindowOptions.h"
 
 #include "settings/IniFile.h"
+#include "settings/IntegerText.h"
 
 namespace sarnivo {
 
@@ -19,8 +20,9 @@ WindowOptions::WindowOptions(QString settingsPath) : m_path(std::move(settingsPa
 
 bool WindowOptions::stayOnTop() const
 {
-    // Exactly "1" is yes; no file, no section or no key counts as "1".
-    return ReadIniFileStr(m_path, kSection, kOnTopKey, kYes) == kYes;
+    // Exactly "1" is yes; no file, no section or no key counts as "1", and
+    // so does a file that cannot be read.
+    return FindIniFileValue(m_path, kSection, kOnTopKey).value_or(kYes) == kYes;
 }
 
 bool WindowOptions::setStayOnTop(bool onTop)
@@ -30,7 +32,7 @@ bool WindowOptions::setStayOnTop(bool onTop)
 
 bool WindowOptions::doubleClickOpens() const
 {
-    return ReadIniFileStr(m_path, kSection, kDoubleClickKey, kYes) == kYes;
+    return FindIniFileValue(m_path, kSection, kDoubleClickKey).value_or(kYes) == kYes;
 }
 
 bool WindowOptions::setDoubleClickOpens(bool doubleClick)
@@ -40,8 +42,10 @@ bool WindowOptions::setDoubleClickOpens(bool doubleClick)
 
 int WindowOptions::skin() const
 {
-    // An unreadable file gives -1, which names no skin.
-    const int number = ReadIniFileInt(m_path, kSection, kSkinKey, 1);
+    // No file, an unreadable one, no key or a value that is no integer
+    // gives the first skin; an integer out of range names none.
+    const std::optional<QString> text = FindIniFileValue(m_path, kSection, kSkinKey);
+    const int number = text ? ParseIntegerText(*text).value_or(1) : 1;
     return number >= 1 && number <= kSkinCount ? number : 0;
 }
 

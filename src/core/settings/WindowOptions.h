@@ -6,8 +6,9 @@ namespace sarnivo {
 
 // The window's three options as Config.ini keeps them in section [Main]:
 // OnTop and isDoubleClickOpen ("1" means yes, any other text no; a missing
-// key means yes) and Skin (1 to 5). Each setter writes at once and says
-// whether the value could be stored.
+// key means yes) and Skin (1 to 5). A file that is missing or cannot be read
+// gives the defaults: on top, double-click opens, skin 1. Each setter writes
+// at once and says whether the value could be stored.
 class WindowOptions
 {
 public:
@@ -25,7 +26,7 @@ public:
     bool setDoubleClickOpens(bool doubleClick);
 
     // The stored skin, 1 to kSkinCount; 0 when the file names none of them
-    // (the window then keeps the skin it wears). 1 without the file.
+    // (the window then keeps the skin it wears). 1 without the file or key.
     int skin() const;
     bool setSkin(int number);
 

@@ -1,0 +1,181 @@
+#include "results/ResultsModel.h"
+
+#include <QAbstractItemModelTester>
+#include <QLocale>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+using namespace sarnivo;
+
+namespace {
+
+// The model's cells, row by row, in the order of its columns.
+QList<QStringList> cells(const ResultsModel& model)
+{
+    QList<QStringList> rows;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        QStringList cellsOfRow;
+        for (int column = 0; column < model.columnCount(); ++column)
+            cellsOfRow.append(model.data(model.index(row, column)).toString());
+        rows.append(cellsOfRow);
+    }
+    return rows;
+}
+
+} // namespace
+
+class TestResultsModel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+
+    void rows_numberOnlyTheLinkedOnes_data();
+    void rows_numberOnlyTheLinkedOnes();
+    void headers_nameNumberAndTitleOnly();
+    void cells_areReadOnlyAndOutsideGiveNothing();
+    void setResults_replacesEveryRowAtOnce();
+    void foundCount_data();
+    void foundCount();
+    void elapsed_data();
+    void elapsed();
+};
+
+void TestResultsModel::cleanup()
+{
+    QLocale::setDefault(QLocale::c());
+}
+
+void TestResultsModel::rows_numberOnlyTheLinkedOnes_data()
+{
+    QTest::addColumn<SearchResults>("results");
+    QTest::addColumn<QList<QStringList>>("expected"); // number, title, link
+
+    QTest::newRow("none") << SearchResults() << QList<QStringList>();
+    QTest::newRow("all linked") << SearchResults{{u"a"_s, u"http://x/1"_s},
+                                                 {u"b"_s, u"http://x/2"_s}}
+                                << QList<QStringList>{{u"1"_s, u"a"_s, u"http://x/1"_s},
+                                                      {u"2"_s, u"b"_s, u"http://x/2"_s}};
+    // The number is the row's place in the list, shown only where opening
+    // the row leads somewhere.
+    QTest::newRow("a title without a link between")
+        << SearchResults{{u"a"_s, u"http://x/1"_s}, {u"b"_s, QString()}, {u"c"_s, u"http://x/3"_s}}
+        << QList<QStringList>{{u"1"_s, u"a"_s, u"http://x/1"_s},
+                              {QString(), u"b"_s, QString()},
+                              {u"3"_s, u"c"_s, u"http://x/3"_s}};
+    QTest::newRow("empty title, with a link")
+        << SearchResults{{QString(), u"magnet:?xt=urn:btih:1"_s}}
+        << QList<QStringList>{{u"1"_s, QString(), u"magnet:?xt=urn:btih:1"_s}};
+}
+
+void TestResultsModel::rows_numberOnlyTheLinkedOnes()
+{
+    QFETCH(SearchResults, results);
+    QFETCH(QList<QStringList>, expected);
+
+    ResultsModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.setResults(results);
+
+    QCOMPARE(model.columnCount(), int(ResultsModel::ColumnCount));
+    QCOMPARE(cells(model), expected);
+    QCOMPARE(model.results(), results);
+    for (int row = 0; row < model.rowCount(); ++row)
+        QCOMPARE(model.link(row), results.at(row).link);
+}
+
+void TestResultsModel::headers_nameNumberAndTitleOnly()
+{
+    ResultsModel model;
+    QCOMPARE(model.headerData(ResultsModel::NumberColumn, Qt::Horizontal).toString(), u"序号"_s);
+    QCOMPARE(model.headerData(ResultsModel::TitleColumn, Qt::Horizontal).toString(), u"资源名称"_s);
+    QCOMPARE(model.headerData(ResultsModel::LinkColumn, Qt::Horizontal).toString(), QString());
+    QVERIFY(
+        !model.headerData(ResultsModel::TitleColumn, Qt::Horizontal, Qt::DecorationRole).isValid());
+}
+
+void TestResultsModel::cells_areReadOnlyAndOutsideGiveNothing()
+{
+    ResultsModel model;
+    model.setResults({{u"a"_s, u"http://x/1"_s}});
+    const QModelIndex title = model.index(0, ResultsModel::TitleColumn);
+
+    QCOMPARE(model.flags(title),
+             Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren);
+    QVERIFY(!model.setData(title, u"edited"_s));
+    QCOMPARE(model.data(title).toString(), u"a"_s);
+    QVERIFY(!model.index(1, 0).isValid());
+    QCOMPARE(model.link(1), QString());
+    QCOMPARE(model.link(-1), QString());
+    // A table: nothing hangs below a row.
+    QCOMPARE(model.rowCount(title), 0);
+    QCOMPARE(model.columnCount(title), 0);
+}
+
+void TestResultsModel::setResults_replacesEveryRowAtOnce()
+{
+    ResultsModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+
+    model.setResults({{u"a"_s, u"l1"_s}, {u"b"_s, u"l2"_s}, {u"c"_s, QString()}});
+    model.setResults({{u"d"_s, QString()}});
+    QCOMPARE(cells(model), (QList<QStringList>{{QString(), u"d"_s, QString()}}));
+    model.setResults({});
+
+    QCOMPARE(model.rowCount(), 0);
+    QCOMPARE(reset.count(), 3);
+}
+
+void TestResultsModel::foundCount_data()
+{
+    QTest::addColumn<qsizetype>("count");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("twelve") << qsizetype(12) << u"找到 12 条结果"_s;
+    QTest::newRow("zero") << qsizetype(0) << u"找到 0 条结果"_s;
+    QTest::newRow("no grouping") << qsizetype(12345) << u"找到 12345 条结果"_s;
+}
+
+void TestResultsModel::foundCount()
+{
+    QFETCH(qsizetype, count);
+    QFETCH(QString, text);
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    QCOMPARE(FoundCountText(count), text);
+}
+
+void TestResultsModel::elapsed_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<QString>("text");
+    const QLocale c(QLocale::C);
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const QLocale arabic(QLocale::Arabic, QLocale::Egypt);
+    QTest::newRow("rounds up") << c << 0.456 << u"用时 0.46 秒"_s;
+    QTest::newRow("keeps two decimals") << c << 1234.5 << u"用时 1234.50 秒"_s;
+    QTest::newRow("zero") << c << 0.0 << u"用时 0.00 秒"_s;
+    QTest::newRow("milliseconds") << c << 0.004 << u"用时 0.00 秒"_s;
+    QTest::newRow("english has no grouping") << english << 1234.5 << u"用时 1234.50 秒"_s;
+    QTest::newRow("decimal comma") << german << 0.456 << u"用时 0,46 秒"_s;
+    QTest::newRow("decimal comma, no grouping") << german << 1234.5 << u"用时 1234,50 秒"_s;
+    // Only the separator comes from the locale; the digits stay ASCII.
+    QTest::newRow("native digits not used")
+        << arabic << 1.25 << u"用时 1"_s + arabic.decimalPoint() + u"25 秒"_s;
+}
+
+void TestResultsModel::elapsed()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(double, seconds);
+    QFETCH(QString, text);
+    QLocale::setDefault(locale);
+    QCOMPARE(ElapsedText(seconds), text);
+}
+
+QTEST_GUILESS_MAIN(TestResultsModel)
+#include "tst_resultsmodel.moc"
