@@ -1,0 +1,3 @@
+target_sources(sarnivo_core PRIVATE
+  sources/ListSource.cpp sources/ListSource.h
+  sources/SourcesFile.cpp sources/SourcesFile.h)
