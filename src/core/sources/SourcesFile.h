@@ -12,6 +12,20 @@
 
 namespace sarnivo {
 
+// sources.json, beside Config.ini, lets users add a source or mend one
+// without a new build. A JSON array (or an object whose "sources" is one) of:
+//   {"name": "百度网盘", "kind": "site", "domain": "pan.example.com"}
+//       a site searched through the engines; a built-in caption is replaced
+//       in place, any other name is added after the built-in sources;
+//   {"name": "...", "url": "https://host[:port]", "mirrors": ["https://..."],
+//    "paths": {"preset": "/search/{k}/{p}"},
+//    "xpath": {"group": "//tr", "name": "./td[1]/a", "magnet": "./td[2]/a/@href",
+//              "size": "./td[3]", "date": "./td[4]"}}
+//       a site read from its own list pages, in the shape of the rule files
+//       magnet search tools share ("link" may stand for "magnet"; paths may
+//       also be a list or one text; without "preset" the first path written
+//       is used). Other keys are ignored.
+
 // How a source is searched.
 enum class SourceType {
     Site,          // the web search engines, restricted to the source's domain
