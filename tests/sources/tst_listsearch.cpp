@@ -77,8 +77,7 @@ void TestListSearch::failedBase_nextMirrorAnswers()
     TestHttpServer good([](const HttpRequest&, HttpResponse& out) {
         out = HttpResponse::html(ReadTestData("sources-cards.html"), "text/html; charset=utf-8");
     });
-    const QUrl first =
-        failure == Failure::Refused ? TestHttpServer::refusedUrl() : bad.url();
+    const QUrl first = failure == Failure::Refused ? TestHttpServer::refusedUrl() : bad.url();
 
     ListSearch search(&m_network);
     search.setTimeouts(1'000, 5'000);

@@ -1,6 +1,5 @@
 #include "TestData.h"
 
-#include "search/LoadedPage.h"
 #include "sources/ListSource.h"
 #include "sources/SourcesFile.h"
 
@@ -28,9 +27,6 @@ private slots:
     void addressOfEachBase_data();
     void addressOfEachBase();
     void blankKeyword_noAddress();
-
-    void nextMirror_data();
-    void nextMirror();
 };
 
 namespace {
@@ -74,8 +70,9 @@ void TestListSource::parseListPage_data()
     // without a magnet and the one with a script address give no row; a
     // missing size is empty.
     QTest::newRow("cards, magnets in attributes")
-        << test::ReadTestData("sources-pasted-rule.json") << test::ReadTestData("sources-cards.html")
-        << QByteArray("text/html; charset=utf-8") << cardsUrl
+        << test::ReadTestData("sources-pasted-rule.json")
+        << test::ReadTestData("sources-cards.html") << QByteArray("text/html; charset=utf-8")
+        << cardsUrl
         << QList<ListRow>{
                {u"Ubuntu 22.04 Desktop amd64"_s,
                 u"magnet:?xt=urn:btih:0123456789abcdef0123456789abcdef01234567&dn=ubuntu"_s,
@@ -111,13 +108,13 @@ void TestListSource::parseListPage_data()
                       "<table class='torrents'><tr><td class='name'>"
                       "<a href='t/9.html'>Nine</a></td><td>9 MB</td><td>d</td></tr></table>")
         << QByteArray("text/html") << tableUrl
-        << QList<ListRow>{{u"Nine"_s, u"https://files.example.org/bt/t/9.html"_s, u"9 MB"_s,
-                           u"d"_s}};
+        << QList<ListRow>{
+               {u"Nine"_s, u"https://files.example.org/bt/t/9.html"_s, u"9 MB"_s, u"d"_s}};
 
     QTest::newRow("group matches nothing")
         << test::ReadTestData("sources-pasted-rule.json")
-        << test::ReadTestData("sources-table-gbk.html")
-        << QByteArray("text/html; charset=GBK") << tableUrl << QList<ListRow>();
+        << test::ReadTestData("sources-table-gbk.html") << QByteArray("text/html; charset=GBK")
+        << tableUrl << QList<ListRow>();
 }
 
 void TestListSource::parseListPage()
@@ -143,9 +140,9 @@ void TestListSource::keywordEncoding_data()
     QTest::addColumn<QString>("pathTemplate");
     QTest::addColumn<QString>("keyword");
 
-    const QStringList keywords = {u"a/b"_s, u"C#"_s,       u"100%"_s,     u"a&b=c"_s,
-                                  u"a+b"_s, u"why?"_s,     u"流浪地球"_s, u"two words"_s,
-                                  u"%41"_s, u".."_s,        u"x;y,z"_s};
+    const QStringList keywords = {u"a/b"_s, u"C#"_s,   u"100%"_s,     u"a&b=c"_s,
+                                  u"a+b"_s, u"why?"_s, u"流浪地球"_s, u"two words"_s,
+                                  u"%41"_s, u".."_s,   u"x;y,z"_s};
     for (const QString& keyword : keywords) {
         QTest::addRow("path: %s", qPrintable(keyword)) << u"/search/{k}/{p}.html"_s << keyword;
         QTest::addRow("query: %s", qPrintable(keyword))
@@ -228,36 +225,6 @@ void TestListSource::blankKeyword_noAddress()
     rule.baseUrl = QUrl(u"https://list.example.com"_s);
     rule.pathTemplate = u"/s/{k}"_s;
     QVERIFY(ListSourceAddress(rule, rule.baseUrl, u" \t "_s).isEmpty());
-}
-
-void TestListSource::nextMirror_data()
-{
-    QTest::addColumn<int>("httpStatus");
-    QTest::addColumn<QString>("failureReason");
-    QTest::addColumn<QByteArray>("body");
-    QTest::addColumn<bool>("tryNext");
-
-    QTest::newRow("connection refused") << 0 << u"Connection refused"_s << QByteArray() << true;
-    QTest::newRow("TLS failure") << 0 << u"SSL handshake failed"_s << QByteArray() << true;
-    QTest::newRow("HTTP 503") << 503 << u"HTTP 503"_s << QByteArray("busy") << true;
-    QTest::newRow("page without rows") << 200 << QString() << QByteArray("<p>0 results</p>")
-                                       << false;
-}
-
-void TestListSource::nextMirror()
-{
-    QFETCH(int, httpStatus);
-    QFETCH(QString, failureReason);
-    QFETCH(QByteArray, body);
-    QFETCH(bool, tryNext);
-
-    LoadedPage page;
-    page.requestedUrl = QUrl(u"https://a.example.com/s/x"_s);
-    page.finalUrl = page.requestedUrl;
-    page.httpStatus = httpStatus;
-    page.failureReason = failureReason;
-    page.body = body;
-    QCOMPARE(ShouldTryNextMirror(page), tryNext);
 }
 
 QTEST_GUILESS_MAIN(TestListSource)

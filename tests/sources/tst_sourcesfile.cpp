@@ -140,7 +140,8 @@ void TestSourcesFile::replaceBuiltIn_data()
     QTest::addColumn<QStringList>("addresses");
 
     QTest::newRow("site moved to another domain")
-        << QByteArray(R"json({"name": "电影天堂", "kind": "site", "domain": "DYTT.example.net"})json")
+        << QByteArray(
+               R"json({"name": "电影天堂", "kind": "site", "domain": "DYTT.example.net"})json")
         << u"电影天堂"_s << SourceType::Site << QStringList{u"dytt.example.net"_s};
     QTest::newRow("magnet source read from a list site")
         << QByteArray(R"json({"name": "电影磁力下载", "url": "https://bt.example.com",
@@ -215,7 +216,8 @@ void TestSourcesFile::badEntries_data()
     };
     // The bad entry stands second, after the good one.
     const QString at = u"sources.json 第 2 项（名称 \"坏\"）："_s;
-    QTest::newRow("not an object") << QByteArray(R"json("坏")json") << u"sources.json 第 2 项：不是对象"_s;
+    QTest::newRow("not an object")
+        << QByteArray(R"json("坏")json") << u"sources.json 第 2 项：不是对象"_s;
     QTest::newRow("no name") << QByteArray(R"json({"url": "https://x.example"})json")
                              << u"sources.json 第 2 项：缺少 name"_s;
     QTest::newRow("blank name") << QByteArray(R"json({"name": "  ", "kind": "site"})json")
@@ -225,23 +227,25 @@ void TestSourcesFile::badEntries_data()
         << u"sources.json 第 2 项：name 含有控制字符"_s;
     QTest::newRow("no url") << QByteArray(R"json({"name": "坏", "paths": ["/s/{k}"]})json")
                             << at + u"缺少 url"_s;
-    QTest::newRow("url not http")
-        << QByteArray(R"json({"name": "坏", "url": "ftp://bad.example", "paths": ["/s/{k}"]})json")
-        << at + u"url \"ftp://bad.example\" 不是 http 或 https 地址"_s;
+    QTest::newRow("url not http") << QByteArray(
+        R"json({"name": "坏", "url": "ftp://bad.example", "paths": ["/s/{k}"]})json")
+                                  << at + u"url \"ftp://bad.example\" 不是 http 或 https 地址"_s;
     QTest::newRow("url with a query")
-        << QByteArray(R"json({"name": "坏", "url": "https://bad.example/?q=1", "paths": ["/{k}"]})json")
+        << QByteArray(
+               R"json({"name": "坏", "url": "https://bad.example/?q=1", "paths": ["/{k}"]})json")
         << at + u"url \"https://bad.example/?q=1\" 不是 http 或 https 地址"_s;
-    QTest::newRow("no paths") << QByteArray(R"json({"name": "坏", "url": "https://bad.example"})json")
+    QTest::newRow("no paths") << QByteArray(
+        R"json({"name": "坏", "url": "https://bad.example"})json")
                               << at + u"缺少 paths"_s;
-    QTest::newRow("empty paths")
-        << QByteArray(R"json({"name": "坏", "url": "https://bad.example", "paths": {}})json")
-        << at + u"paths 中没有搜索路径"_s;
+    QTest::newRow("empty paths") << QByteArray(
+        R"json({"name": "坏", "url": "https://bad.example", "paths": {}})json")
+                                 << at + u"paths 中没有搜索路径"_s;
     QTest::newRow("path without keyword")
         << QByteArray(R"json({"name": "坏", "url": "https://bad.example", "paths": ["/s/%s"]})json")
         << at + u"搜索路径 \"/s/%s\" 不含关键词位置 {k}"_s;
-    QTest::newRow("no xpath")
-        << QByteArray(R"json({"name": "坏", "url": "https://bad.example", "paths": ["/s/{k}"]})json")
-        << at + u"缺少 xpath"_s;
+    QTest::newRow("no xpath") << QByteArray(
+        R"json({"name": "坏", "url": "https://bad.example", "paths": ["/s/{k}"]})json")
+                              << at + u"缺少 xpath"_s;
     QTest::newRow("no group") << list(R"json({"name": "a", "magnet": "a/@href"})json")
                               << at + u"缺少 xpath.group"_s;
     QTest::newRow("no title") << list(R"json({"group": "//li", "magnet": "a/@href"})json")
@@ -257,8 +261,8 @@ void TestSourcesFile::badEntries_data()
     QTest::newRow("date does not compile")
         << list(R"json({"group": "//li", "name": "a", "magnet": "a/@href", "date": "span)"})json")
         << at + u"xpath.date \"span)\" 不是有效的 XPath"_s;
-    QTest::newRow("site without domain") << QByteArray(R"json({"name": "坏", "kind": "site"})json")
-                                         << at + u"缺少 domain"_s;
+    QTest::newRow("site without domain")
+        << QByteArray(R"json({"name": "坏", "kind": "site"})json") << at + u"缺少 domain"_s;
     QTest::newRow("domain that would change the engine's query")
         << QByteArray(R"json({"name": "坏", "kind": "site", "domain": "a.example&rn=1"})json")
         << at + u"domain \"a.example&rn=1\" 不是有效的域名"_s;
@@ -304,20 +308,18 @@ void TestSourcesFile::files_data()
     QTest::addColumn<QStringList>("added");
     QTest::addColumn<QStringList>("messages");
 
-    QTest::newRow("missing: no error") << false << QByteArray() << QStringList()
-                                       << QStringList();
+    QTest::newRow("missing: no error") << false << QByteArray() << QStringList() << QStringList();
     QTest::newRow("a directory") << true << QByteArray() << QStringList()
                                  << QStringList{u"sources.json 不是普通文件，未读取"_s};
-    QTest::newRow("byte order mark") << false << "\xEF\xBB\xBF[" + kGoodEntry + ']'
-                                     << QStringList{u"好站"_s} << QStringList();
+    QTest::newRow("byte order mark")
+        << false << "\xEF\xBB\xBF[" + kGoodEntry + ']' << QStringList{u"好站"_s} << QStringList();
     QTest::newRow("empty file") << false << QByteArray("") << QStringList()
                                 << QStringList{u"sources.json 不是有效的 JSON："_s};
     QTest::newRow("object without sources")
         << false << QByteArray(R"json({"rules": []})json") << QStringList()
         << QStringList{u"sources.json 应是来源的数组，或带 sources 数组的对象"_s};
     QTest::newRow("bad mirror: the rest of the entry loads")
-        << false
-        << QByteArray(R"json([{"name": "镜像", "url": "https://a.example",
+        << false << QByteArray(R"json([{"name": "镜像", "url": "https://a.example",
                            "mirrors": ["https://b.example", "b.example", 7],
                            "paths": ["/s/{k}"],
                            "xpath": {"group": "//li", "name": "a", "link": "a/@href"}}])json")
@@ -326,10 +328,9 @@ void TestSourcesFile::files_data()
                        "不是 http 或 https 地址，已忽略"_s,
                        u"sources.json 第 1 项（名称 \"镜像\"）：mirrors 中的 \"\" "
                        "不是 http 或 https 地址，已忽略"_s};
-    QTest::newRow("too big")
-        << false
-        << '[' + kGoodEntry + ',' + QByteArray(SourcesFileLimit(), ' ') + ']' << QStringList()
-        << QStringList{u"sources.json 大于 4 MiB，未读取"_s};
+    QTest::newRow("too big") << false
+                             << '[' + kGoodEntry + ',' + QByteArray(SourcesFileLimit(), ' ') + ']'
+                             << QStringList() << QStringList{u"sources.json 大于 4 MiB，未读取"_s};
 }
 
 // What LoadSources makes of the file in the working directory.

@@ -4,6 +4,7 @@
 #include "search/LoadedPage.h"
 #include "search/SourceCatalogue.h"
 
+#include <libxml/parser.h>
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
 
@@ -71,8 +72,7 @@ QList<QUrl> ListSourceBases(const ListRule& rule)
     return bases;
 }
 
-QUrl ListSourceAddress(const ListRule& rule, const QUrl& baseUrl, const QString& keyword,
-                       int page)
+QUrl ListSourceAddress(const ListRule& rule, const QUrl& baseUrl, const QString& keyword, int page)
 {
     const QString trimmed = SearchKeyword(keyword);
     if (trimmed.isEmpty() || !baseUrl.isValid())
@@ -86,8 +86,7 @@ QUrl ListSourceAddress(const ListRule& rule, const QUrl& baseUrl, const QString&
     if (!path.startsWith(u'/'))
         path.prepend(u'/');
 
-    QString base = baseUrl.toString(QUrl::FullyEncoded | QUrl::RemoveQuery
-                                    | QUrl::RemoveFragment);
+    QString base = baseUrl.toString(QUrl::FullyEncoded | QUrl::RemoveQuery | QUrl::RemoveFragment);
     while (base.endsWith(u'/'))
         base.chop(1);
     return QUrl(base + path);
@@ -114,8 +113,8 @@ QList<ListRow> ParseListPage(const ListRule& rule, QByteArrayView pageBytes,
         const QString title = field(rule.titleXPath, group);
         if (link.isEmpty() || title.isEmpty())
             continue; // a header row, an advert: nothing to open or nothing to show
-        rows.append(ListRow{title, link, field(rule.sizeXPath, group),
-                            field(rule.dateXPath, group)});
+        rows.append(
+            ListRow{title, link, field(rule.sizeXPath, group), field(rule.dateXPath, group)});
     }
     return rows;
 }
@@ -129,6 +128,12 @@ bool IsValidXPath(const QString& xpath)
 {
     if (xpath.trimmed().isEmpty())
         return false;
+    // Once per process, before any thread uses libxml2 (as HtmlDocument does).
+    static const bool initialised = [] {
+        xmlInitParser();
+        return true;
+    }();
+    (void)initialised;
     xmlXPathContextPtr context = xmlXPathNewContext(nullptr);
     if (!context)
         return false;

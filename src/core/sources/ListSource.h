@@ -19,11 +19,11 @@ struct ListRule
     QList<QUrl> mirrors;  // the same site elsewhere, tried in order after baseUrl
     QString pathTemplate; // path and query, {k} for the keyword, {p} for the page
 
-    QString groupXPath;   // one node per result
-    QString titleXPath;   // from the group node
-    QString linkXPath;    // from the group node: an attribute or a text
-    QString sizeXPath;    // optional
-    QString dateXPath;    // optional
+    QString groupXPath; // one node per result
+    QString titleXPath; // from the group node
+    QString linkXPath;  // from the group node: an attribute or a text
+    QString sizeXPath;  // optional
+    QString dateXPath;  // optional
 
     friend bool operator==(const ListRule&, const ListRule&) = default;
 };

@@ -69,7 +69,7 @@ private:
         return QJsonDocument::fromJson(token).array().at(0).toString();
     }
 
-    template<typename OnMember>
+    template <typename OnMember>
     void forEachMember(OnMember onMember)
     {
         ++m_i; // '{'
@@ -177,8 +177,7 @@ std::optional<QUrl> baseAddress(const QString& text)
 {
     QUrl url(text.trimmed(), QUrl::StrictMode);
     if (!url.isValid() || (url.scheme() != u"http" && url.scheme() != u"https")
-        || url.host().isEmpty() || url.hasQuery() || url.hasFragment()
-        || !url.userInfo().isEmpty())
+        || url.host().isEmpty() || url.hasQuery() || url.hasFragment() || !url.userInfo().isEmpty())
         return std::nullopt;
     QString path = url.path(QUrl::FullyEncoded);
     while (path.endsWith(u'/'))
@@ -197,8 +196,8 @@ bool isDomain(const QString& domain)
     if (ace.isEmpty())
         return false;
     for (const char c : ace) {
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
-              || c == '-' || c == '.'))
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-'
+              || c == '.'))
             return false;
     }
     return !ace.contains("..");
@@ -229,8 +228,8 @@ QString pathTemplateOf(const QJsonValue& paths, const QStringList& keysInOrder)
 struct EntryResult
 {
     std::optional<ConfiguredSource> source;
-    QString error;         // why the entry is left out
-    QStringList warnings;  // what was left out of a loaded entry
+    QString error;        // why the entry is left out
+    QStringList warnings; // what was left out of a loaded entry
 };
 
 EntryResult siteEntry(const QJsonObject& entry, ConfiguredSource source)
@@ -266,10 +265,10 @@ EntryResult listEntry(const QJsonObject& entry, ConfiguredSource source,
         return {std::nullopt, u"paths 中没有搜索路径"_s, {}};
     if (!rule.pathTemplate.contains(u"{k}"_s))
         return {std::nullopt,
-                u"搜索路径 "_s + quoted(rule.pathTemplate) + u" 不含关键词位置 {k}"_s, {}};
-    if (!ListSourceAddress(rule, rule.baseUrl, u"k"_s).isValid())
-        return {std::nullopt, u"搜索路径 "_s + quoted(rule.pathTemplate) + u" 不能组成地址"_s,
+                u"搜索路径 "_s + quoted(rule.pathTemplate) + u" 不含关键词位置 {k}"_s,
                 {}};
+    if (!ListSourceAddress(rule, rule.baseUrl, u"k"_s).isValid())
+        return {std::nullopt, u"搜索路径 "_s + quoted(rule.pathTemplate) + u" 不能组成地址"_s, {}};
 
     const QJsonObject xpath = entry.value(u"xpath"_s).toObject();
     if (xpath.isEmpty())
@@ -297,13 +296,13 @@ EntryResult listEntry(const QJsonObject& entry, ConfiguredSource source,
     for (const auto& [key, expression] : expressions) {
         if (!expression.isEmpty() && !IsValidXPath(expression))
             return {std::nullopt,
-                    u"xpath."_s + key + u" "_s + quoted(expression) + u" 不是有效的 XPath"_s, {}};
+                    u"xpath."_s + key + u" "_s + quoted(expression) + u" 不是有效的 XPath"_s,
+                    {}};
     }
 
     // A bad mirror costs only itself: the site is still found at its url.
     const QJsonValue mirrors = entry.value(u"mirrors"_s);
-    const QJsonArray mirrorList =
-        mirrors.isString() ? QJsonArray{mirrors} : mirrors.toArray();
+    const QJsonArray mirrorList = mirrors.isString() ? QJsonArray{mirrors} : mirrors.toArray();
     for (const QJsonValue& mirror : mirrorList) {
         const QString text = mirror.toString().trimmed();
         const std::optional<QUrl> address = baseAddress(text);
@@ -332,13 +331,14 @@ EntryResult parseEntry(const QJsonValue& value, const QStringList& pathKeys)
         return {std::nullopt, u"name 含有控制字符"_s, {}};
 
     const QString kind = textOf(entry, u"kind"_s).toLower();
-    if (kind == u"site" || (kind.isEmpty() && !entry.contains(u"url"_s)
-                            && entry.contains(u"domain"_s)))
+    if (kind == u"site"
+        || (kind.isEmpty() && !entry.contains(u"url"_s) && entry.contains(u"domain"_s)))
         return siteEntry(entry, source);
     if (kind.isEmpty() || kind == u"list")
         return listEntry(entry, source, pathKeys);
     return {std::nullopt,
-            u"kind "_s + quoted(kind) + u" 未知（可写 \"site\"，或不写 kind 而给出 url）"_s, {}};
+            u"kind "_s + quoted(kind) + u" 未知（可写 \"site\"，或不写 kind 而给出 url）"_s,
+            {}};
 }
 
 QString entryLabel(const QString& fileName, qsizetype index, const QJsonValue& value)
@@ -377,8 +377,8 @@ QList<ConfiguredSource> BuiltInSources()
     for (const SearchSource& builtIn : SourceCatalogue()) {
         ConfiguredSource source;
         source.caption = builtIn.caption;
-        source.type = builtIn.kind == SourceKind::MagnetSearch ? SourceType::BuiltInMagnet
-                                                                : SourceType::Site;
+        source.type =
+            builtIn.kind == SourceKind::MagnetSearch ? SourceType::BuiltInMagnet : SourceType::Site;
         source.domain = builtIn.domain;
         sources.append(source);
     }
