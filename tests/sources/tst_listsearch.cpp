@@ -90,7 +90,7 @@ void TestListSearch::failedBase_nextMirrorAnswers()
     const auto result = finished.first().first().value<ListSearchResult>();
     QVERIFY(result.loaded());
     QCOMPARE(result.address.port(), good.port());
-    QCOMPARE(result.rows.size(), 3);
+    QCOMPARE(result.rows.size(), 4);
     QCOMPARE(result.rows.first().title, u"Ubuntu 22.04 Desktop amd64"_s);
     QCOMPARE(result.failures.size(), 1);
 

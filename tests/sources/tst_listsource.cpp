@@ -66,9 +66,9 @@ void TestListSource::parseListPage_data()
 
     const QUrl cardsUrl(u"https://cards.example.com/search?q=ubuntu&p=1"_s);
     // Runs of blanks, a nested element and a tab make one title; an entity in
-    // the attribute is decoded; a line-wrapped magnet is joined; the card
-    // without a magnet and the one with a script address give no row; a
-    // missing size is empty.
+    // the attribute is decoded; a line-wrapped magnet is joined; a bare info
+    // hash is a magnet link; the card without a magnet and the one with a
+    // script address give no row; a missing size is empty.
     QTest::newRow("cards, magnets in attributes")
         << test::ReadTestData("sources-pasted-rule.json")
         << test::ReadTestData("sources-cards.html") << QByteArray("text/html; charset=utf-8")
@@ -80,6 +80,9 @@ void TestListSource::parseListPage_data()
                {u"流浪地球 2 (2023) 4K"_s,
                 u"magnet:?xt=urn:btih:FEDCBA9876543210FEDCBA9876543210FEDCBA98"_s, u"58.1 GB"_s,
                 u"2023-04-03"_s},
+               {u"Big Buck Bunny 1080p"_s,
+                u"magnet:?xt=urn:btih:dd8255ecdc7ca55fb0bbf81323d87062db1f6d1c"_s, u"263 MB"_s,
+                u"2008-05-20"_s},
                {u"Debian 12.4 netinst"_s,
                 u"magnet:?xt=urn:btih:aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"_s, QString(),
                 u"2023-12-10"_s},

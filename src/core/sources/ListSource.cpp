@@ -4,6 +4,8 @@
 #include "search/LoadedPage.h"
 #include "search/SourceCatalogue.h"
 
+#include <algorithm>
+
 #include <libxml/parser.h>
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
@@ -26,6 +28,11 @@ QString encodedKeyword(const QString& keyword)
     return QString::fromLatin1(QUrl::toPercentEncoding(keyword));
 }
 
+bool isAsciiHexDigit(QChar c)
+{
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+
 // Browsers drop tabs and line breaks anywhere in an address and blanks at
 // its ends; pages wrap long magnet links.
 QString cleanAddressText(const QString& text)
@@ -39,12 +46,32 @@ QString cleanAddressText(const QString& text)
     return out.trimmed();
 }
 
+// A BitTorrent info hash as magnet sites print it: 40 hex digits or 32
+// base32 characters.
+bool isInfoHash(const QString& text)
+{
+    const auto all = [&text](auto accepts) {
+        return std::all_of(text.begin(), text.end(), accepts);
+    };
+    if (text.size() == 40)
+        return all([](QChar c) { return isAsciiHexDigit(c); });
+    if (text.size() == 32)
+        return all([](QChar c) {
+            return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'2' && c <= u'7');
+        });
+    return false;
+}
+
 // The row's address, absolute, or empty when it is none the program opens.
 QString rowLink(const QString& text, const QUrl& base)
 {
     const QString cleaned = cleanAddressText(text);
     if (cleaned.isEmpty())
         return QString();
+    // Sites that print only the hash: the magnet link it stands for, not a
+    // page of that name beside the list.
+    if (isInfoHash(cleaned))
+        return QStringLiteral("magnet:?xt=urn:btih:") + cleaned;
     const QUrl url(cleaned);
     if (!url.isValid())
         return QString();

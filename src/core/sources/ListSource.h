@@ -54,7 +54,8 @@ QUrl ListSourceAddress(const ListRule& rule, const QUrl& baseUrl, const QString&
 // decides the decoding), `pageUrl` where the page came from (relative
 // addresses resolve against it, or against the page's <base>). Groups without
 // a title or an address, or with an address of a scheme other than http,
-// https and magnet, give no row.
+// https and magnet, give no row. An address that is only an info hash is
+// taken for the magnet link of that hash.
 QList<ListRow> ParseListPage(const ListRule& rule, QByteArrayView pageBytes,
                              const QByteArray& contentType, const QUrl& pageUrl);
 
