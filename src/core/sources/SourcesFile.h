@@ -1,0 +1,90 @@
+#pragma once
+
+#include "search/SourceCatalogue.h"
+#include "sources/ListSource.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace sarnivo {
+
+// sources.json, beside Config.ini, lets users add a source or mend one
+// without a new build. A JSON array (or an object whose "sources" is one) of:
+//   {"name": "百度网盘", "kind": "site", "domain": "pan.example.com"}
+//       a site searched through the engines; a built-in caption is replaced
+//       in place, any other name is added after the built-in sources;
+//   {"name": "...", "url": "https://host[:port]", "mirrors": ["https://..."],
+//    "paths": {"preset": "/search/{k}/{p}"},
+//    "xpath": {"group": "//tr", "name": "./td[1]/a", "magnet": "./td[2]/a/@href",
+//              "size": "./td[3]", "date": "./td[4]"}}
+//       a site read from its own list pages, in the shape of the rule files
+//       magnet search tools share ("link" may stand for "magnet"; paths may
+//       also be a list or one text; without "preset" the first path written
+//       is used). Other keys are ignored.
+
+// How a source is searched.
+enum class SourceType {
+    Site,          // the web search engines, restricted to the source's domain
+    BuiltInMagnet, // the built-in magnet site and its own parser
+    List,          // a site's own list pages, read with the source's ListRule
+};
+
+// Where a source comes from.
+enum class SourceOrigin { BuiltIn, Replaced, Added };
+
+// A source as the program uses it: a built-in one, or one the sources file
+// adds or puts in a built-in one's place.
+struct ConfiguredSource
+{
+    QString caption;
+    SourceType type = SourceType::Site;
+    QString domain; // Site only
+    ListRule list;  // List only
+    SourceOrigin origin = SourceOrigin::BuiltIn;
+
+    friend bool operator==(const ConfiguredSource&, const ConfiguredSource&) = default;
+};
+
+// The sources in the order the source group lists them (the built-in ones,
+// each replaced in place where the file says so, then the added ones in file
+// order), and what was wrong with the file, one message a line, for the user.
+struct SourceSet
+{
+    QList<ConfiguredSource> sources;
+    QStringList messages;
+
+    // The source of that caption, else null.
+    const ConfiguredSource* find(const QString& caption) const;
+};
+
+// The file's name; it lives in the working directory beside the settings.
+QString SourcesFileName();
+// The largest file read; a bigger one is not a list of sources.
+qint64 SourcesFileLimit();
+
+// The built-in sources alone.
+QList<ConfiguredSource> BuiltInSources();
+
+// The sources with the file at `path` applied. A missing file gives the
+// built-in ones and no message; an unreadable, oversized or broken file gives
+// them and says why; a bad entry is left out and named in a message while
+// the others load. The program only ever reads this file.
+SourceSet LoadSources(const QString& path);
+
+// The same from the file's bytes; `fileName` is what the messages call it.
+SourceSet ParseSources(const QByteArray& json, const QString& fileName = SourcesFileName());
+
+// Where a source is found, for listing and for trying in turn: the base
+// addresses of a list source (first its url, then its mirrors), the domain of
+// a site source, the magnet site's host for the built-in magnet source.
+QStringList SourceAddresses(const ConfiguredSource& source);
+
+// The source as the engine and magnet searches take it; nothing for a list
+// source, which is searched through its own pages.
+std::optional<SearchSource> AsSearchSource(const ConfiguredSource& source);
+
+} // namespace sarnivo
