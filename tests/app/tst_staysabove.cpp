@@ -1,7 +1,7 @@
 // Always on top on a real X server under a real window manager: the window
 // manager, not Qt, decides the stacking, so this reads what it decided from
 // the root window (with-window-manager.sh sets up the display).
-#include "MainFrm.h"
+#include "MainWindow.h"
 #include "ModalHook.h"
 #include "SarnivoApplication.h"
 #include "settings/IniHelper.h"
@@ -88,7 +88,7 @@ private:
     void bringOtherToFront();
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<TFrmMain> m_frm;
+    std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<QWidget> m_other;
 };
 
@@ -117,7 +117,7 @@ void TestStaysAbove::init()
 void TestStaysAbove::cleanup()
 {
     m_other.reset();
-    m_frm.reset();
+    m_window.reset();
     QDir::setCurrent(QDir::tempPath());
     m_dir.reset();
 }
@@ -126,17 +126,17 @@ void TestStaysAbove::cleanup()
 // user has just clicked into.
 void TestStaysAbove::showBoth()
 {
-    m_frm = std::make_unique<TFrmMain>();
-    m_frm->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_frm.get()));
+    m_window = std::make_unique<MainWindow>();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     // Start-up put the window on top without re-creating its native window.
-    const WId frm = m_frm->winId();
-    QCOMPARE(hexId(frm), hexId(m_frm->windowHandle()->winId()));
+    const WId frm = m_window->winId();
+    QCOMPARE(hexId(frm), hexId(m_window->windowHandle()->winId()));
     QTRY_VERIFY2(stacking().contains(frm), qPrintable(hexId(frm) + u" is not managed"_s));
 
     m_other = std::make_unique<QWidget>();
     m_other->setWindowTitle(u"another window"_s);
-    m_other->setGeometry(QRect(m_frm->geometry().center() - QPoint(150, 100), QSize(300, 200)));
+    m_other->setGeometry(QRect(m_window->geometry().center() - QPoint(150, 100), QSize(300, 200)));
     m_other->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_other.get()));
     QTRY_VERIFY(stacking().contains(m_other->winId()));
@@ -153,24 +153,24 @@ void TestStaysAbove::bringOtherToFront()
 void TestStaysAbove::onTopWindow_staysAboveActiveWindowAndLeavesTheBandInPlace()
 {
     showBoth();
-    const WId frm = m_frm->winId();
+    const WId frm = m_window->winId();
     const WId other = m_other->winId();
-    QAction* onTop = m_frm->findChild<QAction*>(u"mOnTop"_s);
+    QAction* onTop = m_window->findChild<QAction*>(u"stayOnTopAction"_s);
     QVERIFY(onTop->isChecked());
 
     // On top: the active, raised window stays beneath.
     QTRY_VERIFY(inAboveBand(frm));
     QTRY_VERIFY(above(frm, other));
-    const QRect frame = m_frm->frameGeometry();
+    const QRect frame = m_window->frameGeometry();
 
     // Off: the window leaves the band where it is, and the other comes up.
     onTop->trigger();
     QTRY_VERIFY(!inAboveBand(frm));
     bringOtherToFront();
     QTRY_VERIFY(above(other, frm));
-    QVERIFY(m_frm->isVisible());
-    QCOMPARE(m_frm->winId(), frm);
-    QCOMPARE(m_frm->frameGeometry(), frame);
+    QVERIFY(m_window->isVisible());
+    QCOMPARE(m_window->winId(), frm);
+    QCOMPARE(m_window->frameGeometry(), frame);
     QCOMPARE(ReadIniStr(u"Main"_s, u"OnTop"_s, u"none"_s), u"0"_s);
 
     // On again: above the other at once, without taking the focus from it.
@@ -178,7 +178,7 @@ void TestStaysAbove::onTopWindow_staysAboveActiveWindowAndLeavesTheBandInPlace()
     QTRY_VERIFY(inAboveBand(frm));
     QTRY_VERIFY(above(frm, other));
     QCOMPARE(activeWindow(), other);
-    QCOMPARE(m_frm->frameGeometry(), frame);
+    QCOMPARE(m_window->frameGeometry(), frame);
     bringOtherToFront();
     QTRY_VERIFY(above(frm, other));
 }
@@ -186,7 +186,7 @@ void TestStaysAbove::onTopWindow_staysAboveActiveWindowAndLeavesTheBandInPlace()
 void TestStaysAbove::goToNPrompt_dropsTheBandWhileOpenAndRestoresIt()
 {
     showBoth();
-    const WId frm = m_frm->winId();
+    const WId frm = m_window->winId();
     const WId other = m_other->winId();
     QTRY_VERIFY(above(frm, other));
 
@@ -195,14 +195,14 @@ void TestStaysAbove::goToNPrompt_dropsTheBandWhileOpenAndRestoresIt()
         leftBand = QTest::qWaitFor([&] { return !inAboveBand(frm); });
         QTest::keyClick(prompt, Qt::Key_Escape);
     });
-    m_frm->findChild<QAction*>(u"GoToN"_s)->trigger();
+    m_window->findChild<QAction*>(u"goToRowAction"_s)->trigger();
     QVERIFY(hook.answered());
     QVERIFY(leftBand);
 
     QTRY_VERIFY(inAboveBand(frm));
     bringOtherToFront();
     QTRY_VERIFY(above(frm, other));
-    QVERIFY(m_frm->findChild<QAction*>(u"mOnTop"_s)->isChecked());
+    QVERIFY(m_window->findChild<QAction*>(u"stayOnTopAction"_s)->isChecked());
 }
 
 void TestStaysAbove::placement_putsTheFrameOnTheScreenEdges()
@@ -212,17 +212,17 @@ void TestStaysAbove::placement_putsTheFrameOnTheScreenEdges()
     showBoth();
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     const QString frameExtents = u"_NET_FRAME_EXTENTS"_s;
-    QTRY_VERIFY(xprop({u"-id"_s, hexId(m_frm->winId()), frameExtents}).contains(u"="_s));
+    QTRY_VERIFY(xprop({u"-id"_s, hexId(m_window->winId()), frameExtents}).contains(u"="_s));
     // Qt reads the frame once per configure event; one that comes before the
     // window manager has published the frame leaves a frameless size behind
     // until the window is next moved, so move it once the frame is known.
-    m_frm->move(m_frm->pos() + QPoint(10, 10));
-    QTRY_VERIFY(m_frm->frameGeometry().size() != m_frm->size());
+    m_window->move(m_window->pos() + QPoint(10, 10));
+    QTRY_VERIFY(m_window->frameGeometry().size() != m_window->size());
 
-    m_frm->findChild<QAction*>(u"mRightBottom"_s)->trigger();
-    QTRY_COMPARE(m_frm->frameGeometry().bottomRight(), screen.bottomRight());
-    m_frm->findChild<QAction*>(u"mLeftTop"_s)->trigger();
-    QTRY_COMPARE(m_frm->frameGeometry().topLeft(), screen.topLeft());
+    m_window->findChild<QAction*>(u"placeRightBottomAction"_s)->trigger();
+    QTRY_COMPARE(m_window->frameGeometry().bottomRight(), screen.bottomRight());
+    m_window->findChild<QAction*>(u"placeLeftTopAction"_s)->trigger();
+    QTRY_COMPARE(m_window->frameGeometry().topLeft(), screen.topLeft());
 }
 
 int main(int argc, char** argv)
