@@ -121,17 +121,25 @@ void ResultsView::showCurrentRow()
 void ResultsView::fitColumns()
 {
     setColumnWidth(ResultsModel::NumberColumn, kNumberColumnWidth);
-    // A view narrower than the number column and margin leaves no room: the
-    // title column then shrinks to nothing rather than below it.
-    setColumnWidth(ResultsModel::TitleColumn,
-                   std::max(0, width() - kNumberColumnWidth - kTitleColumnMargin));
+    setColumnWidth(ResultsModel::TitleColumn, m_titleWidth);
     // Hidden, which also keeps keyboard movement out of a cell nobody sees.
     setColumnHidden(ResultsModel::LinkColumn, true);
+}
+
+void ResultsView::showEvent(QShowEvent* event)
+{
+    QTableView::showEvent(event);
+    m_fitsTitle = true;
 }
 
 void ResultsView::resizeEvent(QResizeEvent* event)
 {
     QTableView::resizeEvent(event);
+    if (!m_fitsTitle)
+        return; // the sizes of the first show keep the column's first width
+    // A view narrower than the number column and margin leaves no room: the
+    // title column then shrinks to nothing rather than below it.
+    m_titleWidth = std::max(0, width() - kNumberColumnWidth - kTitleColumnMargin);
     fitColumns();
 }
 

@@ -36,7 +36,10 @@ class ResultsView : public QTableView
 public:
     static constexpr int kRowHeight = 24;
     static constexpr int kNumberColumnWidth = 50;
-    // The title column takes the view's width less the number column and this.
+    // The title column is this wide when the view is first shown; from the
+    // first change of the view's size on it takes the view's width less the
+    // number column and kTitleColumnMargin.
+    static constexpr int kTitleColumnWidth = 520;
     static constexpr int kTitleColumnMargin = 30;
 
     explicit ResultsView(QWidget* parent = nullptr);
@@ -61,6 +64,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void focusInEvent(QFocusEvent* event) override;
@@ -72,6 +76,8 @@ private:
     void selectRowsFromCurrentTo(int row);
 
     int m_currentRow = -1;
+    int m_titleWidth = kTitleColumnWidth;
+    bool m_fitsTitle = false; // shown, so a size change is the user's
     bool m_selectingByMouse = false; // a left press on a row, until its release
     bool m_movingRow = false;        // the view's index moves because the current row did
 };
