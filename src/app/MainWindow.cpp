@@ -246,16 +246,22 @@ QAction* MainWindow::addCheckItem(QMenu* menu, const QString& name, const QStrin
     return item;
 }
 
+template <typename Handler> void MainWindow::whenTriggered(QAction* item, Handler handler)
+{
+    // Each handler runs with the check marks as they were before the click.
+    connect(item, &QAction::triggered, this, [this, handler] {
+        restoreCheckMarks();
+        RunHandler(handler);
+    });
+}
+
 template <typename Handler>
 QAction* MainWindow::addCommand(QMenu* menu, const QString& name, const QString& caption,
                                 Handler handler)
 {
     QAction* item = menu->addAction(caption);
     item->setObjectName(name);
-    connect(item, &QAction::triggered, this, [this, handler] {
-        restoreCheckMarks();
-        RunHandler(handler);
-    });
+    whenTriggered(item, handler);
     return item;
 }
 
@@ -297,18 +303,11 @@ void MainWindow::createMenus()
                    [this, place = entry.place] { onPlacementTriggered(place); });
     }
 
-    // The check items' handlers, each run with the marks as they were.
-    const auto onTrigger = [this](QAction* item, auto handler) {
-        connect(item, &QAction::triggered, this, [this, handler] {
-            restoreCheckMarks();
-            RunHandler(handler);
-        });
-    };
-    onTrigger(m_stayOnTopAction, [this] { onStayOnTopTriggered(); });
-    onTrigger(m_singleClickAction, [this] { onOpenModeTriggered(); });
-    onTrigger(m_doubleClickAction, [this] { onOpenModeTriggered(); });
+    whenTriggered(m_stayOnTopAction, [this] { onStayOnTopTriggered(); });
+    whenTriggered(m_singleClickAction, [this] { onOpenModeTriggered(); });
+    whenTriggered(m_doubleClickAction, [this] { onOpenModeTriggered(); });
     for (int k = 1; k <= m_skinActions.size(); ++k)
-        onTrigger(m_skinActions[k - 1], [this, k] { onSkinTriggered(k); });
+        whenTriggered(m_skinActions[k - 1], [this, k] { onSkinTriggered(k); });
 }
 
 // ---------------------------------------------------------------------------

@@ -7,6 +7,8 @@
 #include "search/SearchRequest.h"
 #include "settings/WindowOptions.h"
 
+#include <QHash>
+#include <QList>
 #include <QMainWindow>
 #include <QUrl>
 
@@ -80,6 +82,7 @@ private:
     template <typename Handler>
     QAction* addCommand(QMenu* menu, const QString& name, const QString& caption,
                         Handler handler);
+    template <typename Handler> void whenTriggered(QAction* item, Handler handler);
     void setCheck(QAction* item, bool checked);
     void restoreCheckMarks();
     void loadOptions();
