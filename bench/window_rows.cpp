@@ -34,8 +34,8 @@ QByteArray sitePage(int rows, const QString& titleWord)
     for (int k = 1; k <= rows; ++k) {
         const QByteArray link = "http://www.baidu.com/link?url=r" + QByteArray::number(k);
         const QByteArray title = (titleWord + u' ' + QString::number(k)).toUtf8();
-        html += "<div class=\"result\" data-tools='{\"title\":\"" + title + "\",\"url\":\"" + link
-                + "\"}'><a href=\"" + link + "\">" + title + "</a></div>\n";
+        html += "<div class=\"result\" data-tools='{\"title\":\"" + title + "\",\"url\":\"" + link +
+                "\"}'><a href=\"" + link + "\">" + title + "</a></div>\n";
     }
     return html + "</body></html>\n";
 }
@@ -168,9 +168,7 @@ int main(int argc, char** argv)
     waitFor([] { return false; }, 2000);
     std::printf("  newer search 100 ms after an older one (whose page takes 300 ms): newer rows "
                 "shown %.1f ms after its Enter; results shown: %s; list holds %d rows\n",
-                newerShownMs,
-                qPrintable(countsText(shownCounts)),
-                list->model()->rowCount());
+                newerShownMs, qPrintable(countsText(shownCounts)), list->model()->rowCount());
     const bool replacedAtOnce = shownCounts == QList<int>{5} && list->model()->rowCount() == 5;
     std::printf("  the older page %s\n", replacedAtOnce ? "never showed" : "SHOWED");
     return replacedAtOnce ? 0 : 1;

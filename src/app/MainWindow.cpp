@@ -191,9 +191,9 @@ void MainWindow::createControls()
     m_searchButton->setFixedSize(kSearchButtonWidth, kSearchButtonHeight);
     m_sourceGroup->setFixedHeight(kSourceGroupHeight);
     m_statusBar->setFixedHeight(kStatusBarHeight);
-    for (QWidget* widget : {static_cast<QWidget*>(m_keywordEdit),
-                            static_cast<QWidget*>(m_sourceGroup),
-                            static_cast<QWidget*>(m_statusBar)})
+    for (QWidget* widget :
+         {static_cast<QWidget*>(m_keywordEdit), static_cast<QWidget*>(m_sourceGroup),
+          static_cast<QWidget*>(m_statusBar)})
         widget->setMinimumWidth(1);
 
     // The keyword box, the button and the source group overlap by two
@@ -362,8 +362,8 @@ void MainWindow::loadOptions()
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     // The browser shows the engine's check, which the user can pass there.
-    if (watched == m_stateLabel && event->type() == QEvent::MouseButtonDblClick
-        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    if (watched == m_stateLabel && event->type() == QEvent::MouseButtonDblClick &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         RunHandler([this] {
             if (!m_blockedAddress.isEmpty() && m_openLink)
                 m_openLink(m_blockedAddress);

@@ -80,8 +80,7 @@ private:
     QAction* addCheckItem(QMenu* menu, const QString& name, const QString& caption,
                           QActionGroup* radioGroup = nullptr);
     template <typename Handler>
-    QAction* addCommand(QMenu* menu, const QString& name, const QString& caption,
-                        Handler handler);
+    QAction* addCommand(QMenu* menu, const QString& name, const QString& caption, Handler handler);
     template <typename Handler> void whenTriggered(QAction* item, Handler handler);
     void setCheck(QAction* item, bool checked);
     void restoreCheckMarks();

@@ -77,7 +77,7 @@ private:
 
     int m_currentRow = -1;
     int m_titleWidth = kTitleColumnWidth;
-    bool m_fitsTitle = false; // shown, so a size change is the user's
+    bool m_fitsTitle = false;        // shown, so a size change is the user's
     bool m_selectingByMouse = false; // a left press on a row, until its release
     bool m_movingRow = false;        // the view's index moves because the current row did
 };

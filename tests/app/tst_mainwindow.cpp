@@ -12,6 +12,7 @@
 #include "search/PageLoader.h"
 #include "search/Search.h"
 #include "search/SourceCatalogue.h"
+#include "settings/IniFile.h"
 #include "settings/IniHelper.h"
 
 #include <QAbstractButton>
@@ -136,10 +137,7 @@ private slots:
 
 private:
     MainWindow* window() const { return m_fixture.window(); }
-    template <typename T> T* child(const QString& name) const
-    {
-        return m_fixture.child<T>(name);
-    }
+    template <typename T> T* child(const QString& name) const { return m_fixture.child<T>(name); }
     QPoint inWindow(const QWidget* widget, QPoint at) const
     {
         return m_fixture.inWindow(widget, at);
@@ -220,7 +218,7 @@ void TestMainWindow::search(const QString& keyword, int results)
 
 void TestMainWindow::storeSetting(const QString& key, const QString& value)
 {
-    QVERIFY(WriteIniStr(u"Main"_s, key, value));
+    QVERIFY(WriteIniFileStr(ConfigFilePath(), u"Main"_s, key, value));
 }
 
 bool TestMainWindow::singleClickMode() const
@@ -287,36 +285,34 @@ void TestMainWindow::menus_holdTheirItemsInOrderWithPlainCaptions()
     for (const QAction* entry : window()->menuBar()->actions())
         bar << entry->menu()->objectName() + u'=' + entry->text();
     QCOMPARE(bar, (QStringList{u"settingsMenu=软件设置"_s, u"styleMenu=界面风格"_s}));
-    QCOMPARE(itemsOf(child<QMenu>(u"settingsMenu"_s)),
-             (QStringList{u"stayOnTopAction=置顶显示"_s, u"-"_s,
-                          u"singleClickAction=单击打开链接"_s,
-                          u"doubleClickAction=双击打开链接"_s}));
+    QCOMPARE(
+        itemsOf(child<QMenu>(u"settingsMenu"_s)),
+        (QStringList{u"stayOnTopAction=置顶显示"_s, u"-"_s, u"singleClickAction=单击打开链接"_s,
+                     u"doubleClickAction=双击打开链接"_s}));
     QCOMPARE(itemsOf(child<QMenu>(u"styleMenu"_s)),
              (QStringList{u"skinTheFrogAction=01.清新绿意"_s, u"skinGarnetAction=02.石榴红"_s,
                           u"skinWoodAction=03.典雅木板"_s, u"skinVistaAction=04.Vista"_s,
                           u"skinWindows8Action=05.Windows8"_s}));
-    QCOMPARE(itemsOf(child<QMenu>(u"goToMenu"_s)),
-             (QStringList{u"goToRowAction=前往：第 n 条记录"_s,
-                          u"goToFirstAction=前往：第一条记录"_s,
-                          u"goToLastAction=前往：最后一条记录"_s, u"-"_s,
-                          u"placeLeftTopAction=移动窗口：左上"_s,
-                          u"placeLeftCenterAction=移动窗口：左中"_s,
-                          u"placeLeftBottomAction=移动窗口：左下"_s, u"-"_s,
-                          u"placeCenterTopAction=移动窗口：中上"_s,
-                          u"placeCenterCenterAction=移动窗口：中中"_s,
-                          u"placeCenterBottomAction=移动窗口：中下"_s, u"-"_s,
-                          u"placeRightTopAction=移动窗口：右上"_s,
-                          u"placeRightCenterAction=移动窗口：右中"_s,
-                          u"placeRightBottomAction=移动窗口：右下"_s}));
+    QCOMPARE(
+        itemsOf(child<QMenu>(u"goToMenu"_s)),
+        (QStringList{
+            u"goToRowAction=前往：第 n 条记录"_s, u"goToFirstAction=前往：第一条记录"_s,
+            u"goToLastAction=前往：最后一条记录"_s, u"-"_s, u"placeLeftTopAction=移动窗口：左上"_s,
+            u"placeLeftCenterAction=移动窗口：左中"_s, u"placeLeftBottomAction=移动窗口：左下"_s,
+            u"-"_s, u"placeCenterTopAction=移动窗口：中上"_s,
+            u"placeCenterCenterAction=移动窗口：中中"_s,
+            u"placeCenterBottomAction=移动窗口：中下"_s, u"-"_s,
+            u"placeRightTopAction=移动窗口：右上"_s, u"placeRightCenterAction=移动窗口：右中"_s,
+            u"placeRightBottomAction=移动窗口：右下"_s}));
 
     // No accelerators and no shortcut keys; check items and radio items.
     for (const QAction* action : window()->findChildren<QAction*>()) {
         QVERIFY2(!action->text().contains(u'&'), qPrintable(action->text()));
         QVERIFY(action->shortcut().isEmpty());
     }
-    for (const QString& name : {u"stayOnTopAction"_s, u"singleClickAction"_s,
-                                u"doubleClickAction"_s, u"skinTheFrogAction"_s,
-                                u"skinWindows8Action"_s})
+    for (const QString& name :
+         {u"stayOnTopAction"_s, u"singleClickAction"_s, u"doubleClickAction"_s,
+          u"skinTheFrogAction"_s, u"skinWindows8Action"_s})
         QVERIFY2(child<QAction>(name)->isCheckable(), qPrintable(name));
     QVERIFY(!child<QAction>(u"stayOnTopAction"_s)->actionGroup());
     QCOMPARE(child<QAction>(u"singleClickAction"_s)->actionGroup(),
@@ -335,8 +331,7 @@ void TestMainWindow::sourceGroup_listsCaptionsFourToAColumn()
         return item->mapTo(window(), item->rect().center());
     };
     for (int i = 0; i < catalogue.size(); ++i) {
-        QCOMPARE(child<QRadioButton>(u"sourceButton%1"_s.arg(i))->text(),
-                 catalogue.at(i).caption);
+        QCOMPARE(child<QRadioButton>(u"sourceButton%1"_s.arg(i))->text(), catalogue.at(i).caption);
         // Column by column: the next item is below, or at the top of the next column.
         if (i % 4 != 0) {
             QCOMPARE(center(i).x(), center(i - 1).x());
@@ -617,14 +612,10 @@ void TestMainWindow::openModeClick_switchesModeAndStoresIt_data()
     QTest::addColumn<QString>("stored");
 
     // Either item switches the mode, the one already checked included.
-    QTest::newRow("double mode, click single")
-        << false << u"singleClickAction"_s << true << u"0"_s;
-    QTest::newRow("double mode, click double")
-        << false << u"doubleClickAction"_s << true << u"0"_s;
-    QTest::newRow("single mode, click single")
-        << true << u"singleClickAction"_s << false << u"1"_s;
-    QTest::newRow("single mode, click double")
-        << true << u"doubleClickAction"_s << false << u"1"_s;
+    QTest::newRow("double mode, click single") << false << u"singleClickAction"_s << true << u"0"_s;
+    QTest::newRow("double mode, click double") << false << u"doubleClickAction"_s << true << u"0"_s;
+    QTest::newRow("single mode, click single") << true << u"singleClickAction"_s << false << u"1"_s;
+    QTest::newRow("single mode, click double") << true << u"doubleClickAction"_s << false << u"1"_s;
 }
 
 void TestMainWindow::openModeClick_switchesModeAndStoresIt()
@@ -641,7 +632,7 @@ void TestMainWindow::openModeClick_switchesModeAndStoresIt()
 
     child<QAction>(item)->trigger();
     QCOMPARE(singleClickMode(), singleAfter);
-    QCOMPARE(ReadIniStr(u"Main"_s, kDoubleClickKey, u"none"_s), stored);
+    QCOMPARE(ReadIniFileStr(ConfigFilePath(), u"Main"_s, kDoubleClickKey, u"none"_s), stored);
 
     // And back again.
     child<QAction>(item)->trigger();
@@ -755,8 +746,7 @@ void TestMainWindow::goToFirstAndLast_moveToEnds()
 
     child<QAction>(u"goToLastAction"_s)->trigger();
     QCOMPARE(currentNumber(), 30);
-    QVERIFY(view()->viewport()->rect().contains(
-        view()->visualRect(view()->model()->index(29, 1))));
+    QVERIFY(view()->viewport()->rect().contains(view()->visualRect(view()->model()->index(29, 1))));
 
     child<QAction>(u"goToFirstAction"_s)->trigger();
     QCOMPARE(currentNumber(), 1);
@@ -858,9 +848,8 @@ void TestMainWindow::goToRow()
     ModalHook hook(ModalHook::Kind::Dialog, [&](QWidget* widget) {
         auto* prompt = qobject_cast<QInputDialog*>(widget);
         QVERIFY(prompt);
-        onTopDuringPrompt = window()->isStayOnTop()
-                            || window()->windowHandle()->flags().testFlag(
-                                Qt::WindowStaysOnTopHint);
+        onTopDuringPrompt = window()->isStayOnTop() ||
+                            window()->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint);
         if (typed.isNull()) {
             QTest::keyClick(prompt, Qt::Key_Escape);
             return;

@@ -37,8 +37,7 @@ Q_DECLARE_METATYPE(Qt::FocusReason)
 namespace QTest {
 template <> char* toString(const Report& report)
 {
-    return qstrdup(
-        qPrintable(u"%1 %2@%3"_s.arg(report.kind).arg(report.row).arg(report.current)));
+    return qstrdup(qPrintable(u"%1 %2@%3"_s.arg(report.kind).arg(report.row).arg(report.current)));
 }
 } // namespace QTest
 
@@ -206,8 +205,8 @@ void TestResultsView::doubleClick_data()
     const Report doubled{u"double"_s, 3, 3};
     QTest::newRow("left on a row: a press, then a double-click that is a press too")
         << Qt::LeftButton << Where::ResultRow << QList<Report>{pressed, doubled, pressed};
-    QTest::newRow("left on the header row") << Qt::LeftButton << Where::HeaderRow
-                                            << QList<Report>();
+    QTest::newRow("left on the header row")
+        << Qt::LeftButton << Where::HeaderRow << QList<Report>();
     QTest::newRow("left below the last row")
         << Qt::LeftButton << Where::BelowLastRow << QList<Report>();
     QTest::newRow("right on a row") << Qt::RightButton << Where::ResultRow << QList<Report>();

@@ -9,11 +9,11 @@
 #include "results/ResultsModel.h"
 #include "search/Search.h"
 
+#include <QAbstractItemView>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QAbstractItemView>
 #include <QTest>
 
 #include <memory>
@@ -122,7 +122,8 @@ void TestSearchBlocked::checkPage_saysSoAndItsPanelOpensTheSearch()
     QTest::mouseDClick(state, Qt::RightButton);
     QCOMPARE(m_fixture.opened, QList<QUrl>());
     QTest::mouseDClick(state, Qt::LeftButton);
-    QCOMPARE(m_fixture.opened, blocked ? QList<QUrl>{QUrl::fromEncoded(kSearchAddress)} : QList<QUrl>());
+    QCOMPARE(m_fixture.opened,
+             blocked ? QList<QUrl>{QUrl::fromEncoded(kSearchAddress)} : QList<QUrl>());
 }
 
 int main(int argc, char** argv)

@@ -4,6 +4,7 @@
 #include "MainWindow.h"
 #include "ModalHook.h"
 #include "SarnivoApplication.h"
+#include "settings/IniFile.h"
 #include "settings/IniHelper.h"
 
 #include <QProcess>
@@ -171,7 +172,7 @@ void TestStaysAbove::onTopWindow_staysAboveActiveWindowAndLeavesTheBandInPlace()
     QVERIFY(m_window->isVisible());
     QCOMPARE(m_window->winId(), frm);
     QCOMPARE(m_window->frameGeometry(), frame);
-    QCOMPARE(ReadIniStr(u"Main"_s, u"OnTop"_s, u"none"_s), u"0"_s);
+    QCOMPARE(ReadIniFileStr(ConfigFilePath(), u"Main"_s, u"OnTop"_s, u"none"_s), u"0"_s);
 
     // On again: above the other at once, without taking the focus from it.
     onTop->trigger();

@@ -7,6 +7,7 @@
 #include "TestData.h"
 #include "WindowFixture.h"
 #include "WindowPlacement.h"
+#include "settings/IniFile.h"
 #include "settings/IniHelper.h"
 
 #include <QFile>
@@ -47,9 +48,8 @@ using sarnivo::test::WriteFileBytes;
 namespace {
 
 const QString kMain = u"Main"_s;
-const QStringList kSkinItems = {u"skinTheFrogAction"_s, u"skinGarnetAction"_s,
-                                u"skinWoodAction"_s, u"skinVistaAction"_s,
-                                u"skinWindows8Action"_s};
+const QStringList kSkinItems = {u"skinTheFrogAction"_s, u"skinGarnetAction"_s, u"skinWoodAction"_s,
+                                u"skinVistaAction"_s, u"skinWindows8Action"_s};
 const QStringList kSkinNames = {u"01TheFrog (internal)"_s, u"02Garnet (internal)"_s,
                                 u"03Wood (internal)"_s, u"04Vista (internal)"_s,
                                 u"05Windows8 (internal)"_s};
@@ -123,10 +123,7 @@ private:
     void createWindow() { m_fixture.createWindow(); }
     void restartWindow() { m_fixture.restartWindow(); }
     MainWindow* window() const { return m_fixture.window(); }
-    template <typename T> T* child(const QString& name) const
-    {
-        return m_fixture.child<T>(name);
-    }
+    template <typename T> T* child(const QString& name) const { return m_fixture.child<T>(name); }
     QStringList checkedSkinItems() const;
     bool windowOnTop() const;
 
@@ -181,7 +178,7 @@ void TestWindowOptions::onTopAtStart_followsStoredText()
     QFETCH(QString, stored);
     QFETCH(bool, onTop);
     if (!stored.isNull())
-        QVERIFY(WriteIniStr(kMain, u"OnTop"_s, stored));
+        QVERIFY(WriteIniFileStr(ConfigFilePath(), kMain, u"OnTop"_s, stored));
     const QByteArray before = ReadFileBytes(ConfigFilePath());
 
     createWindow();
@@ -206,7 +203,7 @@ void TestWindowOptions::onTopClick_switchesInPlaceAndLastsAcrossRestart()
     onTopItem->trigger();
     QVERIFY(!windowOnTop());
     QVERIFY(!onTopItem->isChecked());
-    QCOMPARE(ReadIniStr(kMain, u"OnTop"_s, u"none"_s), u"0"_s);
+    QCOMPARE(ReadIniFileStr(ConfigFilePath(), kMain, u"OnTop"_s, u"none"_s), u"0"_s);
     QCOMPARE(window()->windowHandle(), native);
     QCOMPARE(window()->winId(), id);
     QCOMPARE(window()->frameGeometry(), frame);
@@ -222,11 +219,11 @@ void TestWindowOptions::onTopClick_switchesInPlaceAndLastsAcrossRestart()
     onTopItem->trigger();
     QVERIFY(windowOnTop());
     QVERIFY(onTopItem->isChecked());
-    QCOMPARE(ReadIniStr(kMain, u"OnTop"_s, u"none"_s), u"1"_s);
+    QCOMPARE(ReadIniFileStr(ConfigFilePath(), kMain, u"OnTop"_s, u"none"_s), u"1"_s);
     window()->setStayOnTop(false); // as the go-to prompt does for a while
     onTopItem->trigger();
     QVERIFY(!onTopItem->isChecked());
-    QCOMPARE(ReadIniStr(kMain, u"OnTop"_s, u"none"_s), u"0"_s);
+    QCOMPARE(ReadIniFileStr(ConfigFilePath(), kMain, u"OnTop"_s, u"none"_s), u"0"_s);
     QVERIFY(!windowOnTop());
 }
 
@@ -245,7 +242,7 @@ void TestWindowOptions::goToNPrompt_takesWindowOutOfTheBandWhileOpen()
     QFETCH(QString, stored);
     QFETCH(bool, cancel);
     if (!stored.isNull())
-        QVERIFY(WriteIniStr(kMain, u"OnTop"_s, stored));
+        QVERIFY(WriteIniFileStr(ConfigFilePath(), kMain, u"OnTop"_s, stored));
     const QByteArray before = ReadFileBytes(ConfigFilePath());
     createWindow();
     const bool onTop = stored.isNull();
@@ -280,10 +277,14 @@ void TestWindowOptions::placement_movesOuterWindowOnPrimaryScreen_data()
         const char16_t* item;
         Placement place;
     } items[] = {
-        {u"placeLeftTopAction", Placement::LeftTop},           {u"placeLeftCenterAction", Placement::LeftCenter},
-        {u"placeLeftBottomAction", Placement::LeftBottom},     {u"placeCenterTopAction", Placement::CenterTop},
-        {u"placeCenterCenterAction", Placement::CenterCenter}, {u"placeCenterBottomAction", Placement::CenterBottom},
-        {u"placeRightTopAction", Placement::RightTop},         {u"placeRightCenterAction", Placement::RightCenter},
+        {u"placeLeftTopAction", Placement::LeftTop},
+        {u"placeLeftCenterAction", Placement::LeftCenter},
+        {u"placeLeftBottomAction", Placement::LeftBottom},
+        {u"placeCenterTopAction", Placement::CenterTop},
+        {u"placeCenterCenterAction", Placement::CenterCenter},
+        {u"placeCenterBottomAction", Placement::CenterBottom},
+        {u"placeRightTopAction", Placement::RightTop},
+        {u"placeRightCenterAction", Placement::RightCenter},
         {u"placeRightBottomAction", Placement::RightBottom},
     };
     for (const auto& entry : items) {
@@ -346,7 +347,7 @@ void TestWindowOptions::skinAtStart_followsStoredNumber()
     QFETCH(QString, skin);
     QFETCH(QStringList, checked);
     if (!stored.isNull())
-        QVERIFY(WriteIniStr(kMain, u"Skin"_s, stored));
+        QVERIFY(WriteIniFileStr(ConfigFilePath(), kMain, u"Skin"_s, stored));
 
     createWindow();
     QCOMPARE(window()->skinName(), skin);
@@ -371,13 +372,13 @@ void TestWindowOptions::skinClick_storesNumberThenShowsWhatIsStored()
     QFETCH(QString, stored);
     QFETCH(int, click);
     if (!stored.isNull())
-        QVERIFY(WriteIniStr(kMain, u"Skin"_s, stored));
+        QVERIFY(WriteIniFileStr(ConfigFilePath(), kMain, u"Skin"_s, stored));
     createWindow();
     const QString sheetBefore = window()->styleSheet();
 
     child<QAction>(kSkinItems[click - 1])->trigger();
 
-    QCOMPARE(ReadIniStr(kMain, u"Skin"_s, u"none"_s), QString::number(click));
+    QCOMPARE(ReadIniFileStr(ConfigFilePath(), kMain, u"Skin"_s, u"none"_s), QString::number(click));
     QCOMPARE(window()->skinName(), kSkinNames[click - 1]);
     QCOMPARE(checkedSkinItems(), QStringList{kSkinItems[click - 1]});
     QVERIFY(!window()->styleSheet().isEmpty());
@@ -400,12 +401,10 @@ void TestWindowOptions::optionClick_withUnwritableSettings_takesEffectAndSaysSo_
     const QByteArray skin2("[Main]\r\nSkin=2\r\n");
     QTest::newRow("skin, file holds 2")
         << skin2 << u"skinWindows8Action"_s << true << kSkinNames[4] << kSkinNames[1];
-    QTest::newRow("skin, file holds 9")
-        << QByteArray("[Main]\r\nSkin=9\r\n") << u"skinWoodAction"_s << true << kSkinNames[2]
-        << kSkinNames[0];
-    QTest::newRow("always on top") << QByteArray("[Main]\r\nOnTop=1\r\n")
-                                   << u"stayOnTopAction"_s << false << kSkinNames[0]
-                                   << kSkinNames[0];
+    QTest::newRow("skin, file holds 9") << QByteArray("[Main]\r\nSkin=9\r\n") << u"skinWoodAction"_s
+                                        << true << kSkinNames[2] << kSkinNames[0];
+    QTest::newRow("always on top") << QByteArray("[Main]\r\nOnTop=1\r\n") << u"stayOnTopAction"_s
+                                   << false << kSkinNames[0] << kSkinNames[0];
     QTest::newRow("open mode") << skin2 << u"singleClickAction"_s << true << kSkinNames[1]
                                << kSkinNames[1];
 }
@@ -424,7 +423,8 @@ void TestWindowOptions::optionClick_withUnwritableSettings_takesEffectAndSaysSo(
 
     {
         UnwritableSettings readOnly;
-        QVERIFY2(!WriteIniStr(kMain, u"OnTop"_s, u"0"_s), "Config.ini still takes writes");
+        QVERIFY2(!WriteIniFileStr(ConfigFilePath(), kMain, u"OnTop"_s, u"0"_s),
+                 "Config.ini still takes writes");
         child<QAction>(item)->trigger();
     }
 
@@ -453,8 +453,9 @@ void TestWindowOptions::skins_restyleEveryPartButTheGrid()
     const QSize clientSize = window()->centralWidget()->size();
 
     // What each skin draws of each part, the go-to prompt and the menus included.
-    const QStringList parts = {u"menuBar"_s, u"keywordEdit"_s, u"searchButton"_s, u"sourceGroup"_s,
-                               u"statusBar"_s,  u"styleMenu"_s,        u"goToMenu"_s,   u"prompt"_s};
+    const QStringList parts = {u"menuBar"_s,     u"keywordEdit"_s, u"searchButton"_s,
+                               u"sourceGroup"_s, u"statusBar"_s,   u"styleMenu"_s,
+                               u"goToMenu"_s,    u"prompt"_s};
     QHash<QString, QList<QImage>> looks;
     for (int k = 1; k <= 5; ++k) {
         child<QAction>(kSkinItems[k - 1])->trigger();
@@ -471,7 +472,8 @@ void TestWindowOptions::skins_restyleEveryPartButTheGrid()
         QCOMPARE(child<QWidget>(u"statusBar"_s)->geometry(), QRect(0, 442 - 19, 624, 19));
 
         looks[u"menuBar"_s] << window()->menuBar()->grab().toImage();
-        for (const QString& name : {u"keywordEdit"_s, u"searchButton"_s, u"sourceGroup"_s, u"statusBar"_s})
+        for (const QString& name :
+             {u"keywordEdit"_s, u"searchButton"_s, u"sourceGroup"_s, u"statusBar"_s})
             looks[name] << child<QWidget>(name)->grab().toImage();
         for (const QString& name : {u"styleMenu"_s, u"goToMenu"_s}) {
             auto* menu = child<QMenu>(name);
