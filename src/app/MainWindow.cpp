@@ -193,8 +193,9 @@ void MainWindow::createControls()
     m_statusBar->setFixedHeight(kStatusBarHeight);
     for (QWidget* widget :
          {static_cast<QWidget*>(m_keywordEdit), static_cast<QWidget*>(m_sourceGroup),
-          static_cast<QWidget*>(m_statusBar)})
+          static_cast<QWidget*>(m_statusBar), static_cast<QWidget*>(m_resultsView)})
         widget->setMinimumWidth(1);
+    m_resultsView->setMinimumHeight(1);
 
     // The keyword box, the button and the source group overlap by two
     // pixels, as they always have: rows of 1, 22, 2 and 94 pixels, the box
