@@ -1,11 +1,11 @@
 // sarnivo: the search window.
-#include "MainFrm.h"
+#include "MainWindow.h"
 #include "SarnivoApplication.h"
 
 int main(int argc, char** argv)
 {
     sarnivo::SarnivoApplication app(argc, argv);
-    sarnivo::TFrmMain FrmMain;
-    FrmMain.show();
+    sarnivo::MainWindow window;
+    window.show();
     return app.exec();
 }

@@ -1,16 +1,19 @@
 // The window when the search engine stops a search with its check for a
 // human: pages come from a server on 127.0.0.1 that the page loader reaches
 // as its HTTP proxy; links that would open are recorded instead.
-#include "MainFrm.h"
+#include "MainWindow.h"
 #include "SarnivoApplication.h"
 #include "TestData.h"
 #include "TestHttpServer.h"
+#include "WindowFixture.h"
+#include "results/ResultsModel.h"
+#include "search/Search.h"
 
+#include <QAbstractItemView>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -21,6 +24,7 @@ using namespace sarnivo;
 using sarnivo::test::HttpRequest;
 using sarnivo::test::HttpResponse;
 using sarnivo::test::TestHttpServer;
+using sarnivo::test::WindowFixture;
 
 using sarnivo::test::ReadTestData;
 
@@ -42,36 +46,25 @@ private slots:
     void checkPage_saysSoAndItsPanelOpensTheSearch();
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
+    WindowFixture m_fixture;
     std::unique_ptr<TestHttpServer> m_server;
-    std::unique_ptr<TFrmMain> m_frm;
-    QList<QUrl> m_opened;
 };
 
 void TestSearchBlocked::init()
 {
     // No Config.ini of ours in the way, and none left behind.
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    QVERIFY(QDir::setCurrent(m_dir->path()));
+    m_fixture.enterFreshFolder();
     m_server = std::make_unique<TestHttpServer>();
     qputenv("http_proxy", m_server->url().toEncoded());
     qunsetenv("no_proxy");
     qunsetenv("NO_PROXY");
-    m_opened.clear();
-
-    m_frm = std::make_unique<TFrmMain>();
-    m_frm->SetLinkOpener([this](const QUrl& url) { m_opened.append(url); });
-    m_frm->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_frm.get()));
+    m_fixture.createWindow();
 }
 
 void TestSearchBlocked::cleanup()
 {
-    m_frm.reset();
+    m_fixture.leave();
     m_server.reset();
-    QDir::setCurrent(QDir::tempPath());
-    m_dir.reset();
 }
 
 void TestSearchBlocked::checkPage_saysSoAndItsPanelOpensTheSearch_data()
@@ -95,23 +88,23 @@ void TestSearchBlocked::checkPage_saysSoAndItsPanelOpensTheSearch()
     QFETCH(QByteArray, page);
     QFETCH(bool, blocked);
 
-    // Rows of an earlier search stand in the table.
-    m_frm->Table().AppendResultTitle(u"earlier"_s);
-    m_frm->Table().ShowFoundCount(1);
+    // The list's row from before the search must go.
+    auto* list = m_fixture.child<QAbstractItemView>(u"resultsView"_s);
+    QCOMPARE(list->model()->rowCount(), 1);
     m_server->setHandler([&](const HttpRequest& request, HttpResponse& out) {
         if (!redirect.isEmpty() && request.target == kSearchAddress)
             out = HttpResponse::redirect(302, redirect);
         else
             out = HttpResponse::html(page, "text/html; charset=utf-8");
     });
-    auto* keywordBox = m_frm->findChild<QLineEdit*>(u"edKeyword"_s);
-    auto* found = m_frm->findChild<QLabel*>(u"stabarPanel0"_s);
-    auto* state = m_frm->findChild<QLabel*>(u"stabarPanel2"_s);
+    auto* keywordBox = m_fixture.child<QLineEdit>(u"keywordEdit"_s);
+    auto* found = m_fixture.child<QLabel>(u"foundLabel"_s);
+    auto* state = m_fixture.child<QLabel>(u"stateLabel"_s);
     QVERIFY(keywordBox && found && state);
 
     QTest::keyClicks(keywordBox, u"win7"_s);
     QTest::keyClick(keywordBox, Qt::Key_Return);
-    QTRY_VERIFY(!m_frm->Loader().Busy());
+    QTRY_VERIFY(!m_fixture.child<Search>(u"search"_s)->isRunning());
     QCOMPARE(m_server->requests().first().target, kSearchAddress);
 
     if (blocked) {
@@ -119,7 +112,7 @@ void TestSearchBlocked::checkPage_saysSoAndItsPanelOpensTheSearch()
                      u"百度安全验证：搜索被拦截，请稍后再试，或双击此处在浏览器中打开"_s);
         QCOMPARE(state->toolTip(), state->text());
         QCOMPARE(found->text(), u"找到 0 条结果"_s);
-        QCOMPARE(m_frm->Table().RowCount(), 1);
+        QCOMPARE(list->model()->rowCount(), 0);
     } else {
         QTRY_COMPARE(found->text(), u"找到 9 条结果"_s);
         QCOMPARE(state->text(), QString());
@@ -127,9 +120,10 @@ void TestSearchBlocked::checkPage_saysSoAndItsPanelOpensTheSearch()
 
     // Only a left double-click opens, and only the stopped search.
     QTest::mouseDClick(state, Qt::RightButton);
-    QCOMPARE(m_opened, QList<QUrl>());
+    QCOMPARE(m_fixture.opened, QList<QUrl>());
     QTest::mouseDClick(state, Qt::LeftButton);
-    QCOMPARE(m_opened, blocked ? QList<QUrl>{QUrl::fromEncoded(kSearchAddress)} : QList<QUrl>());
+    QCOMPARE(m_fixture.opened,
+             blocked ? QList<QUrl>{QUrl::fromEncoded(kSearchAddress)} : QList<QUrl>());
 }
 
 int main(int argc, char** argv)

@@ -1,15 +1,16 @@
 // Always on top on a real X server under a real window manager: the window
 // manager, not Qt, decides the stacking, so this reads what it decided from
 // the root window (with-window-manager.sh sets up the display).
-#include "MainFrm.h"
+#include "MainWindow.h"
 #include "ModalHook.h"
 #include "SarnivoApplication.h"
+#include "WindowFixture.h"
+#include "settings/IniFile.h"
 #include "settings/IniHelper.h"
 
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
 
@@ -19,6 +20,7 @@ using namespace Qt::StringLiterals;
 
 using namespace sarnivo;
 using sarnivo::test::ModalHook;
+using sarnivo::test::WindowFixture;
 
 namespace {
 
@@ -87,8 +89,9 @@ private:
     void showBoth();
     void bringOtherToFront();
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<TFrmMain> m_frm;
+    MainWindow* window() const { return m_fixture.window(); }
+
+    WindowFixture m_fixture;
     std::unique_ptr<QWidget> m_other;
 };
 
@@ -109,34 +112,28 @@ void TestStaysAbove::initTestCase()
 
 void TestStaysAbove::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    QVERIFY(QDir::setCurrent(m_dir->path())); // no Config.ini: the window starts on top
+    m_fixture.enterFreshFolder(); // no Config.ini: the window starts on top
 }
 
 void TestStaysAbove::cleanup()
 {
     m_other.reset();
-    m_frm.reset();
-    QDir::setCurrent(QDir::tempPath());
-    m_dir.reset();
+    m_fixture.leave();
 }
 
 // The window, and another ordinary window over the same place that the
 // user has just clicked into.
 void TestStaysAbove::showBoth()
 {
-    m_frm = std::make_unique<TFrmMain>();
-    m_frm->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_frm.get()));
+    m_fixture.createWindow();
     // Start-up put the window on top without re-creating its native window.
-    const WId frm = m_frm->winId();
-    QCOMPARE(hexId(frm), hexId(m_frm->windowHandle()->winId()));
+    const WId frm = window()->winId();
+    QCOMPARE(hexId(frm), hexId(window()->windowHandle()->winId()));
     QTRY_VERIFY2(stacking().contains(frm), qPrintable(hexId(frm) + u" is not managed"_s));
 
     m_other = std::make_unique<QWidget>();
     m_other->setWindowTitle(u"another window"_s);
-    m_other->setGeometry(QRect(m_frm->geometry().center() - QPoint(150, 100), QSize(300, 200)));
+    m_other->setGeometry(QRect(window()->geometry().center() - QPoint(150, 100), QSize(300, 200)));
     m_other->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_other.get()));
     QTRY_VERIFY(stacking().contains(m_other->winId()));
@@ -153,32 +150,32 @@ void TestStaysAbove::bringOtherToFront()
 void TestStaysAbove::onTopWindow_staysAboveActiveWindowAndLeavesTheBandInPlace()
 {
     showBoth();
-    const WId frm = m_frm->winId();
+    const WId frm = window()->winId();
     const WId other = m_other->winId();
-    QAction* onTop = m_frm->findChild<QAction*>(u"mOnTop"_s);
+    QAction* onTop = window()->findChild<QAction*>(u"stayOnTopAction"_s);
     QVERIFY(onTop->isChecked());
 
     // On top: the active, raised window stays beneath.
     QTRY_VERIFY(inAboveBand(frm));
     QTRY_VERIFY(above(frm, other));
-    const QRect frame = m_frm->frameGeometry();
+    const QRect frame = window()->frameGeometry();
 
     // Off: the window leaves the band where it is, and the other comes up.
     onTop->trigger();
     QTRY_VERIFY(!inAboveBand(frm));
     bringOtherToFront();
     QTRY_VERIFY(above(other, frm));
-    QVERIFY(m_frm->isVisible());
-    QCOMPARE(m_frm->winId(), frm);
-    QCOMPARE(m_frm->frameGeometry(), frame);
-    QCOMPARE(ReadIniStr(u"Main"_s, u"OnTop"_s, u"none"_s), u"0"_s);
+    QVERIFY(window()->isVisible());
+    QCOMPARE(window()->winId(), frm);
+    QCOMPARE(window()->frameGeometry(), frame);
+    QCOMPARE(ReadIniFileStr(ConfigFilePath(), u"Main"_s, u"OnTop"_s, u"none"_s), u"0"_s);
 
     // On again: above the other at once, without taking the focus from it.
     onTop->trigger();
     QTRY_VERIFY(inAboveBand(frm));
     QTRY_VERIFY(above(frm, other));
     QCOMPARE(activeWindow(), other);
-    QCOMPARE(m_frm->frameGeometry(), frame);
+    QCOMPARE(window()->frameGeometry(), frame);
     bringOtherToFront();
     QTRY_VERIFY(above(frm, other));
 }
@@ -186,7 +183,7 @@ void TestStaysAbove::onTopWindow_staysAboveActiveWindowAndLeavesTheBandInPlace()
 void TestStaysAbove::goToNPrompt_dropsTheBandWhileOpenAndRestoresIt()
 {
     showBoth();
-    const WId frm = m_frm->winId();
+    const WId frm = window()->winId();
     const WId other = m_other->winId();
     QTRY_VERIFY(above(frm, other));
 
@@ -195,14 +192,14 @@ void TestStaysAbove::goToNPrompt_dropsTheBandWhileOpenAndRestoresIt()
         leftBand = QTest::qWaitFor([&] { return !inAboveBand(frm); });
         QTest::keyClick(prompt, Qt::Key_Escape);
     });
-    m_frm->findChild<QAction*>(u"GoToN"_s)->trigger();
+    window()->findChild<QAction*>(u"goToRowAction"_s)->trigger();
     QVERIFY(hook.answered());
     QVERIFY(leftBand);
 
     QTRY_VERIFY(inAboveBand(frm));
     bringOtherToFront();
     QTRY_VERIFY(above(frm, other));
-    QVERIFY(m_frm->findChild<QAction*>(u"mOnTop"_s)->isChecked());
+    QVERIFY(window()->findChild<QAction*>(u"stayOnTopAction"_s)->isChecked());
 }
 
 void TestStaysAbove::placement_putsTheFrameOnTheScreenEdges()
@@ -212,17 +209,17 @@ void TestStaysAbove::placement_putsTheFrameOnTheScreenEdges()
     showBoth();
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     const QString frameExtents = u"_NET_FRAME_EXTENTS"_s;
-    QTRY_VERIFY(xprop({u"-id"_s, hexId(m_frm->winId()), frameExtents}).contains(u"="_s));
+    QTRY_VERIFY(xprop({u"-id"_s, hexId(window()->winId()), frameExtents}).contains(u"="_s));
     // Qt reads the frame once per configure event; one that comes before the
     // window manager has published the frame leaves a frameless size behind
     // until the window is next moved, so move it once the frame is known.
-    m_frm->move(m_frm->pos() + QPoint(10, 10));
-    QTRY_VERIFY(m_frm->frameGeometry().size() != m_frm->size());
+    window()->move(window()->pos() + QPoint(10, 10));
+    QTRY_VERIFY(window()->frameGeometry().size() != window()->size());
 
-    m_frm->findChild<QAction*>(u"mRightBottom"_s)->trigger();
-    QTRY_COMPARE(m_frm->frameGeometry().bottomRight(), screen.bottomRight());
-    m_frm->findChild<QAction*>(u"mLeftTop"_s)->trigger();
-    QTRY_COMPARE(m_frm->frameGeometry().topLeft(), screen.topLeft());
+    window()->findChild<QAction*>(u"placeRightBottomAction"_s)->trigger();
+    QTRY_COMPARE(window()->frameGeometry().bottomRight(), screen.bottomRight());
+    window()->findChild<QAction*>(u"placeLeftTopAction"_s)->trigger();
+    QTRY_COMPARE(window()->frameGeometry().topLeft(), screen.topLeft());
 }
 
 int main(int argc, char** argv)

@@ -1,11 +1,13 @@
 // The window's options as a user meets them: always on top, the nine
 // placement commands and the five skins, each stored in Config.ini and read
 // back at the next start.
-#include "MainFrm.h"
+#include "MainWindow.h"
 #include "ModalHook.h"
 #include "SarnivoApplication.h"
 #include "TestData.h"
+#include "WindowFixture.h"
 #include "WindowPlacement.h"
+#include "settings/IniFile.h"
 #include "settings/IniHelper.h"
 
 #include <QFile>
@@ -13,6 +15,7 @@
 #include <QHash>
 #include <QImage>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -35,6 +38,7 @@ using namespace Qt::StringLiterals;
 
 using namespace sarnivo;
 using sarnivo::test::ModalHook;
+using sarnivo::test::WindowFixture;
 
 Q_DECLARE_METATYPE(sarnivo::Placement)
 
@@ -44,8 +48,8 @@ using sarnivo::test::WriteFileBytes;
 namespace {
 
 const QString kMain = u"Main"_s;
-const QStringList kSkinItems = {u"SkinTheFrog"_s, u"SkinGarnet"_s, u"SkinWood"_s, u"SkinVista"_s,
-                                u"SkinWindows8"_s};
+const QStringList kSkinItems = {u"skinTheFrogAction"_s, u"skinGarnetAction"_s, u"skinWoodAction"_s,
+                                u"skinVistaAction"_s, u"skinWindows8Action"_s};
 const QStringList kSkinNames = {u"01TheFrog (internal)"_s, u"02Garnet (internal)"_s,
                                 u"03Wood (internal)"_s, u"04Vista (internal)"_s,
                                 u"05Windows8 (internal)"_s};
@@ -110,56 +114,30 @@ private slots:
     void skinAtStart_followsStoredNumber();
     void skinClick_storesNumberThenShowsWhatIsStored_data();
     void skinClick_storesNumberThenShowsWhatIsStored();
-    void skinClick_withUnwritableSettings_showsWhatTheFileStillNames_data();
-    void skinClick_withUnwritableSettings_showsWhatTheFileStillNames();
+    void optionClick_withUnwritableSettings_takesEffectAndSaysSo_data();
+    void optionClick_withUnwritableSettings_takesEffectAndSaysSo();
     void skins_restyleEveryPartButTheGrid();
     void skins_nameOnlyObjectsTheWindowHas();
 
 private:
-    void createWindow();
-    void restartWindow();
-    template <typename T> T* child(const QString& name) const;
+    void createWindow() { m_fixture.createWindow(); }
+    void restartWindow() { m_fixture.restartWindow(); }
+    MainWindow* window() const { return m_fixture.window(); }
+    template <typename T> T* child(const QString& name) const { return m_fixture.child<T>(name); }
     QStringList checkedSkinItems() const;
     bool windowOnTop() const;
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<TFrmMain> m_frm;
+    WindowFixture m_fixture;
 };
 
 void TestWindowOptions::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    QVERIFY(QDir::setCurrent(m_dir->path()));
+    m_fixture.enterFreshFolder();
 }
 
 void TestWindowOptions::cleanup()
 {
-    m_frm.reset();
-    QDir::setCurrent(QDir::tempPath());
-    m_dir.reset();
-}
-
-void TestWindowOptions::createWindow()
-{
-    m_frm = std::make_unique<TFrmMain>();
-    m_frm->show();
-    m_frm->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_frm.get()));
-}
-
-void TestWindowOptions::restartWindow()
-{
-    m_frm.reset();
-    createWindow();
-}
-
-template <typename T> T* TestWindowOptions::child(const QString& name) const
-{
-    T* found = m_frm->findChild<T*>(name);
-    if (!found)
-        qWarning("no %s named %s", T::staticMetaObject.className(), qPrintable(name));
-    return found;
+    m_fixture.leave();
 }
 
 QStringList TestWindowOptions::checkedSkinItems() const
@@ -176,10 +154,10 @@ QStringList TestWindowOptions::checkedSkinItems() const
 // the two must agree.
 bool TestWindowOptions::windowOnTop() const
 {
-    const bool native = m_frm->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint);
-    if (native != m_frm->IsStayOnTop())
+    const bool native = window()->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint);
+    if (native != window()->isStayOnTop())
         qWarning("the window and its native window disagree about staying on top");
-    return native && m_frm->IsStayOnTop();
+    return native && window()->isStayOnTop();
 }
 
 void TestWindowOptions::onTopAtStart_followsStoredText_data()
@@ -200,12 +178,12 @@ void TestWindowOptions::onTopAtStart_followsStoredText()
     QFETCH(QString, stored);
     QFETCH(bool, onTop);
     if (!stored.isNull())
-        QVERIFY(WriteIniStr(kMain, u"OnTop"_s, stored));
+        QVERIFY(WriteIniFileStr(ConfigFilePath(), kMain, u"OnTop"_s, stored));
     const QByteArray before = ReadFileBytes(ConfigFilePath());
 
     createWindow();
     QCOMPARE(windowOnTop(), onTop);
-    QCOMPARE(child<QAction>(u"mOnTop"_s)->isChecked(), onTop);
+    QCOMPARE(child<QAction>(u"stayOnTopAction"_s)->isChecked(), onTop);
     // Start-up only reads.
     QCOMPARE(QFile::exists(ConfigFilePath()), !stored.isNull());
     QCOMPARE(ReadFileBytes(ConfigFilePath()), before);
@@ -215,25 +193,25 @@ void TestWindowOptions::onTopClick_switchesInPlaceAndLastsAcrossRestart()
 {
     createWindow();
     QVERIFY(windowOnTop());
-    auto* onTopItem = child<QAction>(u"mOnTop"_s);
+    auto* onTopItem = child<QAction>(u"stayOnTopAction"_s);
     QVERIFY(onTopItem->isChecked());
-    QWindow* native = m_frm->windowHandle();
-    const WId id = m_frm->winId();
-    const QRect frame = m_frm->frameGeometry();
+    QWindow* native = window()->windowHandle();
+    const WId id = window()->winId();
+    const QRect frame = window()->frameGeometry();
 
     // Off: the same native window, where it was, still shown.
     onTopItem->trigger();
     QVERIFY(!windowOnTop());
     QVERIFY(!onTopItem->isChecked());
-    QCOMPARE(ReadIniStr(kMain, u"OnTop"_s, u"none"_s), u"0"_s);
-    QCOMPARE(m_frm->windowHandle(), native);
-    QCOMPARE(m_frm->winId(), id);
-    QCOMPARE(m_frm->frameGeometry(), frame);
-    QVERIFY(m_frm->isVisible());
+    QCOMPARE(ReadIniFileStr(ConfigFilePath(), kMain, u"OnTop"_s, u"none"_s), u"0"_s);
+    QCOMPARE(window()->windowHandle(), native);
+    QCOMPARE(window()->winId(), id);
+    QCOMPARE(window()->frameGeometry(), frame);
+    QVERIFY(window()->isVisible());
 
     // A restart reads the stored "0".
     restartWindow();
-    onTopItem = child<QAction>(u"mOnTop"_s);
+    onTopItem = child<QAction>(u"stayOnTopAction"_s);
     QVERIFY(!windowOnTop());
     QVERIFY(!onTopItem->isChecked());
 
@@ -241,11 +219,11 @@ void TestWindowOptions::onTopClick_switchesInPlaceAndLastsAcrossRestart()
     onTopItem->trigger();
     QVERIFY(windowOnTop());
     QVERIFY(onTopItem->isChecked());
-    QCOMPARE(ReadIniStr(kMain, u"OnTop"_s, u"none"_s), u"1"_s);
-    m_frm->SetStayOnTop(false); // as the go-to prompt does for a while
+    QCOMPARE(ReadIniFileStr(ConfigFilePath(), kMain, u"OnTop"_s, u"none"_s), u"1"_s);
+    window()->setStayOnTop(false); // as the go-to prompt does for a while
     onTopItem->trigger();
     QVERIFY(!onTopItem->isChecked());
-    QCOMPARE(ReadIniStr(kMain, u"OnTop"_s, u"none"_s), u"0"_s);
+    QCOMPARE(ReadIniFileStr(ConfigFilePath(), kMain, u"OnTop"_s, u"none"_s), u"0"_s);
     QVERIFY(!windowOnTop());
 }
 
@@ -264,7 +242,7 @@ void TestWindowOptions::goToNPrompt_takesWindowOutOfTheBandWhileOpen()
     QFETCH(QString, stored);
     QFETCH(bool, cancel);
     if (!stored.isNull())
-        QVERIFY(WriteIniStr(kMain, u"OnTop"_s, stored));
+        QVERIFY(WriteIniFileStr(ConfigFilePath(), kMain, u"OnTop"_s, stored));
     const QByteArray before = ReadFileBytes(ConfigFilePath());
     createWindow();
     const bool onTop = stored.isNull();
@@ -274,16 +252,16 @@ void TestWindowOptions::goToNPrompt_takesWindowOutOfTheBandWhileOpen()
     bool checkedWhileOpen = false;
     ModalHook hook(ModalHook::Kind::Dialog, [&](QWidget* widget) {
         onTopWhileOpen = windowOnTop();
-        checkedWhileOpen = child<QAction>(u"mOnTop"_s)->isChecked();
+        checkedWhileOpen = child<QAction>(u"stayOnTopAction"_s)->isChecked();
         QTest::keyClick(widget, cancel ? Qt::Key_Escape : Qt::Key_Return);
     });
-    child<QAction>(u"GoToN"_s)->trigger();
+    child<QAction>(u"goToRowAction"_s)->trigger();
 
     QVERIFY(hook.answered());
     QVERIFY(!onTopWhileOpen);
     QCOMPARE(checkedWhileOpen, onTop);
     QCOMPARE(windowOnTop(), onTop);
-    QCOMPARE(child<QAction>(u"mOnTop"_s)->isChecked(), onTop);
+    QCOMPARE(child<QAction>(u"stayOnTopAction"_s)->isChecked(), onTop);
     QCOMPARE(QFile::exists(ConfigFilePath()), !stored.isNull());
     QCOMPARE(ReadFileBytes(ConfigFilePath()), before);
 }
@@ -299,11 +277,15 @@ void TestWindowOptions::placement_movesOuterWindowOnPrimaryScreen_data()
         const char16_t* item;
         Placement place;
     } items[] = {
-        {u"mLeftTop", Placement::LeftTop},           {u"mLeftCenter", Placement::LeftCenter},
-        {u"mLeftBotton", Placement::LeftBottom},     {u"mCenterTop", Placement::CenterTop},
-        {u"mCenterCenter", Placement::CenterCenter}, {u"mCenterBottom", Placement::CenterBottom},
-        {u"mRightTop", Placement::RightTop},         {u"mRightCenter", Placement::RightCenter},
-        {u"mRightBottom", Placement::RightBottom},
+        {u"placeLeftTopAction", Placement::LeftTop},
+        {u"placeLeftCenterAction", Placement::LeftCenter},
+        {u"placeLeftBottomAction", Placement::LeftBottom},
+        {u"placeCenterTopAction", Placement::CenterTop},
+        {u"placeCenterCenterAction", Placement::CenterCenter},
+        {u"placeCenterBottomAction", Placement::CenterBottom},
+        {u"placeRightTopAction", Placement::RightTop},
+        {u"placeRightCenterAction", Placement::RightCenter},
+        {u"placeRightBottomAction", Placement::RightBottom},
     };
     for (const auto& entry : items) {
         const QString item = QString::fromUtf16(entry.item);
@@ -322,20 +304,20 @@ void TestWindowOptions::placement_movesOuterWindowOnPrimaryScreen()
     createWindow();
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     if (oversize != 0) {
-        const QSize frameExtra = m_frm->frameGeometry().size() - m_frm->size();
-        m_frm->resize(screen.size() + QSize(oversize, oversize) - frameExtra);
-        QTRY_COMPARE(m_frm->frameGeometry().size(), screen.size() + QSize(oversize, oversize));
+        const QSize frameExtra = window()->frameGeometry().size() - window()->size();
+        window()->resize(screen.size() + QSize(oversize, oversize) - frameExtra);
+        QTRY_COMPARE(window()->frameGeometry().size(), screen.size() + QSize(oversize, oversize));
     }
     // Start somewhere else, so that every command has to move the window.
-    m_frm->move(screen.topLeft() + QPoint(37, 41));
-    QTRY_COMPARE(m_frm->frameGeometry().topLeft(), screen.topLeft() + QPoint(37, 41));
-    const QSize outer = m_frm->frameGeometry().size();
+    window()->move(screen.topLeft() + QPoint(37, 41));
+    QTRY_COMPARE(window()->frameGeometry().topLeft(), screen.topLeft() + QPoint(37, 41));
+    const QSize outer = window()->frameGeometry().size();
 
     child<QAction>(item)->trigger();
 
     const QPoint expected = screen.topLeft() + PlacementPosition(place, screen.size(), outer);
-    QTRY_COMPARE(m_frm->frameGeometry().topLeft(), expected);
-    QCOMPARE(m_frm->frameGeometry().size(), outer);
+    QTRY_COMPARE(window()->frameGeometry().topLeft(), expected);
+    QCOMPARE(window()->frameGeometry().size(), outer);
     // Nothing is stored.
     QVERIFY(!QFile::exists(ConfigFilePath()));
 }
@@ -365,10 +347,10 @@ void TestWindowOptions::skinAtStart_followsStoredNumber()
     QFETCH(QString, skin);
     QFETCH(QStringList, checked);
     if (!stored.isNull())
-        QVERIFY(WriteIniStr(kMain, u"Skin"_s, stored));
+        QVERIFY(WriteIniFileStr(ConfigFilePath(), kMain, u"Skin"_s, stored));
 
     createWindow();
-    QCOMPARE(m_frm->SkinName(), skin);
+    QCOMPARE(window()->skinName(), skin);
     QCOMPARE(checkedSkinItems(), checked);
     QCOMPARE(QFile::exists(ConfigFilePath()), !stored.isNull());
 }
@@ -390,87 +372,110 @@ void TestWindowOptions::skinClick_storesNumberThenShowsWhatIsStored()
     QFETCH(QString, stored);
     QFETCH(int, click);
     if (!stored.isNull())
-        QVERIFY(WriteIniStr(kMain, u"Skin"_s, stored));
+        QVERIFY(WriteIniFileStr(ConfigFilePath(), kMain, u"Skin"_s, stored));
     createWindow();
-    const QString sheetBefore = m_frm->styleSheet();
+    const QString sheetBefore = window()->styleSheet();
 
     child<QAction>(kSkinItems[click - 1])->trigger();
 
-    QCOMPARE(ReadIniStr(kMain, u"Skin"_s, u"none"_s), QString::number(click));
-    QCOMPARE(m_frm->SkinName(), kSkinNames[click - 1]);
+    QCOMPARE(ReadIniFileStr(ConfigFilePath(), kMain, u"Skin"_s, u"none"_s), QString::number(click));
+    QCOMPARE(window()->skinName(), kSkinNames[click - 1]);
     QCOMPARE(checkedSkinItems(), QStringList{kSkinItems[click - 1]});
-    QVERIFY(!m_frm->styleSheet().isEmpty());
-    QCOMPARE(m_frm->styleSheet() == sheetBefore, stored == QString::number(click));
+    QVERIFY(!window()->styleSheet().isEmpty());
+    QCOMPARE(window()->styleSheet() == sheetBefore, stored == QString::number(click));
 
     // The choice is what the next start shows.
     restartWindow();
-    QCOMPARE(m_frm->SkinName(), kSkinNames[click - 1]);
+    QCOMPARE(window()->skinName(), kSkinNames[click - 1]);
     QCOMPARE(checkedSkinItems(), QStringList{kSkinItems[click - 1]});
 }
 
-void TestWindowOptions::skinClick_withUnwritableSettings_showsWhatTheFileStillNames_data()
+void TestWindowOptions::optionClick_withUnwritableSettings_takesEffectAndSaysSo_data()
 {
     QTest::addColumn<QByteArray>("config");
-    QTest::addColumn<QString>("skin");
-    QTest::addColumn<QStringList>("checked");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<bool>("checkedAfter");
+    QTest::addColumn<QString>("skinAfter");
+    QTest::addColumn<QString>("skinAfterRestart"); // what the file still names
 
-    QTest::newRow("file holds 2") << QByteArray("[Main]\r\nSkin=2\r\n") << kSkinNames[1]
-                                  << QStringList{kSkinItems[1]};
-    QTest::newRow("file holds no Skin key")
-        << QByteArray("[Main]\r\nOnTop=1\r\n") << kSkinNames[0] << QStringList{kSkinItems[0]};
-    QTest::newRow("file holds 9: nothing changes")
-        << QByteArray("[Main]\r\nSkin=9\r\n") << kSkinNames[0] << QStringList();
+    const QByteArray skin2("[Main]\r\nSkin=2\r\n");
+    QTest::newRow("skin, file holds 2")
+        << skin2 << u"skinWindows8Action"_s << true << kSkinNames[4] << kSkinNames[1];
+    QTest::newRow("skin, file holds 9") << QByteArray("[Main]\r\nSkin=9\r\n") << u"skinWoodAction"_s
+                                        << true << kSkinNames[2] << kSkinNames[0];
+    QTest::newRow("always on top") << QByteArray("[Main]\r\nOnTop=1\r\n") << u"stayOnTopAction"_s
+                                   << false << kSkinNames[0] << kSkinNames[0];
+    QTest::newRow("open mode") << skin2 << u"singleClickAction"_s << true << kSkinNames[1]
+                               << kSkinNames[1];
 }
 
-void TestWindowOptions::skinClick_withUnwritableSettings_showsWhatTheFileStillNames()
+void TestWindowOptions::optionClick_withUnwritableSettings_takesEffectAndSaysSo()
 {
     QFETCH(QByteArray, config);
-    QFETCH(QString, skin);
-    QFETCH(QStringList, checked);
+    QFETCH(QString, item);
+    QFETCH(bool, checkedAfter);
+    QFETCH(QString, skinAfter);
+    QFETCH(QString, skinAfterRestart);
     QVERIFY(WriteFileBytes(ConfigFilePath(), config));
     createWindow();
-    QCOMPARE(m_frm->SkinName(), skin);
+    auto* state = child<QLabel>(u"stateLabel"_s);
+    QCOMPARE(state->text(), QString());
 
     {
         UnwritableSettings readOnly;
-        QVERIFY2(!WriteIniStr(kMain, u"OnTop"_s, u"0"_s), "Config.ini still takes writes");
-        child<QAction>(u"SkinWindows8"_s)->trigger();
+        QVERIFY2(!WriteIniFileStr(ConfigFilePath(), kMain, u"OnTop"_s, u"0"_s),
+                 "Config.ini still takes writes");
+        child<QAction>(item)->trigger();
     }
 
-    QCOMPARE(m_frm->SkinName(), skin);
-    QCOMPARE(checkedSkinItems(), checked);
+    // The choice holds for this session, and the user is told it will not last.
+    QCOMPARE(child<QAction>(item)->isChecked(), checkedAfter);
+    QCOMPARE(window()->skinName(), skinAfter);
+    if (item.startsWith(u"skin"_s))
+        QCOMPARE(checkedSkinItems(), QStringList{item});
+    if (item == u"stayOnTopAction"_s)
+        QCOMPARE(windowOnTop(), checkedAfter);
+    QCOMPARE(state->text(), u"设置无法保存"_s);
+    QCOMPARE(state->toolTip(), state->text());
     QCOMPARE(ReadFileBytes(ConfigFilePath()), config);
+
+    // The next start shows what the file still holds.
+    restartWindow();
+    QCOMPARE(window()->skinName(), skinAfterRestart);
+    QCOMPARE(child<QAction>(item)->isChecked(), !checkedAfter);
 }
 
 void TestWindowOptions::skins_restyleEveryPartButTheGrid()
 {
     createWindow();
-    auto* grid = child<QTableView>(u"sg"_s);
+    auto* grid = child<QTableView>(u"resultsView"_s);
     const QImage gridAsCreated = grid->grab().toImage();
-    const QSize clientSize = m_frm->centralWidget()->size();
+    const QSize clientSize = window()->centralWidget()->size();
 
     // What each skin draws of each part, the go-to prompt and the menus included.
-    const QStringList parts = {u"menuBar"_s, u"edKeyword"_s, u"btnSearch"_s, u"rgPan"_s,
-                               u"stabar"_s,  u"N1"_s,        u"popGoTo"_s,   u"prompt"_s};
+    const QStringList parts = {u"menuBar"_s,     u"keywordEdit"_s, u"searchButton"_s,
+                               u"sourceGroup"_s, u"statusBar"_s,   u"styleMenu"_s,
+                               u"goToMenu"_s,    u"prompt"_s};
     QHash<QString, QList<QImage>> looks;
     for (int k = 1; k <= 5; ++k) {
         child<QAction>(kSkinItems[k - 1])->trigger();
-        QCOMPARE(m_frm->SkinName(), kSkinNames[k - 1]);
+        QCOMPARE(window()->skinName(), kSkinNames[k - 1]);
 
         // The grid keeps its own look; the window keeps its client size and
         // every control its design bounds (a skin's padding must not widen
         // the search button past the window's edge).
         QCOMPARE(grid->grab().toImage(), gridAsCreated);
-        QCOMPARE(m_frm->centralWidget()->size(), clientSize);
-        QCOMPARE(child<QWidget>(u"edKeyword"_s)->geometry(), QRect(3, 7, 534, 24));
-        QCOMPARE(child<QWidget>(u"btnSearch"_s)->geometry(), QRect(545, 6, 75, 25));
-        QCOMPARE(child<QWidget>(u"rgPan"_s)->geometry(), QRect(3, 29, 618, 96));
-        QCOMPARE(child<QWidget>(u"stabar"_s)->geometry(), QRect(0, 442 - 19, 624, 19));
+        QCOMPARE(window()->centralWidget()->size(), clientSize);
+        QCOMPARE(child<QWidget>(u"keywordEdit"_s)->geometry(), QRect(3, 7, 534, 24));
+        QCOMPARE(child<QWidget>(u"searchButton"_s)->geometry(), QRect(545, 6, 75, 25));
+        QCOMPARE(child<QWidget>(u"sourceGroup"_s)->geometry(), QRect(3, 29, 618, 96));
+        QCOMPARE(child<QWidget>(u"statusBar"_s)->geometry(), QRect(0, 442 - 19, 624, 19));
 
-        looks[u"menuBar"_s] << m_frm->menuBar()->grab().toImage();
-        for (const QString& name : {u"edKeyword"_s, u"btnSearch"_s, u"rgPan"_s, u"stabar"_s})
+        looks[u"menuBar"_s] << window()->menuBar()->grab().toImage();
+        for (const QString& name :
+             {u"keywordEdit"_s, u"searchButton"_s, u"sourceGroup"_s, u"statusBar"_s})
             looks[name] << child<QWidget>(name)->grab().toImage();
-        for (const QString& name : {u"N1"_s, u"popGoTo"_s}) {
+        for (const QString& name : {u"styleMenu"_s, u"goToMenu"_s}) {
             auto* menu = child<QMenu>(name);
             menu->ensurePolished();
             menu->adjustSize();
@@ -480,7 +485,7 @@ void TestWindowOptions::skins_restyleEveryPartButTheGrid()
             looks[u"prompt"_s] << prompt->grab().toImage();
             QTest::keyClick(prompt, Qt::Key_Escape);
         });
-        child<QAction>(u"GoToN"_s)->trigger();
+        child<QAction>(u"goToRowAction"_s)->trigger();
         QVERIFY(hook.answered());
     }
 
@@ -506,14 +511,14 @@ void TestWindowOptions::skins_nameOnlyObjectsTheWindowHas()
     static const QRegularExpression colour(u"^[0-9a-fA-F]{3,8}$"_s);
     for (int k = 1; k <= 5; ++k) {
         child<QAction>(kSkinItems[k - 1])->trigger();
-        const QString sheet = m_frm->styleSheet();
+        const QString sheet = window()->styleSheet();
         QVERIFY(!sheet.isEmpty());
         QStringList unknown;
         for (const auto& match : objectName.globalMatch(sheet)) {
             const QString name = match.captured(1);
             if (colour.match(name).hasMatch())
                 continue; // #3f8f25 is a colour
-            if (name != m_frm->objectName() && !m_frm->findChild<QObject*>(name))
+            if (name != window()->objectName() && !window()->findChild<QObject*>(name))
                 unknown << name;
         }
         QVERIFY2(unknown.isEmpty(),

@@ -525,6 +525,21 @@ def scenario_results(desktop, workdir):
             wait_for(f"magnet row {row} opened", lambda: len(desktop.opened()) > before)
         opened = desktop.opened()[desktop_before:]
         check(opened == [magnet[0][1], magnet[1][1], magnet[-1][1]], f"opened: {opened}")
+        # Only a left press on a row opens it: a right click on another row
+        # (which brings up the go-to menu) and a click on the header row open
+        # nothing.
+        before = len(desktop.opened())
+        x, y = centre(w.cell(2))
+        desktop.xdotool("mousemove", x, y)
+        desktop.xdotool("click", 3)
+        time.sleep(0.5)  # the menu is a window of its own, not read back here
+        desktop.xdotool("key", "Escape")
+        x, y = centre(w.cell(1))
+        desktop.xdotool("mousemove", x, y - 24)
+        desktop.xdotool("click", 1)
+        time.sleep(1)
+        stray = desktop.opened()[before:]
+        check(stray == [], f"opened by other presses: {stray}")
         w.screenshot("e2e-magnet-results.png")
 
         # Another skin through the menu: written at once, and the window's

@@ -1,0 +1,175 @@
+// Times the real window on a long result page: from the Enter key to the
+// page's arrival, from its arrival to every row in the list and painted, and
+// how fast a newer search's page takes the place of an older one. Pages come
+// from a server on 127.0.0.1 that the page loader reaches as its HTTP proxy.
+// Run through bench/window_rows.sh.
+#include "MainWindow.h"
+#include "SarnivoApplication.h"
+#include "TestHttpServer.h"
+#include "search/PageLoader.h"
+#include "search/Search.h"
+
+#include <QAbstractItemView>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+using namespace sarnivo;
+using sarnivo::test::HttpRequest;
+using sarnivo::test::HttpResponse;
+using sarnivo::test::TestHttpServer;
+
+namespace {
+
+// A web search result page of `rows` results as the engine marks them up.
+QByteArray sitePage(int rows, const QString& titleWord)
+{
+    QByteArray html = "<html><head><title>results</title></head><body>\n";
+    for (int k = 1; k <= rows; ++k) {
+        const QByteArray link = "http://www.baidu.com/link?url=r" + QByteArray::number(k);
+        const QByteArray title = (titleWord + u' ' + QString::number(k)).toUtf8();
+        html += "<div class=\"result\" data-tools='{\"title\":\"" + title + "\",\"url\":\"" + link +
+                "\"}'><a href=\"" + link + "\">" + title + "</a></div>\n";
+    }
+    return html + "</body></html>\n";
+}
+
+double ms(const QElapsedTimer& clock)
+{
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
+// Runs the event loop until `done` or `timeoutMs`; false on a timeout.
+template <typename Done> bool waitFor(Done done, int timeoutMs = 60'000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+QString countsText(const QList<int>& counts)
+{
+    QStringList texts;
+    for (int n : counts)
+        texts << u"%1 rows"_s.arg(n);
+    return texts.join(u", "_s);
+}
+
+void search(QLineEdit* keywordEdit, const QString& keyword)
+{
+    keywordEdit->selectAll();
+    QTest::keyClicks(keywordEdit, keyword);
+    QTest::keyClick(keywordEdit, Qt::Key_Return);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int rows = argc > 1 ? QByteArray(argv[1]).toInt() : 20'000;
+    SarnivoApplication app(argc, argv);
+
+    const QByteArray longPage = sitePage(rows, u"long"_s);
+    const QByteArray shortPage = sitePage(5, u"short"_s);
+    int slowPageDelayMs = 0;
+    TestHttpServer server([&](const HttpRequest& request, HttpResponse& response) {
+        const bool wantsLong = request.target.contains("long");
+        response = HttpResponse::html(wantsLong ? longPage : shortPage, "text/html; charset=utf-8");
+        if (wantsLong)
+            response.delayMs = slowPageDelayMs;
+    });
+    qputenv("http_proxy", server.url().toEncoded());
+    qunsetenv("no_proxy");
+    qunsetenv("NO_PROXY");
+
+    MainWindow window;
+    window.setLinkOpener([](const QUrl&) {});
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return 2;
+    auto* keywordEdit = window.findChild<QLineEdit*>(u"keywordEdit"_s);
+    auto* list = window.findChild<QAbstractItemView*>(u"resultsView"_s);
+    auto* loader = window.findChild<PageLoader*>(u"pageLoader"_s);
+    auto* searching = window.findChild<Search*>(u"search"_s);
+    if (!keywordEdit || !list || !loader || !searching)
+        return 2;
+
+    // Connected after the window's own handlers, so these run once it has
+    // handled the same signal.
+    QElapsedTimer clock;
+    double arrivedMs = -1;
+    double rowsMs = -1;
+    QList<int> shownCounts;
+    // The page has arrived when its reply ends, before the loader hands it on.
+    auto* network = window.findChild<QNetworkAccessManager*>();
+    if (!network)
+        return 2;
+    QObject::connect(network, &QNetworkAccessManager::finished, [&] {
+        if (arrivedMs < 0)
+            arrivedMs = ms(clock);
+    });
+    QObject::connect(searching, &Search::resultsReady, [&] {
+        rowsMs = ms(clock);
+        shownCounts.append(list->model()->rowCount());
+    });
+
+    std::printf("Window with a page of %d results (%.1f MiB), offscreen, loopback proxy\n", rows,
+                double(longPage.size()) / 1048576.0);
+
+    // 1. One long page: Enter to arrival to rows shown and painted.
+    for (int run = 1; run <= 3; ++run) {
+        arrivedMs = rowsMs = -1;
+        shownCounts.clear();
+        clock.start();
+        search(keywordEdit, u"long%1"_s.arg(run));
+        if (!waitFor([&] { return rowsMs >= 0; }))
+            return 1;
+        // Idle: the list painted with its rows and the event queue drained.
+        list->viewport()->repaint();
+        bool idle = false;
+        QTimer::singleShot(0, [&] { idle = true; });
+        waitFor([&] { return idle; });
+        const double idleMs = ms(clock);
+        // Scrolled a row at a time: the range plus one page is every row.
+        const int scrollRows =
+            list->verticalScrollBar()->maximum() + list->verticalScrollBar()->pageStep();
+        std::printf("  run %d: Enter -> page arrived %7.1f ms; arrived -> %d rows in the list "
+                    "%6.1f ms; arrived -> idle %6.1f ms; Enter -> idle %7.1f ms "
+                    "(scroll range covers %d rows)\n",
+                    run, arrivedMs, shownCounts.value(0), rowsMs - arrivedMs, idleMs - arrivedMs,
+                    idleMs, scrollRows);
+    }
+
+    // 2. A newer search while an older one's long page is still on its way:
+    // the newer page shows at once and the older one never does.
+    slowPageDelayMs = 300;
+    shownCounts.clear();
+    rowsMs = -1;
+    clock.start();
+    search(keywordEdit, u"long-older"_s);
+    waitFor([&] { return ms(clock) > 100; });
+    const double newerAt = ms(clock);
+    search(keywordEdit, u"newer"_s);
+    if (!waitFor([&] { return rowsMs >= 0; }))
+        return 1;
+    const double newerShownMs = rowsMs - newerAt;
+    // Long enough for the older page to arrive and be parsed, were it kept.
+    waitFor([] { return false; }, 2000);
+    std::printf("  newer search 100 ms after an older one (whose page takes 300 ms): newer rows "
+                "shown %.1f ms after its Enter; results shown: %s; list holds %d rows\n",
+                newerShownMs, qPrintable(countsText(shownCounts)), list->model()->rowCount());
+    const bool replacedAtOnce = shownCounts == QList<int>{5} && list->model()->rowCount() == 5;
+    std::printf("  the older page %s\n", replacedAtOnce ? "never showed" : "SHOWED");
+    return replacedAtOnce ? 0 : 1;
+}

@@ -1,0 +1,603 @@
+#include "MainWindow.h"
+
+#include "GoToPrompt.h"
+#include "ResultsView.h"
+#include "SarnivoApplication.h"
+#include "Skins.h"
+#include "StartPosition.h"
+#include "StayOnTop.h"
+#include "search/PageLoader.h"
+#include "search/Search.h"
+#include "search/SourceCatalogue.h"
+#include "settings/IniHelper.h"
+#include "settings/IntegerText.h"
+
+#include <QActionGroup>
+#include <QButtonGroup>
+#include <QContextMenuEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QNetworkAccessManager>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace sarnivo {
+
+namespace {
+
+// The client area at start; the controls below keep their sizes in it and
+// the result list takes whatever the window gains.
+constexpr int kClientWidth = 624;
+constexpr int kClientHeight = 442;
+constexpr int kKeywordHeight = 24;
+constexpr int kSearchButtonWidth = 75;
+constexpr int kSearchButtonHeight = 25;
+constexpr int kSourceGroupHeight = 96;
+constexpr int kStatusBarHeight = 19;
+constexpr int kStatusPanelWidth = 130;
+constexpr int kSourceRows = 4;
+
+const struct
+{
+    Placement place;
+    const char16_t* name;
+    const char16_t* caption;
+} kPlacements[] = {
+    {Placement::LeftTop, u"placeLeftTopAction", u"移动窗口：左上"},
+    {Placement::LeftCenter, u"placeLeftCenterAction", u"移动窗口：左中"},
+    {Placement::LeftBottom, u"placeLeftBottomAction", u"移动窗口：左下"},
+    {Placement::CenterTop, u"placeCenterTopAction", u"移动窗口：中上"},
+    {Placement::CenterCenter, u"placeCenterCenterAction", u"移动窗口：中中"},
+    {Placement::CenterBottom, u"placeCenterBottomAction", u"移动窗口：中下"},
+    {Placement::RightTop, u"placeRightTopAction", u"移动窗口：右上"},
+    {Placement::RightCenter, u"placeRightCenterAction", u"移动窗口：右中"},
+    {Placement::RightBottom, u"placeRightBottomAction", u"移动窗口：右下"},
+};
+
+QFont tahoma(int pixelSize)
+{
+    QFont font(u"Tahoma"_s);
+    font.setStyleHint(QFont::SansSerif); // elsewhere: the desktop's sans-serif
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+} // namespace
+
+MainWindow::MainWindow(QWidget* parent)
+    : QMainWindow(parent), m_options(ConfigFilePath()), m_openLink(DesktopLinkOpener())
+{
+    setObjectName(u"MainWindow"_s);
+    setWindowTitle(u"Sarnivo V2.0"_s);
+    setFont(tahoma(11));
+    ApplySkin(this, m_skin); // the look the window is created with; no item checked
+
+    createSearch();
+    createControls();
+    createMenus();
+    resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::createSearch()
+{
+    auto* network = new QNetworkAccessManager(this);
+    m_pageLoader = new PageLoader(network, this);
+    m_pageLoader->setObjectName(u"pageLoader"_s);
+    m_search = new Search(*m_pageLoader, this);
+    m_search->setObjectName(u"search"_s);
+    connect(m_search, &Search::started, this, &MainWindow::onSearchStarted);
+    connect(m_search, &Search::resultsReady, this, &MainWindow::onResultsReady);
+    connect(m_search, &Search::searchFailed, this, &MainWindow::onSearchFailed);
+    connect(m_search, &Search::searchBlocked, this, &MainWindow::onSearchBlocked);
+}
+
+void MainWindow::createControls()
+{
+    auto* client = new QWidget(this);
+    client->setObjectName(u"client"_s);
+    setCentralWidget(client);
+
+    auto* separatorLine = new QFrame(client);
+    separatorLine->setObjectName(u"separatorLine"_s);
+    separatorLine->setFrameShape(QFrame::HLine);
+    separatorLine->setFrameShadow(QFrame::Sunken);
+    separatorLine->setFixedHeight(2);
+
+    m_sourceGroup = new QGroupBox(client);
+    m_sourceGroup->setObjectName(u"sourceGroup"_s);
+    m_sourceButtons = new QButtonGroup(m_sourceGroup);
+    auto* sources = new QGridLayout(m_sourceGroup);
+    sources->setContentsMargins(8, 2, 8, 2);
+    sources->setHorizontalSpacing(4);
+    sources->setVerticalSpacing(0);
+    const auto& catalogue = SourceCatalogue();
+    for (int i = 0; i < catalogue.size(); ++i) {
+        auto* item = new QRadioButton(catalogue.at(i).caption, m_sourceGroup);
+        item->setObjectName(u"sourceButton%1"_s.arg(i));
+        // The group is one tab stop, at its selected item, as a radio group
+        // is on every desktop; the arrow keys move between the items.
+        item->setFocusPolicy(Qt::ClickFocus);
+        m_sourceButtons->addButton(item, i);
+        // Four to a column, filled column by column.
+        sources->addWidget(item, i % kSourceRows, i / kSourceRows);
+    }
+    connect(m_sourceButtons, &QButtonGroup::idToggled, m_sourceGroup, [this](int id, bool checked) {
+        m_sourceButtons->button(id)->setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus);
+    });
+    m_sourceButtons->button(0)->setChecked(true);
+    // A click on a source, by mouse or arrow key, searches it.
+    connect(m_sourceButtons, &QButtonGroup::idToggled, this, [this](int, bool checked) {
+        if (checked)
+            onSourceChanged();
+    });
+
+    m_searchButton = new QPushButton(u"搜索"_s, client);
+    m_searchButton->setObjectName(u"searchButton"_s);
+    m_searchButton->setDefault(true);
+    connect(m_searchButton, &QPushButton::clicked, this, &MainWindow::onSearchClicked);
+
+    m_keywordEdit = new QLineEdit(client);
+    m_keywordEdit->setObjectName(u"keywordEdit"_s);
+    m_keywordEdit->setFont(tahoma(13));
+    QPalette editColours = m_keywordEdit->palette();
+    editColours.setColor(QPalette::Base, Qt::white);
+    editColours.setColor(QPalette::Text, Qt::black);
+    m_keywordEdit->setPalette(editColours);
+
+    m_resultsView = new ResultsView(client);
+    m_resultsView->setObjectName(u"resultsView"_s);
+    // One empty row, current, until the first search.
+    m_results.setResults({SearchResult{}});
+    m_resultsView->setResultsModel(&m_results);
+    m_resultsView->setCurrentRow(0);
+    connect(m_resultsView, &ResultsView::rowPressed, this, &MainWindow::onRowPressed);
+    connect(m_resultsView, &ResultsView::rowDoubleClicked, this, &MainWindow::onRowDoubleClicked);
+
+    m_statusBar = new QStatusBar(client);
+    m_statusBar->setObjectName(u"statusBar"_s);
+    m_statusBar->setSizeGripEnabled(false);
+    m_foundLabel = new QLabel(m_statusBar);
+    m_foundLabel->setObjectName(u"foundLabel"_s);
+    m_elapsedLabel = new QLabel(m_statusBar);
+    m_elapsedLabel->setObjectName(u"elapsedLabel"_s);
+    m_stateLabel = new QLabel(m_statusBar); // what the search is doing
+    m_stateLabel->setObjectName(u"stateLabel"_s);
+    for (QLabel* panel : {m_foundLabel, m_elapsedLabel}) {
+        panel->setFixedWidth(kStatusPanelWidth);
+        m_statusBar->addWidget(panel);
+    }
+    m_statusBar->addWidget(m_stateLabel, 1);
+    // A search the engine stopped says so here; a double-click opens it.
+    m_stateLabel->installEventFilter(this);
+
+    // The controls keep their sizes; a narrow window cuts them rather than
+    // refusing to shrink.
+    m_keywordEdit->setFixedHeight(kKeywordHeight);
+    m_searchButton->setFixedSize(kSearchButtonWidth, kSearchButtonHeight);
+    m_sourceGroup->setFixedHeight(kSourceGroupHeight);
+    m_statusBar->setFixedHeight(kStatusBarHeight);
+    for (QWidget* widget :
+         {static_cast<QWidget*>(m_keywordEdit), static_cast<QWidget*>(m_sourceGroup),
+          static_cast<QWidget*>(m_statusBar), static_cast<QWidget*>(m_resultsView)})
+        widget->setMinimumWidth(1);
+    m_resultsView->setMinimumHeight(1);
+
+    // The keyword box, the button and the source group overlap by two
+    // pixels, as they always have: rows of 1, 22, 2 and 94 pixels, the box
+    // over the middle two, the button over the first three, the group over
+    // the last two.
+    auto* top = new QGridLayout;
+    top->setContentsMargins(3, 0, 3, 0);
+    top->setSpacing(0);
+    const int rowHeights[] = {1, 22, 2, 94};
+    for (int row = 0; row < 4; ++row)
+        top->setRowMinimumHeight(row, rowHeights[row]);
+    top->setColumnStretch(0, 1);
+    top->setColumnMinimumWidth(1, 8);
+    top->setColumnMinimumWidth(3, 1);
+    top->addWidget(m_keywordEdit, 1, 0, 2, 1);
+    top->addWidget(m_searchButton, 0, 2, 3, 1);
+    top->addWidget(m_sourceGroup, 2, 0, 2, 4);
+
+    auto* column = new QVBoxLayout(client);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addSpacing(2);
+    column->addWidget(separatorLine);
+    column->addSpacing(2);
+    column->addLayout(top);
+    column->addSpacing(3);
+    column->addWidget(m_resultsView, 1);
+    column->addWidget(m_statusBar);
+
+    QWidget* previous = m_searchButton;
+    setTabOrder(previous, m_keywordEdit);
+    previous = m_keywordEdit;
+    for (QAbstractButton* item : m_sourceButtons->buttons()) {
+        setTabOrder(previous, item);
+        previous = item;
+    }
+    setTabOrder(previous, m_resultsView);
+}
+
+QAction* MainWindow::addCheckItem(QMenu* menu, const QString& name, const QString& caption,
+                                  QActionGroup* radioGroup)
+{
+    auto* item = menu->addAction(caption);
+    item->setObjectName(name);
+    item->setCheckable(true);
+    m_checkMarks.insert(item, false);
+    if (radioGroup)
+        radioGroup->addAction(item);
+    return item;
+}
+
+template <typename Handler> void MainWindow::whenTriggered(QAction* item, Handler handler)
+{
+    // Each handler runs with the check marks as they were before the click.
+    connect(item, &QAction::triggered, this, [this, handler] {
+        restoreCheckMarks();
+        RunHandler(handler);
+    });
+}
+
+template <typename Handler>
+QAction* MainWindow::addCommand(QMenu* menu, const QString& name, const QString& caption,
+                                Handler handler)
+{
+    QAction* item = menu->addAction(caption);
+    item->setObjectName(name);
+    whenTriggered(item, handler);
+    return item;
+}
+
+void MainWindow::createMenus()
+{
+    QMenu* settingsMenu = menuBar()->addMenu(u"软件设置"_s);
+    settingsMenu->setObjectName(u"settingsMenu"_s);
+    m_stayOnTopAction = addCheckItem(settingsMenu, u"stayOnTopAction"_s, u"置顶显示"_s);
+    settingsMenu->addSeparator();
+    // Radio groups only for the look of their marks: the handlers set every
+    // mark themselves, so a group may also have none checked.
+    auto* openModes = new QActionGroup(this);
+    openModes->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    m_singleClickAction =
+        addCheckItem(settingsMenu, u"singleClickAction"_s, u"单击打开链接"_s, openModes);
+    m_doubleClickAction =
+        addCheckItem(settingsMenu, u"doubleClickAction"_s, u"双击打开链接"_s, openModes);
+
+    QMenu* styleMenu = menuBar()->addMenu(u"界面风格"_s);
+    styleMenu->setObjectName(u"styleMenu"_s);
+    auto* skins = new QActionGroup(this);
+    skins->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    for (const Skin& skin : AllSkins())
+        m_skinActions.append(addCheckItem(styleMenu, skin.actionName, skin.caption, skins));
+
+    m_goToMenu = new QMenu(this);
+    m_goToMenu->setObjectName(u"goToMenu"_s);
+    addCommand(m_goToMenu, u"goToRowAction"_s, u"前往：第 n 条记录"_s,
+               [this] { onGoToRowTriggered(); });
+    addCommand(m_goToMenu, u"goToFirstAction"_s, u"前往：第一条记录"_s,
+               [this] { onGoToFirstTriggered(); });
+    addCommand(m_goToMenu, u"goToLastAction"_s, u"前往：最后一条记录"_s,
+               [this] { onGoToLastTriggered(); });
+    for (int i = 0; i < int(std::size(kPlacements)); ++i) {
+        if (i % 3 == 0)
+            m_goToMenu->addSeparator(); // one group for each column of the screen
+        const auto& entry = kPlacements[i];
+        addCommand(m_goToMenu, QString::fromUtf16(entry.name), QString::fromUtf16(entry.caption),
+                   [this, place = entry.place] { onPlacementTriggered(place); });
+    }
+
+    whenTriggered(m_stayOnTopAction, [this] { onStayOnTopTriggered(); });
+    whenTriggered(m_singleClickAction, [this] { onOpenModeTriggered(); });
+    whenTriggered(m_doubleClickAction, [this] { onOpenModeTriggered(); });
+    for (int k = 1; k <= m_skinActions.size(); ++k)
+        whenTriggered(m_skinActions[k - 1], [this, k] { onSkinTriggered(k); });
+}
+
+// ---------------------------------------------------------------------------
+// Check marks
+
+void MainWindow::setCheck(QAction* item, bool checked)
+{
+    m_checkMarks[item] = checked;
+    item->setChecked(checked);
+}
+
+void MainWindow::restoreCheckMarks()
+{
+    // Clear first, then set, so that a radio group never sees two marks.
+    for (auto it = m_checkMarks.cbegin(); it != m_checkMarks.cend(); ++it) {
+        if (!it.value())
+            it.key()->setChecked(false);
+    }
+    for (auto it = m_checkMarks.cbegin(); it != m_checkMarks.cend(); ++it) {
+        if (it.value())
+            it.key()->setChecked(true);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Window
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (event->spontaneous())
+        return; // restored from the taskbar, not shown by the program
+    const QRect desktop = screen()->virtualGeometry();
+    move(StartPosition(desktop, frameGeometry().size()));
+    RunHandler([this] { loadOptions(); });
+}
+
+void MainWindow::loadOptions()
+{
+    m_keywordEdit->setFocus();
+    // A number that names no skin leaves the look the window was created with.
+    if (const int skin = m_options.skin(); skin >= 1 && skin <= WindowOptions::kSkinCount)
+        showSkin(skin);
+    const bool onTop = m_options.stayOnTop();
+    setCheck(m_stayOnTopAction, onTop);
+    setStayOnTop(onTop);
+    const bool doubleClick = m_options.doubleClickOpens();
+    setCheck(m_singleClickAction, !doubleClick);
+    setCheck(m_doubleClickAction, doubleClick);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // The browser shows the engine's check, which the user can pass there.
+    if (watched == m_stateLabel && event->type() == QEvent::MouseButtonDblClick &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        RunHandler([this] {
+            if (!m_blockedAddress.isEmpty() && m_openLink)
+                m_openLink(m_blockedAddress);
+        });
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event)
+{
+    // The search button is the window's default button: Enter that no
+    // control wants for itself presses it.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        m_searchButton->click();
+        event->accept();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+void MainWindow::contextMenuEvent(QContextMenuEvent* event)
+{
+    // The go-to menu serves every part of the window without a menu of its
+    // own; the menu bar is not part of the window's client area.
+    const QWidget* target = childAt(mapFromGlobal(event->globalPos()));
+    if (target && (target == menuBar() || menuBar()->isAncestorOf(target))) {
+        event->ignore();
+        return;
+    }
+    m_goToMenu->exec(event->globalPos());
+    event->accept();
+}
+
+void MainWindow::setStayOnTop(bool onTop)
+{
+    SetStaysOnTop(this, onTop);
+}
+
+bool MainWindow::isStayOnTop() const
+{
+    return StaysOnTop(this);
+}
+
+void MainWindow::showStored(bool stored)
+{
+    if (!stored)
+        showSearchState(u"设置无法保存"_s);
+}
+
+// ---------------------------------------------------------------------------
+// Search
+
+void MainWindow::onSearchClicked()
+{
+    RunHandler([this] { runSearch(); });
+}
+
+void MainWindow::onSourceChanged()
+{
+    RunHandler([this] { runSearch(); });
+}
+
+void MainWindow::runSearch()
+{
+    // A blank keyword starts nothing.
+    const SearchSource& source = SourceCatalogue().at(m_sourceButtons->checkedId());
+    m_search->start(SearchRequest{source, m_keywordEdit->text()});
+}
+
+void MainWindow::onSearchStarted()
+{
+    m_blockedAddress.clear();
+    showSearchState(u"正在搜索…"_s);
+}
+
+void MainWindow::onResultsReady(const SearchRequest&, const SearchResults& results,
+                                double elapsedSeconds)
+{
+    m_results.setResults(results);
+    m_foundLabel->setText(FoundCountText(results.size()));
+    m_elapsedLabel->setText(ElapsedText(elapsedSeconds));
+    showSearchState(QString());
+}
+
+void MainWindow::onSearchFailed(const SearchRequest&, const QString& reason)
+{
+    // A page that did not load gives an empty list, counted and timed as such.
+    m_results.setResults({});
+    m_foundLabel->setText(FoundCountText(0));
+    m_elapsedLabel->setText(ElapsedText(0.0));
+    showSearchState(reason);
+}
+
+void MainWindow::onSearchBlocked(const SearchRequest&, const QUrl& address)
+{
+    // No rows of an earlier search may stand beside the word that this one
+    // was stopped.
+    m_results.setResults({});
+    m_foundLabel->setText(FoundCountText(0));
+    m_blockedAddress = address;
+    showSearchState(SearchBlockedMessage());
+}
+
+void MainWindow::showSearchState(const QString& text)
+{
+    m_stateLabel->setText(text);
+    // A long message is cut at the window's edge; the whole of it stays a
+    // hover away.
+    m_stateLabel->setToolTip(text);
+}
+
+// ---------------------------------------------------------------------------
+// Opening results
+
+void MainWindow::setLinkOpener(LinkOpener opener)
+{
+    m_openLink = std::move(opener);
+}
+
+void MainWindow::onRowPressed(int row)
+{
+    if (m_singleClickAction->isChecked())
+        RunHandler([this, row] { openLink(row); });
+}
+
+void MainWindow::onRowDoubleClicked(int row)
+{
+    if (m_doubleClickAction->isChecked())
+        RunHandler([this, row] { openLink(row); });
+}
+
+void MainWindow::openLink(int row)
+{
+    const QUrl url = OpenableLinkUrl(m_results.link(row));
+    if (!url.isEmpty() && m_openLink)
+        m_openLink(url);
+}
+
+void MainWindow::onOpenModeTriggered()
+{
+    // Either item switches the mode, the one already checked included.
+    const bool doubleClick = m_singleClickAction->isChecked();
+    setCheck(m_singleClickAction, !doubleClick);
+    setCheck(m_doubleClickAction, doubleClick);
+    showStored(m_options.setDoubleClickOpens(doubleClick));
+}
+
+// ---------------------------------------------------------------------------
+// Go-to commands
+
+void MainWindow::onGoToFirstTriggered()
+{
+    // With no result row this fails, and the error is shown to the user.
+    m_resultsView->setCurrentRow(0);
+}
+
+void MainWindow::onGoToLastTriggered()
+{
+    m_resultsView->setCurrentRow(m_results.rowCount() - 1);
+}
+
+void MainWindow::onGoToRowTriggered()
+{
+    const bool droppedOnTop = isStayOnTop();
+    if (droppedOnTop)
+        setStayOnTop(false);
+    // Whatever the prompt's outcome, an on-top window goes back on top.
+    const auto restoreOnTop = qScopeGuard([this, droppedOnTop] {
+        if (droppedOnTop)
+            setStayOnTop(true);
+    });
+
+    const QString text = AskGoToRowText(this, m_results.rowCount());
+    if (text == u"0"_s)
+        return;
+    const std::optional<qint32> number = ParseIntegerText(text);
+    if (!number)
+        return;
+    // Row n is result n; 0 is the header row, which leaves no row current.
+    // A number outside the rows ends the command quietly.
+    const qint64 row = qint64(*number) - 1;
+    if (row < -1 || row >= m_results.rowCount())
+        return;
+    m_resultsView->setCurrentRow(int(row));
+}
+
+// ---------------------------------------------------------------------------
+// Always on top
+
+void MainWindow::onStayOnTopTriggered()
+{
+    // The check mark decides, not the window: the go-to prompt takes the
+    // window out of the band for a while without touching the mark.
+    const bool onTop = !m_stayOnTopAction->isChecked();
+    setStayOnTop(onTop);
+    setCheck(m_stayOnTopAction, onTop);
+    showStored(m_options.setStayOnTop(onTop));
+}
+
+// ---------------------------------------------------------------------------
+// Placement
+
+void MainWindow::onPlacementTriggered(Placement place)
+{
+    // The primary screen only, whatever screen the window is on now, and the
+    // outer size of the window, frame and menu bar included.
+    const QRect screenArea = QGuiApplication::primaryScreen()->geometry();
+    const QPoint offset = PlacementPosition(place, screenArea.size(), frameGeometry().size());
+    move(screenArea.topLeft() + offset);
+}
+
+// ---------------------------------------------------------------------------
+// Skins
+
+QString MainWindow::skinName() const
+{
+    return SkinName(m_skin);
+}
+
+void MainWindow::showSkin(int number)
+{
+    m_skin = number;
+    ApplySkin(this, number);
+    for (int k = 1; k <= m_skinActions.size(); ++k)
+        setCheck(m_skinActions[k - 1], k == number);
+}
+
+void MainWindow::onSkinTriggered(int number)
+{
+    // Shown for this session also when it cannot be stored.
+    const bool stored = m_options.setSkin(number);
+    showSkin(number);
+    showStored(stored);
+}
+
+} // namespace sarnivo

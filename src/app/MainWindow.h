@@ -1,0 +1,125 @@
+#pragma once
+
+#include "LinkOpener.h"
+#include "WindowPlacement.h"
+#include "extract/SearchResult.h"
+#include "results/ResultsModel.h"
+#include "search/SearchRequest.h"
+#include "settings/WindowOptions.h"
+
+#include <QHash>
+#include <QList>
+#include <QMainWindow>
+#include <QUrl>
+
+class QAction;
+class QActionGroup;
+class QButtonGroup;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QStatusBar;
+
+namespace sarnivo {
+
+class PageLoader;
+class ResultsView;
+class Search;
+
+// The main window: its controls, wired to a Search and a ResultsModel, and
+// its options, kept in the settings file through WindowOptions.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // Replaces what a result's link is handed to (tests record it instead).
+    void setLinkOpener(LinkOpener opener);
+
+    // Puts the window in or out of the band of windows that stay on top,
+    // without hiding, re-creating or activating it.
+    void setStayOnTop(bool onTop);
+    bool isStayOnTop() const;
+
+    // The skin on screen, e.g. "01TheFrog (internal)".
+    QString skinName() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private slots:
+    void onSearchClicked();
+    void onSourceChanged();
+    void onSearchStarted();
+    void onResultsReady(const sarnivo::SearchRequest& request,
+                        const sarnivo::SearchResults& results, double elapsedSeconds);
+    void onSearchFailed(const sarnivo::SearchRequest& request, const QString& reason);
+    void onSearchBlocked(const sarnivo::SearchRequest& request, const QUrl& address);
+    void onRowPressed(int row);
+    void onRowDoubleClicked(int row);
+    void onStayOnTopTriggered();
+    void onOpenModeTriggered();
+    void onSkinTriggered(int number);
+    void onGoToRowTriggered();
+    void onGoToFirstTriggered();
+    void onGoToLastTriggered();
+    void onPlacementTriggered(sarnivo::Placement place);
+
+private:
+    void createControls();
+    void createMenus();
+    void createSearch();
+    QAction* addCheckItem(QMenu* menu, const QString& name, const QString& caption,
+                          QActionGroup* radioGroup = nullptr);
+    template <typename Handler>
+    QAction* addCommand(QMenu* menu, const QString& name, const QString& caption, Handler handler);
+    template <typename Handler> void whenTriggered(QAction* item, Handler handler);
+    void setCheck(QAction* item, bool checked);
+    void restoreCheckMarks();
+    void loadOptions();
+    void showSkin(int number);
+    void showSearchState(const QString& text);
+    void showStored(bool stored);
+    void runSearch();
+    void openLink(int row);
+
+    WindowOptions m_options;
+
+    QGroupBox* m_sourceGroup = nullptr;
+    QButtonGroup* m_sourceButtons = nullptr;
+    QPushButton* m_searchButton = nullptr;
+    QLineEdit* m_keywordEdit = nullptr;
+    QStatusBar* m_statusBar = nullptr;
+    QLabel* m_foundLabel = nullptr;
+    QLabel* m_elapsedLabel = nullptr;
+    QLabel* m_stateLabel = nullptr;
+    ResultsView* m_resultsView = nullptr;
+
+    QAction* m_stayOnTopAction = nullptr;
+    QAction* m_singleClickAction = nullptr;
+    QAction* m_doubleClickAction = nullptr;
+    QList<QAction*> m_skinActions; // skin k is entry k - 1
+    QMenu* m_goToMenu = nullptr;
+
+    // Check marks as the handlers last set them. Qt toggles a checkable item
+    // before its handler runs; putting these back first lets every handler
+    // decide from the state before the click.
+    QHash<QAction*, bool> m_checkMarks;
+
+    int m_skin = 1;
+    ResultsModel m_results;
+    PageLoader* m_pageLoader = nullptr;
+    Search* m_search = nullptr;
+    QUrl m_blockedAddress;
+    LinkOpener m_openLink;
+};
+
+} // namespace sarnivo

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QTableView>
+
+#include <stdexcept>
+
+namespace sarnivo {
+
+class ResultsModel;
+
+// Raised by ResultsView::setCurrentRow for a row the list does not have.
+class RowOutOfRange : public std::out_of_range
+{
+public:
+    RowOutOfRange() : std::out_of_range("Grid index out of range") {}
+};
+
+// The result list on screen: a table view over a ResultsModel that owns the
+// column widths and the look, and keeps the current row.
+//
+// The current row is a model row, or -1 for none (the header row). After
+// new results arrive none is current. The mouse:
+// - a left press without Shift on a result row makes that row current and
+//   is reported through rowPressed; a drag after it, or a left press with
+//   Shift, extends the selected range and leaves the current row;
+// - a left double-click on a result row is reported through
+//   rowDoubleClicked and, being a press as well, through rowPressed;
+// - other presses, and any press on the header row or below the last row,
+//   neither move the row nor report anything.
+// Tab moves within the list; Ctrl+Tab and Ctrl+Shift+Tab leave it for the
+// next or previous control.
+class ResultsView : public QTableView
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kRowHeight = 24;
+    static constexpr int kNumberColumnWidth = 50;
+    // The title column is this wide when the view is first shown; from the
+    // first change of the view's size on it takes the view's width less the
+    // number column and kTitleColumnMargin.
+    static constexpr int kTitleColumnWidth = 520;
+    static constexpr int kTitleColumnMargin = 30;
+
+    explicit ResultsView(QWidget* parent = nullptr);
+
+    // Shows `model`, which must outlive the view's use of it.
+    void setResultsModel(ResultsModel* model);
+
+    int currentRow() const { return m_currentRow; }
+    // Makes `row` current, selects it and scrolls to it; -1 clears the
+    // current row. The row already current changes nothing, not even the
+    // scrolling. Throws RowOutOfRange, changing nothing, for any other row.
+    void setCurrentRow(int row);
+
+signals:
+    void rowPressed(int row);
+    void rowDoubleClicked(int row);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void focusInEvent(QFocusEvent* event) override;
+
+private:
+    void showCurrentRow();
+    void fitColumns();
+    void pressResultRow(int row, Qt::KeyboardModifiers modifiers);
+    void selectRowsFromCurrentTo(int row);
+
+    int m_currentRow = -1;
+    int m_titleWidth = kTitleColumnWidth;
+    bool m_fitsTitle = false;        // shown, so a size change is the user's
+    bool m_selectingByMouse = false; // a left press on a row, until its release
+    bool m_movingRow = false;        // the view's index moves because the current row did
+};
+
+} // namespace sarnivo

@@ -1,0 +1,80 @@
+#pragma once
+
+// The real window for a test: created in a fresh current folder (no
+// Config.ini unless the test puts one there), shown and active, with the
+// links it would open recorded instead of handed to the desktop.
+
+#include "MainWindow.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QList>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+#include <QWidget>
+
+#include <memory>
+
+namespace sarnivo::test {
+
+class WindowFixture
+{
+public:
+    // In a test's init(): a folder of its own as the current folder.
+    void enterFreshFolder()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        QVERIFY(QDir::setCurrent(m_dir->path()));
+        opened.clear();
+    }
+
+    // In cleanup(): the window closes, the folder goes.
+    void leave()
+    {
+        m_window.reset();
+        QDir::setCurrent(QDir::tempPath());
+        m_dir.reset();
+    }
+
+    void createWindow()
+    {
+        m_window = std::make_unique<MainWindow>();
+        m_window->setLinkOpener([this](const QUrl& url) { opened.append(url); });
+        m_window->show();
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    }
+
+    // Closes the window and starts a new one in the same folder.
+    void restartWindow()
+    {
+        m_window.reset();
+        createWindow();
+    }
+
+    MainWindow* window() const { return m_window.get(); }
+
+    template <typename T> T* child(const QString& name) const
+    {
+        T* found = m_window->findChild<T*>(name);
+        if (!found)
+            qWarning("no %s named %s", T::staticMetaObject.className(), qPrintable(name));
+        return found;
+    }
+
+    // QTest's window-level mouse functions take points in the top-level window.
+    QPoint inWindow(const QWidget* widget, QPoint at) const
+    {
+        return widget->mapTo(m_window.get(), at);
+    }
+
+    QList<QUrl> opened;
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<MainWindow> m_window;
+};
+
+} // namespace sarnivo::test
