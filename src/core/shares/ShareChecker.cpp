@@ -73,6 +73,9 @@ ShareChecker::ShareChecker(QNetworkAccessManager* network, const QUrl& serviceAd
 {
     qRegisterMetaType<sarnivo::ShareState>();
     m_paceTimer.setSingleShot(true);
+    // A coarse timer may fire a little early, and the service must never see
+    // two requests closer than the interval.
+    m_paceTimer.setTimerType(Qt::PreciseTimer);
     m_timeoutTimer.setSingleShot(true);
     m_pauseTimer.setSingleShot(true);
     connect(&m_paceTimer, &QTimer::timeout, this, &ShareChecker::sendNext);
@@ -222,7 +225,8 @@ void ShareChecker::schedule()
         return;
     qint64 waitMs = 0;
     if (m_sinceLastAnswer.isValid())
-        waitMs = std::max<qint64>(0, m_waitAfterLastAnswerMs - m_sinceLastAnswer.elapsed());
+        // One more millisecond for the part of one that elapsed() leaves out.
+        waitMs = std::max<qint64>(0, m_waitAfterLastAnswerMs - m_sinceLastAnswer.elapsed() + 1);
     // Even with no wait, the request goes out from the event loop, so that
     // a caller's check() returns before anything is sent.
     m_paceTimer.start(static_cast<int>(waitMs));
