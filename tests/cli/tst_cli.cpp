@@ -151,7 +151,11 @@ void TestCli::help_documentsEveryCommand()
     for (const QString& word :
          {u"sources"_s, u"address SOURCE KEYWORD"_s, u"parse [--format json] site|magnet [FILE]"_s,
           u"\"elapsed\""_s, u"Exit status"_s, u"exit status is 4"_s, u"\\x1b"_s,
-          u"\"found_count\""_s, u"\"elapsed_ms\""_s, u"standard output that\ncannot be written"_s})
+          u"\"found_count\""_s, u"\"elapsed_ms\""_s, u"standard output that\ncannot be written"_s,
+          u"sarnivo-cli engines\n"_s, u"--engine ID site [FILE]"_s, u"\"target\""_s,
+          u"\"engine\": \"<ID>\""_s, u"check-link [--format json] URL..."_s, u"needs_code"_s,
+          u"unsupported"_s, u"\"share\""_s, u"search [--format json] [--check-links]"_s,
+          u"[Shares], key baidu"_s, u"4 as search and parse --engine say"_s})
         QVERIFY2(run.out.contains(word), qPrintable(word));
 }
 
@@ -341,6 +345,21 @@ void TestCli::badUsage_printsOneUsageLineAndExits2_data()
         << QStringList{u"parse"_s, u"site"_s, u"a.html"_s, u"b.html"_s};
     QTest::newRow("unknown format") << QStringList{u"parse"_s, u"--format"_s, u"xml"_s, u"site"_s};
     QTest::newRow("format without value") << QStringList{u"parse"_s, u"site"_s, u"--format"_s};
+    QTest::newRow("engines with an argument") << QStringList{u"engines"_s, u"bing"_s};
+    QTest::newRow("unknown engine") << QStringList{u"parse"_s, u"site"_s, u"--engine=google"_s};
+    QTest::newRow("engine in capitals") << QStringList{u"parse"_s, u"--engine"_s, u"Bing"_s, u"site"_s};
+    QTest::newRow("engine without value") << QStringList{u"parse"_s, u"site"_s, u"--engine"_s};
+    QTest::newRow("engine given twice")
+        << QStringList{u"parse"_s, u"--engine=bing"_s, u"--engine=sogou"_s, u"site"_s};
+    QTest::newRow("engine of a magnet list")
+        << QStringList{u"parse"_s, u"magnet"_s, u"--engine"_s, u"baidu"_s};
+    QTest::newRow("check-link without an address") << QStringList{u"check-link"_s};
+    QTest::newRow("check-link, only a format")
+        << QStringList{u"check-link"_s, u"--format"_s, u"json"_s};
+    QTest::newRow("check-link, unknown option")
+        << QStringList{u"check-link"_s, u"--fast"_s, u"https://pan.baidu.com/s/1x"_s};
+    QTest::newRow("search, links checked but no keyword")
+        << QStringList{u"search"_s, u"--check-links"_s, u"0"_s};
 }
 
 void TestCli::badUsage_printsOneUsageLineAndExits2()
@@ -505,6 +524,17 @@ void TestCli::unwritableOutput_isReportedWithStatus1_data()
     QTest::newRow("parse, full disk") << QStringList{u"parse"_s, u"site"_s, page} << full << ENOSPC;
     QTest::newRow("search, full disk")
         << QStringList{u"search"_s, u"0"_s, u"win7"_s} << full << ENOSPC;
+    QTest::newRow("engines, full disk") << QStringList{u"engines"_s} << full << ENOSPC;
+    QTest::newRow("parse of another engine, full disk")
+        << QStringList{u"parse"_s, u"--engine=duckduckgo"_s, u"site"_s,
+                       dataFile("duckduckgo-html-2021-05-q-hello.html")}
+        << full << ENOSPC;
+    // Links that are no shares: answered without a request.
+    QTest::newRow("check-link json, closed pipe")
+        << QStringList{u"check-link"_s, u"--format=json"_s, u"http://a.example/"_s} << QString()
+        << EPIPE;
+    QTest::newRow("check-link, full disk")
+        << QStringList{u"check-link"_s, u"http://a.example/"_s} << full << ENOSPC;
     QTest::newRow("sources, closed pipe") << QStringList{u"sources"_s} << QString() << EPIPE;
     QTest::newRow("parse json, closed pipe")
         << QStringList{u"parse"_s, u"--format"_s, u"json"_s, u"site"_s, page} << QString() << EPIPE;
