@@ -153,7 +153,7 @@ void TestCli::help_documentsEveryCommand()
           u"\"elapsed\""_s, u"Exit status"_s, u"exit status is 4"_s, u"\\x1b"_s,
           u"\"found_count\""_s, u"\"elapsed_ms\""_s, u"standard output that\ncannot be written"_s,
           u"sarnivo-cli engines\n"_s, u"--engine ID site [FILE]"_s, u"\"target\""_s,
-          u"\"engine\": \"<ID>\""_s, u"check-link [--format json] URL..."_s, u"needs_code"_s,
+          u"\"engine\": \"<ID>\"}"_s, u"check-link [--format json] URL..."_s, u"needs_code"_s,
           u"unsupported"_s, u"\"share\""_s, u"search [--format json] [--check-links]"_s,
           u"[Shares], key baidu"_s, u"4 as search and parse --engine say"_s})
         QVERIFY2(run.out.contains(word), qPrintable(word));
@@ -270,6 +270,8 @@ void TestCli::parse_fixture()
     QCOMPARE(page.value(u"count").toInt(-1), titles);
     QCOMPARE(page.value(u"found_count").toInt(-1), titles);
     QVERIFY(page.value(u"elapsed_ms").isDouble());
+    // Site pages are Baidu's unless --engine says otherwise; magnet lists are no engine's.
+    QCOMPARE(page.value(u"engine").toString(u"none"_s), kind == u"site" ? u"baidu"_s : u"none"_s);
     QCOMPARE(page.value(u"found").toString(), u"找到 %1 条结果"_s.arg(titles));
     QVERIFY(QRegularExpression(u"^用时 \\d+\\.\\d\\d 秒$"_s)
                 .match(page.value(u"elapsed").toString())
@@ -281,6 +283,7 @@ void TestCli::parse_fixture()
         QCOMPARE(row.value(u"row").toInt(), k);
         QCOMPARE(row.value(u"number").toString(), k <= linked ? QString::number(k) : QString());
         QCOMPARE(row.value(u"link").toString().isEmpty(), k > linked);
+        QCOMPARE(row.value(u"target").toString(u"missing"_s), QString());
     }
     if (titles > 0) {
         QCOMPARE(rows.first().toObject().value(u"title").toString(), firstTitle);
