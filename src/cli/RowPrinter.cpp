@@ -85,8 +85,8 @@ QString EscapeField(const QString& field)
     // Nearly every field has nothing to escape and is handed back as it is,
     // without a copy.
     qsizetype first = 0;
-    while (first < field.size() && !isControl(field.at(first).unicode()) &&
-           field.at(first) != QLatin1Char('\\'))
+    while (first < field.size() && !isControl(field.at(first).unicode())
+           && field.at(first) != QLatin1Char('\\'))
         ++first;
     if (first == field.size())
         return field;

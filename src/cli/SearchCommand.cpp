@@ -32,14 +32,12 @@ void AddShareStates(PrintedRows& rows)
     }
     if (links.isEmpty())
         return;
-    const QHash<QString, ShareVerdict> verdicts =
-        CheckShareLinks(links, ConfiguredShareService());
+    const QHash<QString, ShareVerdict> verdicts = CheckShareLinks(links, ConfiguredShareService());
     for (PrintedRow& row : rows) {
         if (row.link.isEmpty())
             continue;
         const auto verdict = verdicts.constFind(checkedLink(row));
-        const ShareState state =
-            verdict == verdicts.cend() ? ShareState::Unknown : verdict->state;
+        const ShareState state = verdict == verdicts.cend() ? ShareState::Unknown : verdict->state;
         row.share = state == ShareState::Unsupported ? QString() : ShareStateWord(state);
     }
 }

@@ -419,12 +419,8 @@ struct Command
 
 // Every subcommand; each checks its own arguments.
 const Command kCommands[] = {
-    {"sources", listSources},
-    {"engines", listEngines},
-    {"address", printAddress},
-    {"parse", parsePage},
-    {"search", searchSource},
-    {"check-link", checkLinks},
+    {"sources", listSources}, {"engines", listEngines}, {"address", printAddress},
+    {"parse", parsePage},     {"search", searchSource}, {"check-link", checkLinks},
 };
 
 int run(QStringList args, QTextStream& out)

@@ -114,9 +114,8 @@ void TestCheckLink::checkLink_reportsEachLinkInOrder()
 {
     QFETCH(bool, json);
 
-    TestHttpServer service([](const HttpRequest& request, HttpResponse& out) {
-        answerShare(request, out);
-    });
+    TestHttpServer service(
+        [](const HttpRequest& request, HttpResponse& out) { answerShare(request, out); });
     QTemporaryDir dir;
     QVERIFY(writeServiceConfig(dir, service.url()));
 
@@ -200,9 +199,8 @@ void TestCheckLink::searchCheckLinks_addsTheShareOfEachRow()
 
     // One loopback server is both the proxy that serves the result page and
     // the share service that Config.ini names.
-    TestHttpServer server([&](const HttpRequest& request, HttpResponse& out) {
-        answerShare(request, out, page);
-    });
+    TestHttpServer server(
+        [&](const HttpRequest& request, HttpResponse& out) { answerShare(request, out, page); });
     QTemporaryDir dir;
     QVERIFY(writeServiceConfig(dir, server.url()));
     const QProcessEnvironment proxy = sarnivo::test::ProxyEnvironment(server.url());
@@ -219,8 +217,7 @@ void TestCheckLink::searchCheckLinks_addsTheShareOfEachRow()
 
     QCOMPARE(checked.err, QByteArray());
     QCOMPARE(checked.exitCode, 0);
-    QCOMPARE(sharesAsked(server),
-             QStringList({u"/s/1live"_s, u"/s/1deleted"_s, u"/s/1code"_s}));
+    QCOMPARE(sharesAsked(server), QStringList({u"/s/1live"_s, u"/s/1deleted"_s, u"/s/1code"_s}));
     if (json) {
         const QJsonArray before =
             QJsonDocument::fromJson(plain.out).object().value(u"rows").toArray();

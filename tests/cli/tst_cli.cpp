@@ -148,14 +148,27 @@ void TestCli::help_documentsEveryCommand()
 {
     const Run run = runCli({u"--help"_s});
     QCOMPARE(run.exitCode, 0);
-    for (const QString& word :
-         {u"sources"_s, u"address SOURCE KEYWORD"_s, u"parse [--format json] site|magnet [FILE]"_s,
-          u"\"elapsed\""_s, u"Exit status"_s, u"exit status is 4"_s, u"\\x1b"_s,
-          u"\"found_count\""_s, u"\"elapsed_ms\""_s, u"standard output that\ncannot be written"_s,
-          u"sarnivo-cli engines\n"_s, u"--engine ID site [FILE]"_s, u"\"target\""_s,
-          u"\"engine\": \"<ID>\"}"_s, u"check-link [--format json] URL..."_s, u"needs_code"_s,
-          u"unsupported"_s, u"\"share\""_s, u"search [--format json] [--check-links]"_s,
-          u"[Shares], key baidu"_s, u"4 as search and parse --engine say"_s})
+    for (const QString& word : {u"sources"_s,
+                                u"address SOURCE KEYWORD"_s,
+                                u"parse [--format json] site|magnet [FILE]"_s,
+                                u"\"elapsed\""_s,
+                                u"Exit status"_s,
+                                u"exit status is 4"_s,
+                                u"\\x1b"_s,
+                                u"\"found_count\""_s,
+                                u"\"elapsed_ms\""_s,
+                                u"standard output that\ncannot be written"_s,
+                                u"sarnivo-cli engines\n"_s,
+                                u"--engine ID site [FILE]"_s,
+                                u"\"target\""_s,
+                                u"\"engine\": \"<ID>\"}"_s,
+                                u"check-link [--format json] URL..."_s,
+                                u"needs_code"_s,
+                                u"unsupported"_s,
+                                u"\"share\""_s,
+                                u"search [--format json] [--check-links]"_s,
+                                u"[Shares], key baidu"_s,
+                                u"4 as search and parse --engine say"_s})
         QVERIFY2(run.out.contains(word), qPrintable(word));
 }
 
@@ -350,7 +363,8 @@ void TestCli::badUsage_printsOneUsageLineAndExits2_data()
     QTest::newRow("format without value") << QStringList{u"parse"_s, u"site"_s, u"--format"_s};
     QTest::newRow("engines with an argument") << QStringList{u"engines"_s, u"bing"_s};
     QTest::newRow("unknown engine") << QStringList{u"parse"_s, u"site"_s, u"--engine=google"_s};
-    QTest::newRow("engine in capitals") << QStringList{u"parse"_s, u"--engine"_s, u"Bing"_s, u"site"_s};
+    QTest::newRow("engine in capitals")
+        << QStringList{u"parse"_s, u"--engine"_s, u"Bing"_s, u"site"_s};
     QTest::newRow("engine without value") << QStringList{u"parse"_s, u"site"_s, u"--engine"_s};
     QTest::newRow("engine given twice")
         << QStringList{u"parse"_s, u"--engine=bing"_s, u"--engine=sogou"_s, u"site"_s};
@@ -459,8 +473,8 @@ void TestCli::textOutput_cannotDriveTheTerminal_data()
     QTest::addColumn<QByteArray>("page");
 
     const auto sitePage = [](const QByteArray& title, const QByteArray& link = "L") {
-        return "<html><body>\n" + siteResult(title) +
-               "<a href=\"http://www.baidu.com/link?url=" + link + "\">\n</body></html>\n";
+        return "<html><body>\n" + siteResult(title)
+               + "<a href=\"http://www.baidu.com/link?url=" + link + "\">\n</body></html>\n";
     };
     QTest::newRow("clear screen, C0") << u"site"_s << sitePage("a\x1b[2J\x1b[Hb");
     QTest::newRow("window title and bell, C0") << u"site"_s << sitePage("\x1b]0;owned\x07t");
@@ -497,8 +511,8 @@ void TestCli::textOutput_cannotDriveTheTerminal()
     for (qsizetype i = 0; i < rows.size(); ++i) {
         for (const QChar c : textRows.at(i))
             QVERIFY2(
-                c == QLatin1Char('\t') ||
-                    !(c.unicode() < 0x20 || (c.unicode() >= 0x7f && c.unicode() <= 0x9f)),
+                c == QLatin1Char('\t')
+                    || !(c.unicode() < 0x20 || (c.unicode() >= 0x7f && c.unicode() <= 0x9f)),
                 qPrintable(
                     u"U+%1 in %2"_s.arg(c.unicode(), 4, 16, QLatin1Char('0')).arg(textRows.at(i))));
         const QStringList fields = textRows.at(i).split(QLatin1Char('\t'));
@@ -573,8 +587,8 @@ void TestCli::unwritableOutput_isReportedWithStatus1()
     QVERIFY2(!run.crashed, "ended by a signal, without a word");
     QCOMPARE(run.exitCode, 1);
     // The write's reason comes last, after whatever else the command said.
-    QVERIFY2(run.errText().endsWith(u"sarnivo-cli: standard output: "_s +
-                                    QString::fromLocal8Bit(std::strerror(error)) + u"\n"_s),
+    QVERIFY2(run.errText().endsWith(u"sarnivo-cli: standard output: "_s
+                                    + QString::fromLocal8Bit(std::strerror(error)) + u"\n"_s),
              run.err.constData());
 }
 

@@ -81,7 +81,8 @@ void TestEnginesCli::engines_followConfigIni_data()
     QTest::newRow("order and a moved engine")
         << "[Engines]\nOrder=duckduckgo, sogou,google,bing\nsogou=http://127.0.0.1:8080\n"_ba
         << QStringList{u"duckduckgo\tDuckDuckGo\thttps://html.duckduckgo.com"_s,
-                       u"sogou\t搜狗\thttp://127.0.0.1:8080"_s, u"bing\t必应\thttps://cn.bing.com"_s};
+                       u"sogou\t搜狗\thttp://127.0.0.1:8080"_s,
+                       u"bing\t必应\thttps://cn.bing.com"_s};
     QTest::newRow("bad addresses ignored")
         << "[Engines]\nbing=ftp://cn.bing.com\nso360=https://so.example/search?q=\n"
            "duckduckgo=not an address\n"_ba
@@ -171,7 +172,8 @@ void TestEnginesCli::parseEngine_capturedPage()
     QCOMPARE(rows.size(), count);
     QCOMPARE(rows.first(), u"1\t"_s + firstTitle + u"\t"_s + firstLink);
     for (int k = 1; k <= rows.size(); ++k)
-        QVERIFY2(rows.at(k - 1).startsWith(QString::number(k) + u"\t"_s), qPrintable(rows.at(k - 1)));
+        QVERIFY2(rows.at(k - 1).startsWith(QString::number(k) + u"\t"_s),
+                 qPrintable(rows.at(k - 1)));
 
     const CliRun json = runIn(jsonArguments, ini);
     QCOMPARE(json.exitCode, 0);
@@ -221,8 +223,8 @@ void TestEnginesCli::parseEngine_blockedPage_exits4()
     QCOMPARE(text.err.count('\n'), 1);
     QVERIFY2(text.errText().contains(engine + u": blocked"_s), text.err.constData());
 
-    const CliRun json = runIn({u"parse"_s, u"site"_s, u"--engine="_s + engine, u"--format=json"_s},
-                              {}, page);
+    const CliRun json =
+        runIn({u"parse"_s, u"site"_s, u"--engine="_s + engine, u"--format=json"_s}, {}, page);
     QCOMPARE(json.exitCode, 4);
     QCOMPARE(json.err, text.err);
     const QJsonObject object = QJsonDocument::fromJson(json.out).object();

@@ -142,11 +142,9 @@ void TestRowPrinter::textAndJsonHoldTheSameRows_data()
                        {u"二"_s, QString(), {}, {}},
                        {u"三"_s, u"magnet:?xt=urn:btih:ABC"_s, {}, {}}}
         << 0.0125 << QString() << false;
-    QTest::newRow("fields with tabs, controls and quotes")
-        << PrintedRows{{u"t\tn\nr\r\x1b[0m \"q\" \\"_s, u"http://a/?q=\u009b"_s,
-                        u"http://b/\"\t"_s, {}},
-                       {QString(), QString(), {}, {}}}
-        << 1.5 << u"bing"_s << false;
+    QTest::newRow("fields with tabs, controls and quotes") << PrintedRows{
+        {u"t\tn\nr\r\x1b[0m \"q\" \\"_s, u"http://a/?q=\u009b"_s, u"http://b/\"\t"_s, {}},
+        {QString(), QString(), {}, {}}} << 1.5 << u"bing"_s << false;
     QTest::newRow("share states, one of a row without link")
         << PrintedRows{{u"a"_s, u"https://pan.baidu.com/s/1a"_s, {}, u"needs_code"_s},
                        {u"b"_s, u"http://b/"_s, u"https://pan.baidu.com/s/1b"_s, u"dead"_s},
