@@ -201,17 +201,10 @@ bool takeFlag(QStringList& args, const QString& flag)
     return args.removeAll(flag) > 0;
 }
 
-// Config.ini in the current directory; an empty path (no current directory)
-// reads as a missing file.
-QString configPath()
-{
-    return ConfigFilePath();
-}
-
 // Where the settings ask the engine, else its own address.
 QUrl engineBaseAddress(const SearchEngine& engine)
 {
-    for (const ConfiguredEngine& configured : ReadEngineSettings(configPath())) {
+    for (const ConfiguredEngine& configured : ReadEngineSettings(ConfigFilePath())) {
         if (configured.engine == &engine)
             return configured.baseAddress;
     }
@@ -284,7 +277,7 @@ int listEngines(QStringList args, QTextStream& out)
 {
     if (!args.isEmpty())
         return usageError();
-    for (const ConfiguredEngine& configured : ReadEngineSettings(configPath())) {
+    for (const ConfiguredEngine& configured : ReadEngineSettings(ConfigFilePath())) {
         out << configured.engine->id << '\t' << EscapeField(configured.engine->caption) << '\t'
             << EscapeField(configured.baseAddress.toString()) << '\n';
     }
