@@ -99,6 +99,8 @@ class TestCheckLink : public QObject
 private slots:
     void checkLink_reportsEachLinkInOrder_data();
     void checkLink_reportsEachLinkInOrder();
+    void checkLink_withoutServiceSetting_asksBaidu_data();
+    void checkLink_withoutServiceSetting_asksBaidu();
     void searchCheckLinks_addsTheShareOfEachRow_data();
     void searchCheckLinks_addsTheShareOfEachRow();
 };
@@ -174,6 +176,36 @@ void TestCheckLink::checkLink_reportsEachLinkInOrder()
         QVERIFY2(!reasons.at(i).isEmpty() || states.at(i) == u"valid",
                  qPrintable(u"no reason for "_s + url));
     }
+}
+
+void TestCheckLink::checkLink_withoutServiceSetting_asksBaidu_data()
+{
+    QTest::addColumn<QByteArray>("ini"); // empty: no Config.ini
+    QTest::newRow("no Config.ini") << QByteArray();
+    QTest::newRow("no [Shares] section") << "[Engines]\nbing=http://127.0.0.1:1\n"_ba;
+    QTest::newRow("not an http address") << "[Shares]\nbaidu=ftp://127.0.0.1:1\n"_ba;
+}
+
+void TestCheckLink::checkLink_withoutServiceSetting_asksBaidu()
+{
+    QFETCH(QByteArray, ini);
+
+    // The proxy sees where the check goes: a tunnel to the real service.
+    // It refuses the tunnel, so the share stays unknown.
+    TestHttpServer proxy([](const HttpRequest&, HttpResponse& out) { out.status = 403; });
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    if (!ini.isEmpty())
+        QVERIFY(WriteFileBytes(dir.filePath(u"Config.ini"_s), ini));
+
+    const CliRun run = runWith({u"check-link"_s, u"https://pan.baidu.com/s/1live"_s}, dir,
+                               sarnivo::test::ProxyEnvironment(proxy.url()));
+
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(proxy.requests().size(), 1);
+    QCOMPARE(proxy.requests().first().method, "CONNECT"_ba);
+    QCOMPARE(proxy.requests().first().target, "pan.baidu.com:443"_ba);
+    QVERIFY2(run.out.startsWith("https://pan.baidu.com/s/1live\tunknown\t"), run.out.constData());
 }
 
 void TestCheckLink::searchCheckLinks_addsTheShareOfEachRow_data()
