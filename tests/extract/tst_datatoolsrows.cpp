@@ -227,7 +227,9 @@ void TestDataToolsRows::capturedPage()
     SearchResults expected;
     for (const Row& row : rows)
         expected.append({row.title, row.link});
-    QCOMPARE(ParsePage(SourceKind::SiteSearch, LoadedPage{.body = page}), expected);
+    LoadedPage loaded;
+    loaded.body = page;
+    QCOMPARE(ParsePage(SourceKind::SiteSearch, loaded), expected);
 }
 
 void TestDataToolsRows::pageFallingBack_hasRowsOfBothPasses()

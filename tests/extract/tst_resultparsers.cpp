@@ -43,7 +43,9 @@ QString magnetAnchor(const QString& link)
 
 SearchResults rowsOf(SourceKind kind, const QString& body)
 {
-    return ParsePage(kind, LoadedPage{.body = body.toUtf8()});
+    LoadedPage page;
+    page.body = body.toUtf8();
+    return ParsePage(kind, page);
 }
 
 } // namespace

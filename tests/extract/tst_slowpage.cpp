@@ -72,7 +72,9 @@ void TestSlowPage::slowPage_keepsTheRowsBeforeIt()
     QFETCH(QString, hostile);
     QFETCH(QStringList, links);
 
-    const SearchResults rows = ParsePage(kind, LoadedPage{.body = (results + hostile).toUtf8()});
+    LoadedPage page;
+    page.body = (results + hostile).toUtf8();
+    const SearchResults rows = ParsePage(kind, page);
 
     SearchResults expected;
     for (int k = 1; k <= 3; ++k)
