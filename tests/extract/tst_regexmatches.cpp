@@ -429,11 +429,17 @@ void TestRegexMatches::hostilePage_keepsEarlierMatchesAndEndsList_data()
     const auto denseMegabyte = pageWithUnclosedTitles(10'000, 100, u"l"_s);
     addRowOnBothEngines("1 MB with an unclosed title every 100 bytes", denseMegabyte.first,
                         kTitlePattern, denseMegabyte.second);
-    // A match after the hostile part would be found by an engine given
-    // hours; the list ends where the engine gave up instead.
+    // A match after the hostile part would be found by the interpreter
+    // given hours; its list ends where it gave up instead. The JIT rules
+    // each unclosed title out without walking the rest of the page again,
+    // and gets there.
     const auto withLaterMatch = pageWithUnclosedTitles(50'000, 100, u"END"_s);
-    addRowOnBothEngines("match behind the hostile part is not reached", withLaterMatch.first,
-                        kTitlePattern + u"|END"_s, withLaterMatch.second);
+    QTest::addRow("match behind the hostile part [interpreter]")
+        << RegexEngine::InterpreterOnly << withLaterMatch.first << kTitlePattern + u"|END"_s
+        << withLaterMatch.second;
+    QTest::addRow("match behind the hostile part [jit]")
+        << RegexEngine::JitWhenAvailable << withLaterMatch.first << kTitlePattern + u"|END"_s
+        << withLaterMatch.second + QStringList{u"END"_s};
     addRowOnBothEngines("nested repeats fail at one start",
                         u"z "_s + u"a"_s.repeated(40) + u" z"_s, u"(a+)+b|z"_s,
                         QStringList{u"z"_s});

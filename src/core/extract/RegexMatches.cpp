@@ -52,12 +52,12 @@ const uint8_t* cLocaleTables()
     return tables.get();
 }
 
-// Work one call may spend, counted in steps of the engine (one step each time
-// it reaches an item of the pattern). The engine's own match limit starts
-// afresh at every starting point, JIT or not, so it cannot stop a page that
-// sends the engine through the rest of the text from thousands of starting
-// points: such a list would take minutes or hours. This budget covers the
-// whole call instead.
+// Work one call may spend. The interpreter's own match limit starts afresh at
+// every starting point, so it cannot stop a page that sends the engine
+// through the rest of the text from thousands of starting points: such a
+// list would take minutes or hours. For the interpreter a budget covers the
+// whole call instead, counted in steps of the engine (one step each time it
+// reaches an item of the pattern, through automatic callouts).
 //
 // Steps taken where the engine has not been before in this call are paid for
 // by the new text itself, up to kStepsPerNewByte for each byte it reaches; a
@@ -67,6 +67,10 @@ const uint8_t* cLocaleTables()
 // kStepsOverOldText. Real pages need little of that; a hostile page spends it
 // in a fraction of a second, and its list ends there. In all, a call takes at
 // most kStepsPerNewByte steps per byte plus kStepsOverOldText.
+//
+// The JIT counts its own limit over a whole search, so it runs without the
+// callouts, which would cost it more time than the search itself, and gets
+// the same allowance as its match limit for each search.
 constexpr quint64 kStepsPerNewByte = 4;
 constexpr quint64 kStepsOverOldText = 4'000'000;
 
@@ -94,10 +98,10 @@ int spendStep(pcre2_callout_block* block, void* data)
     return 0;
 }
 
-uint32_t compileOptions(RegexOptions options)
+uint32_t compileOptions(RegexOptions options, bool countSteps)
 {
     // Auto callouts let spendStep() count the engine's work for the budget.
-    uint32_t result = PCRE2_UTF | PCRE2_AUTO_CALLOUT;
+    uint32_t result = PCRE2_UTF | (countSteps ? PCRE2_AUTO_CALLOUT : 0);
     if (options.testFlag(RegexOption::Caseless))
         result |= PCRE2_CASELESS;
     if (options.testFlag(RegexOption::DotAll))
@@ -105,7 +109,7 @@ uint32_t compileOptions(RegexOptions options)
     return result;
 }
 
-Code compile(const QString& pattern, RegexOptions options)
+Code compile(const QString& pattern, RegexOptions options, bool countSteps)
 {
     if (pattern.isEmpty())
         throw RegexError(0, u"empty pattern"_s);
@@ -118,7 +122,7 @@ Code compile(const QString& pattern, RegexOptions options)
     int errorCode = 0;
     PCRE2_SIZE errorOffset = 0;
     Code code(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(utf8.constData()),
-                            PCRE2_SIZE(utf8.size()), compileOptions(options), &errorCode,
+                            PCRE2_SIZE(utf8.size()), compileOptions(options, countSteps), &errorCode,
                             &errorOffset, context.get()));
     if (!code) {
         PCRE2_UCHAR text[256];
@@ -158,11 +162,16 @@ QString RegexError::message() const
 QList<RegexMatch> RegexMatches(QByteArrayView utf8, const QString& pattern,
                                RegexOptions options, RegexEngine engine)
 {
-    const Code code = compile(pattern, options);
+    // The interpreter's code counts its steps; the JIT's does not need to.
+    const Code counted = compile(pattern, options, true);
+    Code jitted;
     // Without JIT code (no JIT on this machine, or no executable memory) the
     // interpreter runs the same search.
-    if (engine == RegexEngine::JitWhenAvailable)
-        pcre2_jit_compile(code.get(), PCRE2_JIT_COMPLETE);
+    if (engine == RegexEngine::JitWhenAvailable) {
+        jitted = compile(pattern, options, false);
+        if (pcre2_jit_compile(jitted.get(), PCRE2_JIT_COMPLETE) != 0)
+            jitted.reset();
+    }
 
     // A view of nothing may have no data; the engine wants an address.
     static const char nothing = 0;
@@ -173,7 +182,7 @@ QList<RegexMatch> RegexMatches(QByteArrayView utf8, const QString& pattern,
     WorkBudget budget;
     const MatchContext context(pcre2_match_context_create(nullptr));
     pcre2_set_callout(context.get(), spendStep, &budget);
-    const MatchData matchData(pcre2_match_data_create_from_pattern(code.get(), nullptr));
+    const MatchData matchData(pcre2_match_data_create_from_pattern(counted.get(), nullptr));
 
     QList<RegexMatch> matches;
     PCRE2_SIZE offset = 0;
@@ -182,13 +191,20 @@ QList<RegexMatch> RegexMatches(QByteArrayView utf8, const QString& pattern,
     uint32_t utfCheck = 0;
     while (offset <= length) {
         const uint32_t flags = PCRE2_NOTEMPTY | utfCheck;
-        int rc = pcre2_match(code.get(), subject, length, offset, flags, matchData.get(),
+        int rc = PCRE2_ERROR_JIT_STACKLIMIT;
+        if (jitted) {
+            const quint64 allowance = kStepsPerNewByte * (length - offset) + kStepsOverOldText;
+            pcre2_set_match_limit(context.get(), uint32_t(qMin<quint64>(allowance, UINT32_MAX)));
+            rc = pcre2_match(jitted.get(), subject, length, offset, flags, matchData.get(),
                              context.get());
+        }
         // The JIT's stack is small and fixed; the interpreter keeps its
         // backtracking on the heap and gets much further.
-        if (rc == PCRE2_ERROR_JIT_STACKLIMIT)
-            rc = pcre2_match(code.get(), subject, length, offset, flags | PCRE2_NO_JIT,
-                             matchData.get(), context.get());
+        if (rc == PCRE2_ERROR_JIT_STACKLIMIT) {
+            pcre2_set_match_limit(context.get(), UINT32_MAX);
+            rc = pcre2_match(counted.get(), subject, length, offset, flags, matchData.get(),
+                             context.get());
+        }
         if (rc < 0)
             break; // no further match, or the engine gave up: the list ends here
         const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(matchData.get());
