@@ -27,7 +27,9 @@ constexpr QByteArrayView kAttributeName = "data-tools";
 
 std::optional<QList<DataToolsResult>> ReadDataToolsResults(QByteArrayView body)
 {
-    QList<DataToolsResult> results;
+    // First where the values stand: a value without quotes or without its
+    // closing quote rejects the page before any object is read.
+    QList<QByteArrayView> values;
     qsizetype from = 0;
     while (true) {
         const qsizetype at = body.indexOf(kAttributeName, from);
@@ -54,24 +56,29 @@ std::optional<QList<DataToolsResult>> ReadDataToolsResults(QByteArrayView body)
         const qsizetype end = body.indexOf(quote, p + 1);
         if (end < 0)
             return std::nullopt;
-        const QString value =
-            DecodeCharacterReferences(QString::fromUtf8(body.sliced(p + 1, end - p - 1)));
+        values.append(body.sliced(p + 1, end - p - 1));
         from = end + 1;
+    }
+    if (values.isEmpty())
+        return std::nullopt;
 
-        const auto fields = ReadDataToolsObject(value);
+    QList<DataToolsResult> results;
+    results.reserve(values.size());
+    const QString titleKey = u"title"_s;
+    const QString urlKey = u"url"_s;
+    for (QByteArrayView raw : values) {
+        const auto fields = ReadDataToolsObject(DecodeCharacterReferences(QString::fromUtf8(raw)));
         if (!fields)
             return std::nullopt;
-        const auto title = fields->constFind(u"title"_s);
-        const auto url = fields->constFind(u"url"_s);
+        const auto title = fields->constFind(titleKey);
+        const auto url = fields->constFind(urlKey);
         if (title == fields->cend() || url == fields->cend())
             return std::nullopt;
-        const QString address = url->trimmed();
+        QString address = url->trimmed();
         if (!isWebAddress(address))
             return std::nullopt;
-        results.append({*title, address});
+        results.append({*title, std::move(address)});
     }
-    if (results.isEmpty())
-        return std::nullopt;
     return results;
 }
 

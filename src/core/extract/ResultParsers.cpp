@@ -4,7 +4,6 @@
 #include "extract/HtmlText.h"
 #include "extract/RegexMatches.h"
 
-#include <QSet>
 
 #include <utility>
 
@@ -67,21 +66,26 @@ void cutAtMarkers(Text& text)
     }
 }
 
-// Pages repeat titles; rows share one copy of each.
+// Pages repeat titles, a list of them over and over at times; rows share
+// one copy of a title seen among the last few.
 class SharedTitles
 {
 public:
     QString take(QString title)
     {
-        const auto known = m_titles.constFind(title);
-        if (known != m_titles.cend())
-            return *known;
-        m_titles.insert(title);
+        for (const QString& known : m_recent) {
+            if (known.size() == title.size() && known == title)
+                return known;
+        }
+        m_recent[m_next] = title;
+        m_next = (m_next + 1) % kRemembered;
         return title;
     }
 
 private:
-    QSet<QString> m_titles;
+    static constexpr int kRemembered = 16;
+    QString m_recent[kRemembered];
+    int m_next = 0;
 };
 
 // The matches of `pattern` as views into `body`, handed to `use` one by one.
