@@ -159,8 +159,8 @@ QString RegexError::message() const
     return m_message;
 }
 
-QList<RegexMatch> RegexMatches(QByteArrayView utf8, const QString& pattern,
-                               RegexOptions options, RegexEngine engine)
+void ForEachRegexMatch(QByteArrayView utf8, const QString& pattern, RegexOptions options,
+                       const std::function<void(RegexMatch)>& use, RegexEngine engine)
 {
     // The interpreter's code counts its steps; the JIT's does not need to.
     const Code counted = compile(pattern, options, true);
@@ -184,7 +184,6 @@ QList<RegexMatch> RegexMatches(QByteArrayView utf8, const QString& pattern,
     pcre2_set_callout(context.get(), spendStep, &budget);
     const MatchData matchData(pcre2_match_data_create_from_pattern(counted.get(), nullptr));
 
-    QList<RegexMatch> matches;
     PCRE2_SIZE offset = 0;
     // The first search checks the whole text once; later ones skip the check,
     // which would otherwise walk the rest of the page again for every match.
@@ -208,13 +207,21 @@ QList<RegexMatch> RegexMatches(QByteArrayView utf8, const QString& pattern,
         if (rc < 0)
             break; // no further match, or the engine gave up: the list ends here
         const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(matchData.get());
-        matches.append({qsizetype(ovector[0]), qsizetype(ovector[1])});
+        use({qsizetype(ovector[0]), qsizetype(ovector[1])});
         offset = ovector[1];
         // "\C" can end a match inside a character. Searching on from there
         // unchecked would read a split character; checked, the engine refuses
         // the offset and the list ends.
         utfCheck = offset < length && isContinuationByte(subject[offset]) ? 0 : PCRE2_NO_UTF_CHECK;
     }
+}
+
+QList<RegexMatch> RegexMatches(QByteArrayView utf8, const QString& pattern,
+                               RegexOptions options, RegexEngine engine)
+{
+    QList<RegexMatch> matches;
+    ForEachRegexMatch(
+        utf8, pattern, options, [&matches](RegexMatch match) { matches.append(match); }, engine);
     return matches;
 }
 

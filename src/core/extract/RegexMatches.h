@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <stdexcept>
 
 namespace sarnivo {
@@ -60,6 +61,12 @@ struct RegexMatch
 QList<RegexMatch> RegexMatches(QByteArrayView utf8, const QString& pattern,
                                RegexOptions options,
                                RegexEngine engine = RegexEngine::JitWhenAvailable);
+
+// The same search, each match handed to `use` as it is found instead of
+// being kept: a page with a match every few bytes needs no list of them.
+void ForEachRegexMatch(QByteArrayView utf8, const QString& pattern, RegexOptions options,
+                       const std::function<void(RegexMatch)>& use,
+                       RegexEngine engine = RegexEngine::JitWhenAvailable);
 
 // The same search over text: each value is the exact text the whole pattern
 // matched. Lone surrogates in the text (and in the pattern) are matched as

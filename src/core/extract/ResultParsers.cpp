@@ -92,8 +92,9 @@ private:
 template <typename Use>
 void forEachMatch(QByteArrayView body, const QString& pattern, RegexOptions options, Use use)
 {
-    for (const RegexMatch& match : RegexMatches(body, pattern, options))
+    ForEachRegexMatch(body, pattern, options, [&](RegexMatch match) {
         use(match.begin, body.sliced(match.begin, match.size()));
+    });
 }
 
 QString siteTitleOfBytes(QByteArrayView match)
