@@ -80,6 +80,8 @@ private slots:
     void matches();
     void byteOffsets_data();
     void byteOffsets();
+    void byteWise_data();
+    void byteWise();
     void loneSurrogates_data();
     void loneSurrogates();
     void badPattern_throwsWithOffsetAndMessage_data();
@@ -247,6 +249,44 @@ void TestRegexMatches::byteOffsets()
     QFETCH(QList<RegexMatch>, expected);
 
     QCOMPARE(RegexMatches(utf8, pattern, kNoFlags, engine), expected);
+}
+
+void TestRegexMatches::byteWise_data()
+{
+    QTest::addColumn<RegexEngine>("engine");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<RegexOptions>("options");
+    QTest::addColumn<QList<RegexMatch>>("expected");
+
+    const RegexOptions bytes = RegexOption::ByteWise;
+    addRowOnBothEngines("a dot takes one byte of a character", "x\xE4\xB8\xAD" "y"_ba,
+                        u"x."_s, bytes, QList<RegexMatch>{{0, 2}});
+    addRowOnBothEngines("bytes that are no UTF-8 are searched", "1 \xFF 2"_ba, u"\\d"_s,
+                        bytes, QList<RegexMatch>{{0, 1}, {4, 5}});
+    // The parsers' patterns give what they give character by character.
+    const QByteArray page = "<a class=\"title\" href=\"/d\">\xE6\xB5\x81 <b>2</b>\n\xE8\x93\x9D"
+                            "</a> MAGNET:?xt=urn:BTIH:ab_9\xE7\x94\xB5 data-tools \xE7\x94\xB5 url "
+                            "<a HREF=\"http://www.baidu.com/link?url=Ab_\xE7\x94\xB5\">";
+    addRowOnBothEngines("site title pattern", page, kTitlePattern, kDotAll | bytes,
+                        RegexMatches(page, kTitlePattern, kDotAll));
+    addRowOnBothEngines("magnet title pattern", page, kMagnetTitlePattern, kDotAll | bytes,
+                        RegexMatches(page, kMagnetTitlePattern, kDotAll));
+    addRowOnBothEngines("site link pattern", page, kLinkPattern, kCaseless | bytes,
+                        RegexMatches(page, kLinkPattern, kCaseless));
+    addRowOnBothEngines("magnet link pattern", page, kMagnetLinkPattern, kCaseless | bytes,
+                        RegexMatches(page, kMagnetLinkPattern, kCaseless));
+}
+
+void TestRegexMatches::byteWise()
+{
+    QFETCH(RegexEngine, engine);
+    QFETCH(QByteArray, text);
+    QFETCH(QString, pattern);
+    QFETCH(RegexOptions, options);
+    QFETCH(QList<RegexMatch>, expected);
+
+    QCOMPARE(RegexMatches(text, pattern, options, engine), expected);
 }
 
 void TestRegexMatches::loneSurrogates_data()

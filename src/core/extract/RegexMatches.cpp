@@ -101,7 +101,9 @@ int spendStep(pcre2_callout_block* block, void* data)
 uint32_t compileOptions(RegexOptions options, bool countSteps)
 {
     // Auto callouts let spendStep() count the engine's work for the budget.
-    uint32_t result = PCRE2_UTF | (countSteps ? PCRE2_AUTO_CALLOUT : 0);
+    uint32_t result = countSteps ? PCRE2_AUTO_CALLOUT : 0;
+    if (!options.testFlag(RegexOption::ByteWise))
+        result |= PCRE2_UTF;
     if (options.testFlag(RegexOption::Caseless))
         result |= PCRE2_CASELESS;
     if (options.testFlag(RegexOption::DotAll))

@@ -16,6 +16,11 @@ enum class RegexOption : unsigned {
     NoOption = 0x0,
     DotAll = 0x1,   // "." also matches line breaks
     Caseless = 0x2, // letters match in either case
+    // Bytes, not characters: "." and classes take one byte, and the text
+    // need not be UTF-8. A pattern of ASCII items whose matches begin and
+    // end at ASCII text finds the same matches in UTF-8 text this way, and
+    // finds them faster.
+    ByteWise = 0x4,
 };
 Q_DECLARE_FLAGS(RegexOptions, RegexOption)
 

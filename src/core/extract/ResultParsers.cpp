@@ -13,9 +13,11 @@ namespace sarnivo {
 
 namespace {
 
-// Titles may span lines; links are matched in any letter case.
-constexpr RegexOptions kTitleOptions = RegexOption::DotAll;
-constexpr RegexOptions kLinkOptions = RegexOption::Caseless;
+// Titles may span lines; links are matched in any letter case. The four
+// patterns are ASCII and their matches begin and end at ASCII text, so they
+// run over the UTF-8 page byte by byte.
+constexpr RegexOptions kTitleOptions = RegexOption::DotAll | RegexOption::ByteWise;
+constexpr RegexOptions kLinkOptions = RegexOption::Caseless | RegexOption::ByteWise;
 
 // The web search engine's host, whose result links the site pages carry.
 constexpr QByteArrayView kWebSearchHost = "www.baidu.com";
