@@ -75,11 +75,13 @@ class SharedTitles
 public:
     QString take(QString title)
     {
-        for (const QString& known : m_recent) {
-            if (known.size() == title.size() && known == title)
-                return known;
+        const size_t hash = qHash(title);
+        for (int i = 0; i < kRemembered; ++i) {
+            if (m_hashes[i] == hash && m_recent[i] == title)
+                return m_recent[i];
         }
         m_recent[m_next] = title;
+        m_hashes[m_next] = hash;
         m_next = (m_next + 1) % kRemembered;
         return title;
     }
@@ -87,6 +89,7 @@ public:
 private:
     static constexpr int kRemembered = 16;
     QString m_recent[kRemembered];
+    size_t m_hashes[kRemembered] = {};
     int m_next = 0;
 };
 
