@@ -24,13 +24,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (charset.isEmpty() || !QStringDecoder(charset.constData()).isValid())
         fuzz::Fail("PageCharset gave no charset the decoder knows");
 
-    // The UTF-8 text is what Qt's own decoder makes of the page, byte order
-    // marks gone, each lone surrogate as U+FFFD.
+    // The UTF-8 text is what Qt's own decoder makes of the page after its
+    // byte order mark, leading marks gone, each lone surrogate as U+FFFD.
     const Utf8Page text = PageUtf8(page, contentType);
     if (!text.text.isValidUtf8())
         fuzz::Fail("the page's text is no valid UTF-8");
+    qsizetype mark = 0;
+    for (QByteArrayView bom : {QByteArrayView("\xEF\xBB\xBF"), QByteArrayView("\xFF\xFE"),
+                               QByteArrayView("\xFE\xFF")}) {
+        if (page.startsWith(bom))
+            mark = bom.size();
+    }
     QStringDecoder decoder(charset.constData(), QStringConverter::Flag::Stateless);
-    QString decoded = decoder.decode(page);
+    QString decoded = decoder.decode(QByteArrayView(page).sliced(mark));
     for (qsizetype i = 0; i < decoded.size(); ++i) {
         const QChar c = decoded.at(i);
         if (c.isHighSurrogate() && i + 1 < decoded.size() && decoded.at(i + 1).isLowSurrogate())
