@@ -3,7 +3,6 @@
 #include "SearchCommand.h"
 
 #include "extract/PageText.h"
-#include "search/ParsePage.h"
 #include "extract/ResultParsers.h"
 #include "results/ResultsTable.h"
 #include "search/SourceCatalogue.h"
@@ -169,26 +168,29 @@ int parsePage(QStringList args, QTextStream& out)
         return usageError();
     const QString fileName = args.size() > 1 ? args.at(1) : QStringLiteral("-");
 
-    LoadedPage page;
+    QString body;
     {
+        QByteArray bytes;
         QString reason;
-        if (!readPage(fileName, page.body, reason)) {
+        if (!readPage(fileName, bytes, reason)) {
             const QString name = fileName == QLatin1String("-")
                                      ? QStringLiteral("standard input")
                                      : fileName;
             QTextStream(stderr) << "sarnivo-cli: " << name << ": " << reason << '\n';
             return 1;
         }
+        // A saved page does not change between the two passes: decode it
+        // once and let go of the bytes, which keeps a 16 MiB page's peak
+        // memory down.
+        body = PageBodyText(bytes);
     }
-    const SearchResults rows =
-        ParsePage(magnet ? SourceKind::MagnetSearch : SourceKind::SiteSearch, page);
-    page.body.clear();
-    for (qsizetype k = 0; k < rows.size(); ++k) {
-        const SearchResult& row = rows.at(k);
-        if (!row.link.isEmpty())
-            out << (k + 1);
-        out << '\t' << EscapeField(row.title) << '\t' << EscapeField(row.link) << '\n';
-    }
+
+    ResultsTable table;
+    table.InitResultsTable();
+    const BodyTextReader readBody = [&body] { return body; };
+    const int count = magnet ? ParseMagnetResults(table, readBody)
+                             : ParseSitePage(table, readBody);
+    PrintRows(out, table, count, format);
     return 0;
 }
 
