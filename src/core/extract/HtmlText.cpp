@@ -1,5 +1,7 @@
 #include "HtmlText.h"
 
+#include "common/Ascii.h"
+
 namespace sarnivo {
 
 namespace {
@@ -31,13 +33,7 @@ bool isAsciiDigit(QChar c)
 
 int hexValue(QChar c)
 {
-    if (isAsciiDigit(c))
-        return c.unicode() - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c.unicode() - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c.unicode() - u'A' + 10;
-    return -1;
+    return ascii::hexValue(c.unicode());
 }
 
 // The number of "&#...;" or "&#x...;" between `digits` and `end`; -1 when

@@ -13,13 +13,7 @@ bool isAsciiDigit(QChar c)
 
 int hexValue(QChar c)
 {
-    if (isAsciiDigit(c))
-        return c.unicode() - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c.unicode() - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c.unicode() - u'A' + 10;
-    return -1;
+    return ascii::hexValue(c.unicode());
 }
 
 bool isBlank(QChar c)
