@@ -46,7 +46,8 @@ SearchResults MagnetRows(QByteArrayView body);
 
 // ---- the table-writing parse of the old search cycle -----------------------
 // Kept until the cycle and the command line read rows from ParsePage; the
-// table fills from the same rows.
+// table fills from the same rows. Defined beside ParsePage
+// (search/ParsePage.cpp), which may reach the table; nothing here does.
 
 class ResultsTable;
 
