@@ -9,7 +9,7 @@
 #include "search/PageLoader.h"
 #include "search/Search.h"
 #include "search/SourceCatalogue.h"
-#include "settings/IniHelper.h"
+#include "settings/ConfigFile.h"
 #include "settings/IntegerText.h"
 
 #include <QActionGroup>

@@ -1,6 +1,6 @@
 #include "ShareCheck.h"
 
-#include "settings/IniHelper.h"
+#include "settings/ConfigFile.h"
 #include "shares/ShareChecker.h"
 
 #include <QEventLoop>

@@ -10,7 +10,7 @@
 #include "search/ParsePage.h"
 #include "search/SearchRequest.h"
 #include "search/SourceCatalogue.h"
-#include "settings/IniHelper.h"
+#include "settings/ConfigFile.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -44,26 +44,4 @@ SearchResults SitePatternRows(QByteArrayView body);
 // belong to none.
 SearchResults MagnetRows(QByteArrayView body);
 
-// ---- the table-writing parse of the old search cycle -----------------------
-// Kept until the cycle and the command line read rows from ParsePage; the
-// table fills from the same rows. Defined beside ParsePage
-// (search/ParsePage.cpp), which may reach the table; nothing here does.
-
-class ResultsTable;
-
-// Reads the loaded page's body text.
-using BodyTextReader = std::function<QString()>;
-// Lets the window handle its pending events; empty means nothing to do.
-using PendingEventsHook = std::function<void()>;
-
-// Rebuild the table from a loaded page: reset, one row per title, numbers
-// and links into the rows that have one, the found count and the time the
-// parse took. Returns the number of titles appended. The page is read once.
-int ParseSiteResults(ResultsTable& table, const BodyTextReader& readBody,
-                     const PendingEventsHook& processPending = {});
-int ParseMagnetResults(ResultsTable& table, const BodyTextReader& readBody,
-                       const PendingEventsHook& processPending = {});
-int ParseSitePage(ResultsTable& table, const BodyTextReader& readBody,
-                  const PendingEventsHook& processPending = {});
-
 } // namespace sarnivo
