@@ -158,12 +158,13 @@ QString JsonString(const QString& text)
     return json;
 }
 
-PrintedRows PrintedRowsOf(const SearchResults& results)
+PrintedRows PrintedRowsOf(SearchResults&& results)
 {
     PrintedRows rows;
     rows.reserve(results.size());
-    for (const SearchResult& result : results)
-        rows.append({result.title, result.link, QString(), QString()});
+    for (SearchResult& result : results)
+        rows.append({std::move(result.title), std::move(result.link), QString(), QString()});
+    results.clear();
     return rows;
 }
 
@@ -190,7 +191,7 @@ void PrintRows(QTextStream& out, const SearchResults& results, double elapsedSec
     PrintOptions options;
     options.format = format;
     options.elapsedSeconds = elapsedSeconds;
-    PrintRows(out, PrintedRowsOf(results), options);
+    PrintRows(out, PrintedRowsOf(SearchResults(results)), options);
 }
 
 } // namespace sarnivo

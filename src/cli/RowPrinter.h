@@ -35,7 +35,8 @@ struct PrintedRow
 
 using PrintedRows = QList<PrintedRow>;
 
-PrintedRows PrintedRowsOf(const SearchResults& results);
+// Takes the results' strings over, so that a long list is not held twice.
+PrintedRows PrintedRowsOf(SearchResults&& results);
 PrintedRows PrintedRowsOf(const EngineResults& results);
 
 struct PrintOptions

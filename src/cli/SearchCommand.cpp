@@ -82,7 +82,7 @@ int RunSearch(const SearchSource& source, const QString& keywordText, RowFormat 
     options.shares = checkLinks;
     if (source.kind == SourceKind::SiteSearch)
         options.engine = BuiltInEngineId();
-    PrintedRows rows = PrintedRowsOf(results);
+    PrintedRows rows = PrintedRowsOf(SearchResults(results));
     if (checkLinks)
         AddShareStates(rows);
     if (format == RowFormat::Json || !rows.isEmpty())

@@ -215,10 +215,9 @@ QUrl engineBaseAddress(const SearchEngine& engine)
 // at most, as the page loader keeps of a body. Reading stops there, so an
 // endless input (a device, a pipe that never closes) ends too. False with
 // the reason when it cannot be read.
-bool readPage(const QString& fileName, QByteArray& bytes, QString& reason)
+bool readPage(QFile& file, const QString& fileName, QByteArray& bytes, QString& reason)
 {
     // Unbuffered: the bytes go straight into `bytes`, with no copy between.
-    QFile file;
     bool opened = false;
     if (fileName == QLatin1String("-")) {
         opened = file.open(STDIN_FILENO, QIODevice::ReadOnly | QIODevice::Unbuffered);
@@ -229,6 +228,16 @@ bool readPage(const QString& fileName, QByteArray& bytes, QString& reason)
     if (!opened) {
         reason = file.errorString();
         return false;
+    }
+    // A regular file is mapped rather than copied: a UTF-8 page is then
+    // parsed where it lies. The mapping lasts as long as `file`.
+    if (!file.isSequential() && file.size() > 0) {
+        const qint64 length = qMin<qint64>(file.size(), kMaxPageBytes);
+        if (uchar* mapped = file.map(0, length)) {
+            bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(mapped),
+                                            qsizetype(length));
+            return true;
+        }
     }
     // A file that tells its size is read into one buffer one byte larger,
     // which the end of the file leaves unfilled; anything else gets room for
@@ -320,8 +329,9 @@ int parsePage(QStringList args, QTextStream& out)
     double elapsedSeconds = 0;
     {
         LoadedPage page;
+        QFile file;
         QString reason;
-        if (!readPage(fileName, page.body, reason)) {
+        if (!readPage(file, fileName, page.body, reason)) {
             const QString name =
                 fileName == QLatin1String("-") ? QStringLiteral("standard input") : fileName;
             QTextStream(stderr) << "sarnivo-cli: " << name << ": " << reason << '\n';
@@ -332,6 +342,7 @@ int parsePage(QStringList args, QTextStream& out)
         if (magnet || engine->builtInBaidu) {
             rows = PrintedRowsOf(
                 ParsePage(magnet ? SourceKind::MagnetSearch : SourceKind::SiteSearch, page));
+            page.body.clear();
         } else {
             // A saved page was asked for at the engine's address and came
             // from there, as far as anyone can tell.
