@@ -31,25 +31,29 @@ void writeJsonString(QTextStream& out, const QString& text)
         out << JsonString(text);
 }
 
-void printText(QTextStream& out, const PrintedRows& rows, bool shares)
+// Rows of either kind: each has a title, a link and a target; `shareOf(i)`
+// gives row i's share state word when the rows carry one.
+template <typename Rows, typename ShareOf>
+void printText(QTextStream& out, const Rows& rows, bool shares, ShareOf shareOf)
 {
     for (qsizetype i = 0; i < rows.size() && out.status() == QTextStream::Ok; ++i) {
-        const PrintedRow& row = rows.at(i);
+        const auto& row = rows.at(i);
         if (!row.link.isEmpty())
             out << i + 1;
         out << '\t' << EscapeField(row.title) << '\t' << EscapeField(row.link);
         if (shares)
-            out << '\t' << EscapeField(row.share);
+            out << '\t' << EscapeField(shareOf(i));
         out << '\n';
     }
 }
 
-void printJson(QTextStream& out, const PrintedRows& rows, const PrintOptions& options)
+template <typename Rows, typename ShareOf>
+void printJson(QTextStream& out, const Rows& rows, const PrintOptions& options, ShareOf shareOf)
 {
     // Written by hand so the keys keep the documented order.
     out << "{\"count\": " << rows.size() << ", \"rows\": [";
     for (qsizetype i = 0; i < rows.size() && out.status() == QTextStream::Ok; ++i) {
-        const PrintedRow& row = rows.at(i);
+        const auto& row = rows.at(i);
         if (i > 0)
             out << ", ";
         out << "{\"row\": " << i + 1 << ", \"number\": \"";
@@ -63,7 +67,7 @@ void printJson(QTextStream& out, const PrintedRows& rows, const PrintOptions& op
         writeJsonString(out, row.target);
         if (options.shares) {
             out << ", \"share\": ";
-            writeJsonString(out, row.share);
+            writeJsonString(out, shareOf(i));
         }
         out << '}';
     }
@@ -76,6 +80,15 @@ void printJson(QTextStream& out, const PrintedRows& rows, const PrintOptions& op
     if (!options.engine.isEmpty())
         out << ", \"engine\": " << JsonString(options.engine);
     out << "}\n";
+}
+
+template <typename Rows, typename ShareOf>
+void print(QTextStream& out, const Rows& rows, const PrintOptions& options, ShareOf shareOf)
+{
+    if (options.format == RowFormat::Json)
+        printJson(out, rows, options, shareOf);
+    else
+        printText(out, rows, options.shares, shareOf);
 }
 
 } // namespace
@@ -158,31 +171,10 @@ QString JsonString(const QString& text)
     return json;
 }
 
-PrintedRows PrintedRowsOf(SearchResults&& results)
+void PrintRows(QTextStream& out, const SearchResults& results, const PrintOptions& options,
+               const QStringList& shares)
 {
-    PrintedRows rows;
-    rows.reserve(results.size());
-    for (SearchResult& result : results)
-        rows.append({std::move(result.title), std::move(result.link), QString(), QString()});
-    results.clear();
-    return rows;
-}
-
-PrintedRows PrintedRowsOf(const EngineResults& results)
-{
-    PrintedRows rows;
-    rows.reserve(results.size());
-    for (const EngineResult& result : results)
-        rows.append({result.title, result.link, result.target, QString()});
-    return rows;
-}
-
-void PrintRows(QTextStream& out, const PrintedRows& rows, const PrintOptions& options)
-{
-    if (options.format == RowFormat::Json)
-        printJson(out, rows, options);
-    else
-        printText(out, rows, options.shares);
+    print(out, results, options, [&shares](qsizetype i) { return shares.value(i); });
 }
 
 void PrintRows(QTextStream& out, const SearchResults& results, double elapsedSeconds,
@@ -191,7 +183,7 @@ void PrintRows(QTextStream& out, const SearchResults& results, double elapsedSec
     PrintOptions options;
     options.format = format;
     options.elapsedSeconds = elapsedSeconds;
-    PrintRows(out, PrintedRowsOf(SearchResults(results)), options);
+    PrintRows(out, results, options);
 }
 
 } // namespace sarnivo

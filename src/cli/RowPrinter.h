@@ -1,10 +1,10 @@
 #pragma once
 
-#include "engines/SearchEngines.h"
 #include "extract/SearchResult.h"
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class QTextStream;
 
@@ -24,21 +24,6 @@ QString EscapeField(const QString& field);
 // The text as a JSON string literal, quotes included.
 QString JsonString(const QString& text);
 
-// One row as the tool prints it.
-struct PrintedRow
-{
-    QString title;
-    QString link;
-    QString target; // the destination the page gives for the link, else empty
-    QString share;  // the state word of the link's share; empty when it is no share
-};
-
-using PrintedRows = QList<PrintedRow>;
-
-// Takes the results' strings over, so that a long list is not held twice.
-PrintedRows PrintedRowsOf(SearchResults&& results);
-PrintedRows PrintedRowsOf(const EngineResults& results);
-
 struct PrintOptions
 {
     RowFormat format = RowFormat::Text;
@@ -51,7 +36,10 @@ struct PrintOptions
 
 // Rows as the window's result list shows them: row k (from 1) carries the
 // number k when it has a link, an empty number otherwise.
-void PrintRows(QTextStream& out, const PrintedRows& rows, const PrintOptions& options);
+// The same straight from the parse's results, without a copy of a long
+// list; `shares` holds row i's share state word at i when options.shares.
+void PrintRows(QTextStream& out, const SearchResults& results, const PrintOptions& options,
+               const QStringList& shares = {});
 
 // Rows as the window's result list shows them: row k (from 1) carries the
 // number k when it has a link, an empty number otherwise. `elapsedSeconds`

@@ -2,6 +2,8 @@
 
 #include "ShareCheck.h"
 
+#include "settings/ConfigFile.h"
+
 #include "search/PageLoader.h"
 #include "search/Search.h"
 
@@ -20,34 +22,49 @@ QString BuiltInEngineId()
     return QString();
 }
 
-void AddShareStates(PrintedRows& rows)
+QStringList ShareStates(const SearchResults& rows)
 {
-    const auto checkedLink = [](const PrintedRow& row) {
-        return row.target.isEmpty() ? row.link : row.target;
-    };
     QStringList links;
-    for (const PrintedRow& row : std::as_const(rows)) {
+    for (const SearchResult& row : rows) {
         if (!row.link.isEmpty())
-            links.append(checkedLink(row));
+            links.append(row.openAddress());
     }
+    QStringList states(rows.size());
     if (links.isEmpty())
-        return;
+        return states;
     const QHash<QString, ShareVerdict> verdicts = CheckShareLinks(links, ConfiguredShareService());
-    for (PrintedRow& row : rows) {
-        if (row.link.isEmpty())
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (rows.at(i).link.isEmpty())
             continue;
-        const auto verdict = verdicts.constFind(checkedLink(row));
+        const auto verdict = verdicts.constFind(rows.at(i).openAddress());
         const ShareState state = verdict == verdicts.cend() ? ShareState::Unknown : verdict->state;
-        row.share = state == ShareState::Unsupported ? QString() : ShareStateWord(state);
+        states[i] = state == ShareState::Unsupported ? QString() : ShareStateWord(state);
     }
+    return states;
+}
+
+QList<ConfiguredEngine> EnginesToTry(const QString& engineId)
+{
+    const QList<ConfiguredEngine> configured = ReadEngineSettings(ConfigFilePath());
+    if (engineId.isEmpty())
+        return configured;
+    const SearchEngine* engine = FindSearchEngine(engineId);
+    if (!engine)
+        return {};
+    for (const ConfiguredEngine& entry : configured) {
+        if (entry.engine == engine)
+            return {entry};
+    }
+    return {ConfiguredEngine{engine, engine->baseAddress}};
 }
 
 int RunSearch(const SearchSource& source, const QString& keywordText, RowFormat format,
-              QTextStream& out, QTextStream& errors, bool checkLinks)
+              QTextStream& out, QTextStream& errors, bool checkLinks, const QString& engineId)
 {
     QNetworkAccessManager network;
     PageLoader loader(&network);
     Search search(loader);
+    search.setEngines(EnginesToTry(engineId));
 
     // The loader always ends its load (its time limits see to that), and
     // with one request exactly one of the three outcomes follows.
@@ -56,10 +73,13 @@ int RunSearch(const SearchSource& source, const QString& keywordText, RowFormat 
     double elapsedSeconds = -1;
     QString failureReason;
     QUrl blockedAddress;
+    QString answeredBy;
     QObject::connect(&search, &Search::resultsReady, &loop,
-                     [&](const SearchRequest&, const SearchResults& rows, double seconds) {
+                     [&](const SearchRequest&, const SearchResults& rows, double seconds,
+                         const QString& engine) {
                          results = rows;
                          elapsedSeconds = seconds;
+                         answeredBy = engine;
                          loop.quit();
                      });
     QObject::connect(&search, &Search::searchFailed, &loop,
@@ -80,13 +100,10 @@ int RunSearch(const SearchSource& source, const QString& keywordText, RowFormat 
     options.format = format;
     options.elapsedSeconds = elapsedSeconds;
     options.shares = checkLinks;
-    if (source.kind == SourceKind::SiteSearch)
-        options.engine = BuiltInEngineId();
-    PrintedRows rows = PrintedRowsOf(SearchResults(results));
-    if (checkLinks)
-        AddShareStates(rows);
-    if (format == RowFormat::Json || !rows.isEmpty())
-        PrintRows(out, rows, options);
+    options.engine = answeredBy;
+    const QStringList shares = checkLinks ? ShareStates(results) : QStringList();
+    if (format == RowFormat::Json || !results.isEmpty())
+        PrintRows(out, results, options, shares);
     // The rows first, then what went wrong, when both go to one terminal.
     out.flush();
     if (!blockedAddress.isEmpty()) {

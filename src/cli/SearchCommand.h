@@ -2,6 +2,8 @@
 
 #include "RowPrinter.h"
 
+#include "engines/EngineSettings.h"
+
 #include <QString>
 
 class QTextStream;
@@ -26,8 +28,12 @@ inline constexpr int kSearchBlockedStatus = 4;
 // and an empty elapsed text). With `checkLinks`, each row's link (its
 // destination where the row has one) is checked as a share of the cloud disk
 // before the rows are printed, and every row carries its share state.
+// The engines come from Config.ini in the working directory ([Engines]
+// Order= and base addresses), tried in that order until one answers; with
+// `engineId` only that engine is asked, with no fallback.
 int RunSearch(const SearchSource& source, const QString& keywordText, RowFormat format,
-              QTextStream& out, QTextStream& errors, bool checkLinks = false);
+              QTextStream& out, QTextStream& errors, bool checkLinks = false,
+              const QString& engineId = QString());
 
 // The id of the engine the site sources are searched with.
 QString BuiltInEngineId();
@@ -36,6 +42,10 @@ QString BuiltInEngineId();
 // row's link (its destination where it has one), empty for a row without a
 // link and for a link that is no share. Checks the links at the checker's
 // pace against the service Config.ini names.
-void AddShareStates(PrintedRows& rows);
+QStringList ShareStates(const SearchResults& rows);
+
+// The engines a search tries: the one named (none when the id is unknown),
+// else the order and addresses of Config.ini in the working directory.
+QList<ConfiguredEngine> EnginesToTry(const QString& engineId);
 
 } // namespace sarnivo

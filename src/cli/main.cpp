@@ -5,7 +5,7 @@
 
 #include "engines/EngineSettings.h"
 #include "engines/SearchEngines.h"
-#include "extract/PageText.h"
+#include "extract/Charset.h"
 #include "search/LoadedPage.h"
 #include "search/ParsePage.h"
 #include "search/SearchRequest.h"
@@ -28,7 +28,7 @@ using namespace sarnivo;
 namespace {
 
 const char kUsage[] = "usage: sarnivo-cli sources | engines | address SOURCE KEYWORD"
-                      " | search [--format json] [--check-links] SOURCE KEYWORD"
+                      " | search [--format json] [--check-links] [--engine ID] SOURCE KEYWORD"
                       " | parse [--format json] [--engine ID] site|magnet [FILE]"
                       " | check-link [--format json] URL... | --help\n";
 
@@ -79,17 +79,22 @@ const char kHelp[] =
     "      When the page is the engine's check for a human, no rows are printed (JSON:\n"
     "      its object with no rows), standard error says the engine blocked the search\n"
     "      and the exit status is 4.\n"
-    "  sarnivo-cli search [--format json] [--check-links] SOURCE KEYWORD\n"
-    "      Load the address of SOURCE and KEYWORD the way the window does (redirects,\n"
-    "      cookies, the desktop's proxy settings, http_proxy and https_proxy included)\n"
-    "      and print the rows of the page as parse prints them. When the page does not\n"
-    "      load (no connection, a time limit, an HTTP error status such as 404 or 503,\n"
-    "      a page over 16 MiB), no rows are printed, its reason goes to standard error\n"
-    "      and the exit status is 3. When the search engine answers with its\n"
-    "      verification page, no rows are printed, the window's message and the search\n"
-    "      address (open it in a browser to pass the check) go to standard error and\n"
-    "      the exit status is 4. In both cases --format json prints its object with no\n"
-    "      rows and an empty elapsed text.\n"
+    "  sarnivo-cli search [--format json] [--check-links] [--engine ID] SOURCE KEYWORD\n"
+    "      Search SOURCE for KEYWORD the way the window does (redirects, cookies, the\n"
+    "      desktop's proxy settings, http_proxy and https_proxy included) and print the\n"
+    "      rows as parse prints them. A site source is searched through the engines in\n"
+    "      the order engines lists: when an engine answers with its check for a human\n"
+    "      or its page does not load, the same search goes to the next, until one\n"
+    "      answers (rows or none). --engine ID asks that engine alone, with no fallback\n"
+    "      (not for the magnet source, which asks its own site). JSON names the engine\n"
+    "      that answered as \"engine\". When no page loads (no connection, a time limit,\n"
+    "      an HTTP error status such as 404 or 503, a page over 16 MiB), no rows are\n"
+    "      printed, the first reason goes to standard error and the exit status is 3.\n"
+    "      When the engines answered with their verification pages (or some did and\n"
+    "      the others did not load), no rows are printed, the window's message and the\n"
+    "      first blocked search address (open it in a browser to pass the check) go to\n"
+    "      standard error and the exit status is 4. In both cases --format json prints\n"
+    "      its object with no rows, no engine and an empty elapsed text.\n"
     "      --check-links checks the link of every row (its destination where the page\n"
     "      gives one) as check-link does, after the rows arrived, and prints each row\n"
     "      with one more field, share: the state word of its Baidu cloud-disk share,\n"
@@ -324,7 +329,7 @@ int parsePage(QStringList args, QTextStream& out)
         return usageError();
     const QString fileName = args.size() > 1 ? args.at(1) : QStringLiteral("-");
 
-    PrintedRows rows;
+    SearchResults rows;
     bool blocked = false;
     double elapsedSeconds = 0;
     {
@@ -340,9 +345,7 @@ int parsePage(QStringList args, QTextStream& out)
         QElapsedTimer clock;
         clock.start();
         if (magnet || engine->builtInBaidu) {
-            rows = PrintedRowsOf(
-                ParsePage(magnet ? SourceKind::MagnetSearch : SourceKind::SiteSearch, page));
-            page.body.clear();
+            rows = ParsePage(magnet ? SourceKind::MagnetSearch : SourceKind::SiteSearch, page);
         } else {
             // A saved page was asked for at the engine's address and came
             // from there, as far as anyone can tell.
@@ -350,7 +353,7 @@ int parsePage(QStringList args, QTextStream& out)
             const EngineAnswer answer =
                 ReadEngineAnswer(*engine, base, base, 200, QByteArray(), page.body);
             blocked = answer.blocked;
-            rows = PrintedRowsOf(answer.results);
+            rows = answer.results;
         }
         elapsedSeconds = blocked ? -1 : double(clock.nsecsElapsed()) / 1e9;
     } // the page's bytes are let go here, before the rows are printed
@@ -406,13 +409,20 @@ int searchSource(QStringList args, QTextStream& out)
 {
     RowFormat format = RowFormat::Text;
     const bool shares = takeFlag(args, QStringLiteral("--check-links"));
-    if (!takeFormatOption(args, format) || args.size() != 2)
+    QString engineId;
+    bool engineGiven = false;
+    if (!takeFormatOption(args, format) || !takeEngineOption(args, engineId, engineGiven)
+        || args.size() != 2)
         return usageError();
     const int index = findSource(args.at(0));
     if (index < 0 || addressOf(index, args.at(1)).isEmpty())
         return usageError();
+    // The magnet source asks its own site, never an engine.
+    const SearchSource& source = SourceCatalogue().at(index);
+    if (engineGiven && (!FindSearchEngine(engineId) || source.kind == SourceKind::MagnetSearch))
+        return usageError();
     QTextStream errors(stderr);
-    return RunSearch(SourceCatalogue().at(index), args.at(1), format, out, errors, shares);
+    return RunSearch(source, args.at(1), format, out, errors, shares, engineId);
 }
 
 struct Command

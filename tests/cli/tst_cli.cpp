@@ -2,7 +2,7 @@
 #include "TestData.h"
 #include "TestHttpServer.h"
 
-#include "extract/PageText.h"
+#include "extract/Charset.h"
 #include "search/SearchRequest.h"
 #include "search/SourceCatalogue.h"
 

@@ -43,19 +43,36 @@ bool isControl(QChar c)
     return c.unicode() < 0x20 || (c.unicode() >= 0x7f && c.unicode() <= 0x9f);
 }
 
+// A row as the tool prints it: a result and its share state word.
+struct PrintedRow
+{
+    QString title;
+    QString link;
+    QString target;
+    QString share;
+};
+
+using PrintedRows = QList<PrintedRow>;
+
 QString printed(const PrintedRows& rows, PrintOptions options, RowFormat format)
 {
+    SearchResults results;
+    QStringList shares;
+    for (const PrintedRow& row : rows) {
+        results.append({row.title, row.link, row.target});
+        shares.append(row.share);
+    }
     QString text;
     QTextStream out(&text);
     options.format = format;
-    PrintRows(out, rows, options);
+    PrintRows(out, results, options, shares);
     out.flush();
     return text;
 }
 
 } // namespace
 
-Q_DECLARE_METATYPE(sarnivo::PrintedRows)
+Q_DECLARE_METATYPE(PrintedRows)
 
 class TestRowPrinter : public QObject
 {

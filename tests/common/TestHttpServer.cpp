@@ -290,6 +290,14 @@ void TestHttpServer::serve(const std::shared_ptr<Connection>& connection)
         response.status = 200;
         m_handler(request, response);
     }
+    // As a proxy this server tunnels nothing: unless the test says otherwise,
+    // a secure address asked through it is unreachable, as behind a proxy
+    // that refuses, and the client learns so at once.
+    if (request.method == "CONNECT" && response.status == 200) {
+        response = HttpResponse();
+        response.status = 502;
+        response.closeConnection = true;
+    }
     if (response.neverAnswer)
         return; // answering stays true: nothing more is read or said
     if (response.hangUp) {

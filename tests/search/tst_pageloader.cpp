@@ -100,7 +100,6 @@ private slots:
     void searchAddress_arrivesAsEncoded();
     void tls_certificateIsVerified_data();
     void tls_certificateIsVerified();
-    void oldInterface_reportsTheLastLoad();
 };
 
 void TestPageLoader::initTestCase()
@@ -644,39 +643,6 @@ void TestPageLoader::tls_certificateIsVerified()
     QCOMPARE(tlsServer.tlsHandshakes(), 1);
     QCOMPARE(page->failureReason, failureReason);
     QCOMPARE(page->body, trusted ? "<body>secure</body>"_ba : QByteArray());
-}
-
-void TestPageLoader::oldInterface_reportsTheLastLoad()
-{
-    // Navigate and its getters still carry the window and the command line:
-    // the same load, read back through them.
-    const QByteArray gbkMetaPage = "<html><head><meta http-equiv=\"Content-Type\" "
-                                   "content=\"text/html; charset=gb2312\"></head><body><h3>" +
-                                   kGbkTitle + "</h3></body></html>";
-    TestHttpServer server([&](const HttpRequest& request, HttpResponse& out) {
-        out = HttpResponse::html(gbkMetaPage);
-        out.gzip = true;
-        out.status = request.target.startsWith("/gone") ? 404 : 200;
-    });
-    QNetworkAccessManager network;
-    PageLoader loader(&network);
-    QSignalSpy completed(&loader, &PageLoader::DocumentComplete);
-
-    loader.Navigate(server.url(u"/s?word=a b"_s).toString() + u"\r\n&rn=1\r\n"_s);
-    QVERIFY(loader.Busy());
-    QVERIFY(completed.wait(kWaitMs));
-    QVERIFY(!loader.Busy());
-    QCOMPARE(server.requests().last().target, "/s?word=a%20b&rn=1"_ba);
-    QCOMPARE(loader.FailureReason(), QString());
-    QCOMPARE(loader.BodyText(), u"<h3>标题</h3>"_s);
-    QCOMPARE(loader.RequestedUrl(), server.url(u"/s?word=a%20b&rn=1"_s));
-    QCOMPARE(loader.VerificationPage(), false);
-
-    loader.Navigate(server.url(u"/gone"_s).toString());
-    QVERIFY(completed.wait(kWaitMs));
-    QCOMPARE(loader.FailureReason(), u"HTTP 404"_s);
-    QCOMPARE(loader.Url(), server.url(u"/gone"_s));
-    QCOMPARE(completed.count(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestPageLoader)

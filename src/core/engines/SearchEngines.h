@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engines/HtmlDocument.h"
+#include "extract/SearchResult.h"
 
 #include <QByteArray>
 #include <QList>
@@ -82,17 +83,12 @@ struct EngineRequest
 EngineRequest BuildEngineRequest(const SearchEngine& engine, const QString& keyword,
                                  const QString& domain, const QUrl& baseAddress = QUrl());
 
-// One result of an engine's page.
-struct EngineResult
-{
-    QString title;  // the heading link's text, white space runs made one space
-    QString link;   // the heading link, absolute
-    QString target; // the destination the page gives for it (http or https), else empty
-
-    friend bool operator==(const EngineResult&, const EngineResult&) = default;
-};
-
-using EngineResults = QList<EngineResult>;
+// One result of an engine's page is a row of the result list: the title is
+// the heading link's text with white space runs made one space, the link the
+// heading link made absolute, the target the destination the page gives for
+// it (http or https), else empty.
+using EngineResult = SearchResult;
+using EngineResults = SearchResults;
 
 // The results of an engine's page in page order. `pageUrl` is the address the
 // page came from (for a saved page, the engine's base address); relative links

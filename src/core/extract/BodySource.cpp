@@ -152,10 +152,4 @@ QByteArrayView BodySource(QByteArrayView html)
     return html.sliced(range.begin, range.end - range.begin);
 }
 
-QString PageBodyText(const QByteArray& bytes, const QByteArray& contentType)
-{
-    const Utf8Page page = PageUtf8(bytes, contentType);
-    return QString::fromUtf8(BodySource(page.text));
-}
-
 } // namespace sarnivo

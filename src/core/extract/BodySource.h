@@ -21,8 +21,4 @@ SourceRange BodySourceRange(QByteArrayView html);
 // The body source itself, a view into `html`.
 QByteArrayView BodySource(QByteArrayView html);
 
-// What the parsers read of a loaded page: its body source, decoded. Pages
-// over kMaxPageBytes are cut to their first kMaxPageBytes first.
-QString PageBodyText(const QByteArray& bytes, const QByteArray& contentType = {});
-
 } // namespace sarnivo

@@ -4,7 +4,6 @@ target_sources(sarnivo_core PRIVATE
   extract/RegexMatches.cpp extract/RegexMatches.h
   extract/Charset.cpp extract/Charset.h
   extract/BodySource.cpp extract/BodySource.h
-  extract/PageText.h
   extract/HtmlText.cpp extract/HtmlText.h
   extract/ObjectLiteral.cpp extract/ObjectLiteral.h
   extract/DataToolsRows.cpp extract/DataToolsRows.h

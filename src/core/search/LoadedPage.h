@@ -18,6 +18,7 @@ struct LoadedPage
     QByteArray body;      // the body as received, cut at the loader's limit
     QString failureReason; // empty after a good load, else a short reason for the user
     bool verificationPage = false; // the engine's check for a human, not the page asked for
+    bool overLimit = false;        // a size limit ended the load (failureReason says which)
 
     bool loaded() const { return failureReason.isEmpty(); }
 };

@@ -1,10 +1,12 @@
 #include "PageLoader.h"
 
-#include "extract/PageText.h"
+#include "extract/Charset.h"
 #include "extract/PageTitle.h"
 #include "search/SourceCatalogue.h"
 
 #include <QFile>
+
+#include <utility>
 #include <QNetworkAccessManager>
 #include <QNetworkProxyFactory>
 #include <QNetworkReply>
@@ -129,20 +131,6 @@ PageLoader::~PageLoader()
     releaseReply();
 }
 
-QUrl PageLoader::RequestUrl(const QString& addressText)
-{
-    QString joined = addressText;
-    joined.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
-    // Tolerant parsing percent-encodes spaces, non-ASCII characters and
-    // stray percent signs, and leaves escapes already there as they are.
-    return QUrl(joined.trimmed(), QUrl::TolerantMode);
-}
-
-void PageLoader::Navigate(const QString& addressText)
-{
-    load(RequestUrl(addressText));
-}
-
 void PageLoader::load(const QUrl& url)
 {
     load(PageRequest{QByteArrayLiteral("GET"), url, {}, {}});
@@ -216,36 +204,6 @@ void PageLoader::load(const PageRequest& pageRequest)
         m_growthTimer.start();
 }
 
-bool PageLoader::Busy() const
-{
-    return m_busy;
-}
-
-QString PageLoader::BodyText() const
-{
-    return PageBodyText(m_body, m_bodyContentType);
-}
-
-QString PageLoader::FailureReason() const
-{
-    return m_failureReason;
-}
-
-QUrl PageLoader::Url() const
-{
-    return m_url;
-}
-
-QUrl PageLoader::RequestedUrl() const
-{
-    return m_requestedUrl;
-}
-
-bool PageLoader::VerificationPage() const
-{
-    return m_verificationPage;
-}
-
 bool IsVerificationPage(const QString& pageTitle, const QUrl& requested, const QUrl& landed)
 {
     // The title exactly: a results page for the words says "..._百度搜索".
@@ -288,7 +246,7 @@ void PageLoader::readBody()
     }
     if (m_bytes.size() > m_maxBodyBytes) {
         m_bytes.truncate(m_maxBodyBytes);
-        complete(kTooLarge);
+        complete(kTooLarge, true);
     }
 }
 
@@ -335,7 +293,7 @@ void PageLoader::checkGrowth()
         return;
     const qint64 now = residentBytes();
     if (now >= 0 && now - m_startResidentBytes > kMaxLoadGrowthBytes)
-        complete(kResponseTooLarge);
+        complete(kResponseTooLarge, true);
 }
 
 void PageLoader::releaseReply()
@@ -353,7 +311,7 @@ void PageLoader::releaseReply()
     reply->deleteLater();
 }
 
-void PageLoader::complete(const QString& failureReason)
+void PageLoader::complete(const QString& failureReason, bool overLimit)
 {
     if (m_reply) {
         m_url = m_reply->url();
@@ -363,17 +321,18 @@ void PageLoader::complete(const QString& failureReason)
         m_url = m_pendingUrl;
     }
     releaseReply();
-    m_failureReason = failureReason;
-    m_requestedUrl = m_pendingUrl;
-    m_verificationPage = IsVerificationPage(PageTitle(m_bytes, m_contentType), m_pendingUrl, m_url);
-    m_body = m_bytes;
-    m_bodyContentType = m_contentType;
-    LoadedPage page{m_pendingUrl, m_url,           m_httpStatus,      m_contentType,
-                    m_bytes,      m_failureReason, m_verificationPage};
-    m_bytes.clear();
+    LoadedPage page;
+    page.requestedUrl = m_pendingUrl;
+    page.finalUrl = m_url;
+    page.httpStatus = m_httpStatus;
+    page.contentType = m_contentType;
+    page.body = std::exchange(m_bytes, QByteArray());
+    page.failureReason = failureReason;
+    page.verificationPage =
+        IsVerificationPage(PageTitle(page.body, page.contentType), m_pendingUrl, m_url);
+    page.overLimit = overLimit;
     m_decoder.reset();
     m_busy = false;
-    emit DocumentComplete();
     emit finished(page);
 }
 

@@ -120,8 +120,7 @@ void Search::onPageLoaded(const LoadedPage& page)
             ReadEngineAnswer(*step.engine, page.requestedUrl, page.finalUrl, page.httpStatus,
                              page.contentType, page.body);
         blocked = answer.blocked;
-        for (const EngineResult& row : answer.results)
-            results.append({row.title, row.link, row.target});
+        results = answer.results;
     } else if (page.httpStatus != 0) {
         // A check for a human often comes with an error status (429, 403).
         blocked = IsEngineBlocked(*step.engine, page.requestedUrl, page.finalUrl,
@@ -135,6 +134,12 @@ void Search::onPageLoaded(const LoadedPage& page)
         // An error status, a body cut short: whatever markup came, no rows.
         if (m_firstFailure.isEmpty())
             m_firstFailure = page.failureReason;
+        // An answer too large to keep comes through the same proxy or line
+        // for every engine; asking the next would only grow the program
+        // again by as much.
+        if (page.overLimit)
+            m_step = m_steps.size() - 1; // the chain ends below
+
     } else {
         m_running = false;
         emit resultsReady(request, results, secondsSince(clock),

@@ -6,8 +6,6 @@ namespace sarnivo {
 
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
-
 // Every host the program talks to, in one place.
 const QString kWebSearchHost = QStringLiteral("www.baidu.com");
 const QString kMagnetSiteHost = QStringLiteral("www.cilimao.info");
@@ -83,25 +81,6 @@ QString SiteDomainOf(const QString& caption)
             return source.domain;
     }
     return QString();
-}
-
-QString EncodeAddressKeyword(const QString& keyword)
-{
-    // Lone surrogates become U+FFFD in the UTF-8 conversion, as on the wire.
-    return QString::fromLatin1(QUrl::toPercentEncoding(keyword));
-}
-
-QString SiteSearchAddress(const QString& keyword, const QString& domain)
-{
-    return QStringLiteral("http://") + kWebSearchHost + QStringLiteral("/s?word=")
-           + EncodeAddressKeyword(keyword) + kCrLf + QStringLiteral("+site:") + domain
-           + QStringLiteral("&rn=100&lm=0&ct=0") + kCrLf;
-}
-
-QString MagnetSearchAddress(const QString& keyword)
-{
-    return QStringLiteral("http://") + kMagnetSiteHost + QStringLiteral("/list/")
-           + EncodeAddressKeyword(keyword) + QStringLiteral("/1") + kCrLf;
 }
 
 } // namespace sarnivo

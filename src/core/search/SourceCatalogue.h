@@ -37,17 +37,6 @@ bool IsMagnetCaption(const QString& caption);
 // Domain of the site source whose caption equals `caption` exactly, else empty.
 QString SiteDomainOf(const QString& caption);
 
-// Address text of a site search: two lines, each ended by CR LF.
-QString SiteSearchAddress(const QString& keyword, const QString& domain);
-
-// Address text of a magnet search: one line ended by CR LF.
-QString MagnetSearchAddress(const QString& keyword);
-
-// The keyword as it enters an address: UTF-8, every byte outside the URL's
-// unreserved characters percent-encoded, so no character of it can change
-// the request's structure.
-QString EncodeAddressKeyword(const QString& keyword);
-
 } // namespace sarnivo
 
 Q_DECLARE_METATYPE(sarnivo::SearchSource)
