@@ -2,10 +2,13 @@
 
 #include "results/ResultsModel.h"
 
+#include <QColor>
 #include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QItemSelection>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScrollBar>
 
 #include <algorithm>
 
@@ -41,6 +44,22 @@ QHeaderView::section {
     padding-left: 2px;
 }
 )"_s;
+
+// The results as the list draws them: a row whose share the service says is
+// gone is greyed, so the user passes it by before opening it.
+class DimmedDeadRows : public QIdentityProxyModel
+{
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role == Qt::ForegroundRole &&
+            index.data(ResultsModel::ShareStateRole).value<ShareState>() == ShareState::Dead)
+            return QColor(0xa0, 0xa0, 0xa0);
+        return QIdentityProxyModel::data(index, role);
+    }
+};
 
 } // namespace
 
@@ -79,11 +98,16 @@ ResultsView::ResultsView(QWidget* parent) : QTableView(parent)
     columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     columns->setFixedHeight(kRowHeight);
     columns->viewport()->installEventFilter(this);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &ResultsView::rowsOnScreenChanged);
 }
 
 void ResultsView::setResultsModel(ResultsModel* model)
 {
-    setModel(model);
+    if (!m_shown)
+        m_shown = new DimmedDeadRows(this);
+    m_shown->setSourceModel(model);
+    setModel(m_shown);
     m_currentRow = -1;
     // New results: no row is current and the columns keep their widths.
     connect(model, &QAbstractItemModel::modelReset, this, [this] {
@@ -105,6 +129,30 @@ void ResultsView::setCurrentRow(int row)
         scrollTo(model()->index(row, ResultsModel::TitleColumn));
 }
 
+void ResultsView::setStateColumnShown(bool shown)
+{
+    m_stateShown = shown;
+    fitColumns();
+}
+
+QList<int> ResultsView::rowsOnScreen() const
+{
+    QList<int> rows;
+    if (!model())
+        return rows;
+    const int first = rowAt(0);
+    if (first < 0)
+        return rows;
+    int last = rowAt(viewport()->height() - 1);
+    if (last < 0)
+        last = model()->rowCount() - 1;
+    for (int row = first; row <= last; ++row) {
+        if (!isRowHidden(row))
+            rows.append(row);
+    }
+    return rows;
+}
+
 void ResultsView::showCurrentRow()
 {
     m_movingRow = true;
@@ -121,7 +169,10 @@ void ResultsView::showCurrentRow()
 void ResultsView::fitColumns()
 {
     setColumnWidth(ResultsModel::NumberColumn, kNumberColumnWidth);
-    setColumnWidth(ResultsModel::TitleColumn, m_titleWidth);
+    const int stateWidth = m_stateShown ? kStateColumnWidth : 0;
+    setColumnWidth(ResultsModel::TitleColumn, std::max(0, m_titleWidth - stateWidth));
+    setColumnWidth(ResultsModel::StateColumn, stateWidth);
+    setColumnHidden(ResultsModel::StateColumn, !m_stateShown);
     // Hidden, which also keeps keyboard movement out of a cell nobody sees.
     setColumnHidden(ResultsModel::LinkColumn, true);
 }
@@ -135,6 +186,7 @@ void ResultsView::showEvent(QShowEvent* event)
 void ResultsView::resizeEvent(QResizeEvent* event)
 {
     QTableView::resizeEvent(event);
+    emit rowsOnScreenChanged();
     if (!m_fitsTitle)
         return; // the sizes of the first show keep the column's first width
     // A view narrower than the number column and margin leaves no room: the
@@ -165,6 +217,12 @@ void ResultsView::focusInEvent(QFocusEvent* event)
 
 void ResultsView::keyPressEvent(QKeyEvent* event)
 {
+    // The row's address, not the cell's text, which the view would copy.
+    if (event->matches(QKeySequence::Copy)) {
+        emit copyRequested();
+        event->accept();
+        return;
+    }
     // Tab moves within the list; with Ctrl it leaves the list, the way it
     // leaves any other control that takes Tab for itself.
     if (event->modifiers().testFlag(Qt::ControlModifier) &&
