@@ -1,5 +1,6 @@
 #include "TestData.h"
 #include "engines/EngineSettings.h"
+#include "settings/IniFile.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -49,6 +50,9 @@ private slots:
     void read_data();
     void read();
     void missingFile_givesDefault();
+    void writtenOrder_readsBack_data();
+    void writtenOrder_readsBack();
+    void writeOrder_intoAFolder_fails();
 };
 
 void TestEngineSettings::read_data()
@@ -106,6 +110,53 @@ void TestEngineSettings::missingFile_givesDefault()
     QCOMPARE(describe(ReadEngineSettings(dir.filePath(u"Config.ini"_s))), kDefault);
     // A folder where the file should be cannot be read.
     QCOMPARE(describe(ReadEngineSettings(dir.path())), kDefault);
+}
+
+void TestEngineSettings::writtenOrder_readsBack_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<QStringList>("ids");
+    QTest::addColumn<QStringList>("engines");
+
+    const QByteArray moved = "[Window]\nTop=1\n[Engines]\nbing=http://127.0.0.1:8080\n";
+    QTest::newRow("new file") << QByteArray() << QStringList{u"so360"_s, u"baidu"_s}
+                              << QStringList{u"so360=https://www.so.com"_s,
+                                             u"baidu=https://www.baidu.com"_s};
+    QTest::newRow("beside a moved engine")
+        << moved << QStringList{u"duckduckgo"_s, u"bing"_s}
+        << QStringList{u"duckduckgo=https://html.duckduckgo.com"_s,
+                       u"bing=http://127.0.0.1:8080"_s};
+    QTest::newRow("over an earlier order")
+        << QByteArray("[Engines]\nOrder=sogou,bing\n") << QStringList{u"bing"_s}
+        << QStringList{u"bing=https://cn.bing.com"_s};
+    QTest::newRow("no engines: the default again")
+        << QByteArray("[Engines]\nOrder=sogou\n") << QStringList() << kDefault;
+}
+
+void TestEngineSettings::writtenOrder_readsBack()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(QStringList, ids);
+    QFETCH(QStringList, engines);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(u"Config.ini"_s);
+    if (!ini.isEmpty())
+        QVERIFY(WriteFileBytes(path, ini));
+    QVERIFY(WriteEngineOrder(path, ids));
+    QCOMPARE(describe(ReadEngineSettings(path)), engines);
+    QCOMPARE(FindIniFileValue(path, u"Engines"_s, u"Order"_s), std::optional(ids.join(u',')));
+    // The rest of the file is as it was.
+    QCOMPARE(FindIniFileValue(path, u"Window"_s, u"Top"_s),
+             ini.contains("Top=1") ? std::optional(u"1"_s) : std::nullopt);
+}
+
+void TestEngineSettings::writeOrder_intoAFolder_fails()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(!WriteEngineOrder(dir.path(), {u"bing"_s}));
 }
 
 QTEST_APPLESS_MAIN(TestEngineSettings)

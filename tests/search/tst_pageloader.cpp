@@ -83,6 +83,8 @@ private slots:
     void request_looksLikeADesktopBrowser();
     void redirects_data();
     void redirects();
+    void post_sendsTheFormAndFollowsRedirectsAsQtDoes_data();
+    void post_sendsTheFormAndFollowsRedirectsAsQtDoes();
     void cookies_areKeptAcrossRedirectsAndLoads();
     void failures_endOnceWithAReason_data();
     void failures_endOnceWithAReason();
@@ -243,6 +245,61 @@ void TestPageLoader::redirects()
     QCOMPARE(visited.contains("/chain/0"),
              failureReason.isEmpty() && start.startsWith(u"/chain/"_s));
     QVERIFY(visited.size() <= PageLoader::kMaxRedirects + 1);
+}
+
+void TestPageLoader::post_sendsTheFormAndFollowsRedirectsAsQtDoes_data()
+{
+    QTest::addColumn<int>("redirect"); // the status that sends the form on, 0 for none
+    QTest::addColumn<QByteArray>("method"); // what the page it lands on is asked with
+    QTest::addColumn<bool>("formAgain");    // that ask carries the form
+
+    QTest::newRow("no redirect") << 0 << "POST"_ba << true;
+    // As browsers do: the form is not sent again after these ...
+    QTest::newRow("301") << 301 << "GET"_ba << false;
+    QTest::newRow("302") << 302 << "GET"_ba << false;
+    QTest::newRow("303") << 303 << "GET"_ba << false;
+    // ... and these say the request goes again as it was.
+    QTest::newRow("307") << 307 << "POST"_ba << true;
+    QTest::newRow("308") << 308 << "POST"_ba << true;
+}
+
+void TestPageLoader::post_sendsTheFormAndFollowsRedirectsAsQtDoes()
+{
+    QFETCH(int, redirect);
+    QFETCH(QByteArray, method);
+    QFETCH(bool, formAgain);
+
+    const QByteArray form = "q=win7%20site%3Apan.baidu.com";
+    const QByteArray formType = "application/x-www-form-urlencoded";
+    TestHttpServer server([&](const HttpRequest& request, HttpResponse& out) {
+        if (redirect != 0 && request.target == "/html/")
+            out = HttpResponse::redirect(redirect, "/landed");
+        else
+            out = HttpResponse::html("<body>" + request.method + ' ' + request.body + "</body>");
+    });
+    QNetworkAccessManager network;
+    PageLoader loader(&network);
+    QSignalSpy finished(&loader, &PageLoader::finished);
+    loader.load(PageRequest{"POST"_ba, server.url(u"/html/"_s), form, formType});
+    QVERIFY(finished.wait(kWaitMs));
+
+    const auto page = finished.first().first().value<LoadedPage>();
+    QCOMPARE(page.failureReason, QString());
+    QCOMPARE(page.requestedUrl, server.url(u"/html/"_s));
+    const HttpRequest& first = server.requests().first();
+    QCOMPARE(first.method, "POST"_ba);
+    QCOMPARE(first.body, form);
+    QCOMPARE(first.header("Content-Type"), formType);
+    // Everything else is what a GET sends.
+    QVERIFY(first.header("User-Agent").startsWith("Mozilla/5.0 (Windows NT"));
+    QCOMPARE(first.header("Accept-Language"), "zh-CN,zh;q=0.9,en;q=0.8"_ba);
+
+    const HttpRequest& last = server.requests().last();
+    QCOMPARE(last.method, method);
+    QCOMPARE(last.body, formAgain ? form : QByteArray());
+    QCOMPARE(page.body, "<body>" + method + ' ' + (formAgain ? form : QByteArray()) + "</body>");
+    if (redirect != 0)
+        QCOMPARE(page.finalUrl, server.url(u"/landed"_s));
 }
 
 void TestPageLoader::cookies_areKeptAcrossRedirectsAndLoads()

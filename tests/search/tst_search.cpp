@@ -1,13 +1,16 @@
 #include "TestData.h"
 #include "TestHttpServer.h"
 
+#include "engines/EngineSettings.h"
 #include "search/PageLoader.h"
 #include "search/Search.h"
 #include "search/SourceCatalogue.h"
 
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QUrlQuery>
 
 #include <memory>
 
@@ -68,6 +71,101 @@ QByteArray keywordOf(const HttpRequest& request)
     return target.mid(at, target.indexOf('+', at) - at);
 }
 
+const QString kSiteQuery = u"win7 site:pan.baidu.com"_s;
+
+// The request's address, whether it came to us as the proxy or directly.
+QUrl addressOf(const HttpRequest& request)
+{
+    return request.target.startsWith("http")
+               ? QUrl::fromEncoded(request.target)
+               : QUrl::fromEncoded("http://" + request.header("Host") + request.target);
+}
+
+// Which engine a request was meant for, by the path and the query it asks;
+// empty for anything else (a page a redirect led to).
+QString engineAsked(const HttpRequest& request)
+{
+    const QUrl address = addressOf(request);
+    const QUrlQuery query(address);
+    const QString path = address.path();
+    if (path == u"/s")
+        return query.hasQueryItem(u"word"_s) ? u"baidu"_s : u"so360"_s;
+    for (const SearchEngine& engine : SearchEngines()) {
+        if (!engine.builtInBaidu && engine.path == path && engine.path != u"/s")
+            return engine.id;
+    }
+    return QString();
+}
+
+// The keyword (with its site) an engine request carries.
+QString queryAsked(const HttpRequest& request)
+{
+    const QString id = engineAsked(request);
+    if (id == u"baidu")
+        return QUrl::fromPercentEncoding(keywordOf(request)) + u" site:pan.baidu.com"_s;
+    const SearchEngine* engine = FindSearchEngine(id);
+    if (!engine)
+        return QString();
+    const QUrlQuery query(engine->method == "POST" ? QString::fromLatin1(request.body)
+                                                   : addressOf(request).query());
+    return query.queryItemValue(engine->queryKey, QUrl::FullyDecoded);
+}
+
+// Where the engine's row number n leads.
+QString targetOf(const QString& id, int n)
+{
+    return u"https://example.org/"_s + id + u'/' + QString::number(n);
+}
+
+// A small result page of the engine, in its own markup: rows titled
+// "<id> <n>", each link giving its destination the engine's way.
+QByteArray enginePage(const QString& id, int count)
+{
+    QByteArray rows;
+    for (int n = 1; n <= count; ++n) {
+        const QByteArray title = (id + u' ' + QString::number(n)).toUtf8();
+        const QByteArray target = targetOf(id, n).toUtf8();
+        if (id == u"bing")
+            rows += "<li class=\"b_algo\"><h2><a href=\"https://www.bing.com/ck/a?u=a1" +
+                    target.toBase64(QByteArray::Base64UrlEncoding |
+                                    QByteArray::OmitTrailingEquals) +
+                    "\">" + title + "</a></h2></li>";
+        else if (id == u"sogou")
+            rows += "<div class=\"vrwrap\"><h3><a href=\"/link?url=" + QByteArray::number(n) +
+                    "\">" + title + "</a></h3><div data-url=\"" + target + "\"></div></div>";
+        else if (id == u"so360")
+            rows += "<li class=\"res-list\"><h3><a href=\"https://www.so.com/link?m=" +
+                    QByteArray::number(n) + "\" data-mdurl=\"" + target + "\">" + title +
+                    "</a></h3></li>";
+        else
+            rows += "<div class=\"result web-result\"><h2><a href=\"//duckduckgo.com/l/?uddg=" +
+                    QUrl::toPercentEncoding(QString::fromUtf8(target)) + "\">" + title +
+                    "</a></h2></div>";
+    }
+    if (id == u"bing")
+        rows = "<ol id=\"b_results\">" + rows + "</ol>";
+    else if (id == u"duckduckgo")
+        rows = "<div id=\"links\">" + rows + "</div>";
+    return "<html><head><title>results</title></head><body>" + rows + "</body></html>";
+}
+
+// The engine's answer that it took us for a robot, each its own way.
+HttpResponse checkAnswer(const QString& id)
+{
+    if (id == u"baidu")
+        return HttpResponse::html(ReadTestData(u"baidu-security-verify-2020-06.html"_s),
+                                  "text/html; charset=utf-8");
+    if (id == u"bing")
+        return HttpResponse::html(
+            "<html><body><form id=\"challenge\" action=\"/challenge\"></form></body></html>");
+    if (id == u"sogou")
+        return HttpResponse::redirect(302, "/antispider/?from=%2Fweb");
+    if (id == u"so360")
+        return HttpResponse::html("<html><head><title>360安全验证</title></head></html>",
+                                  "text/html; charset=utf-8");
+    return HttpResponse::html("<html><body><form id=\"challenge-form\"></form></body></html>");
+}
+
 // Everything a search reported, in the order it came.
 struct Reports
 {
@@ -115,6 +213,11 @@ private slots:
     void failedLoad_reportsItsReasonAndNoRows();
     void verificationPage_isReportedAsBlocked_data();
     void verificationPage_isReportedAsBlocked();
+    void engines_defaultIsEveryEngineAtItsOwnAddress();
+    void engines_askedInTurnUntilOneAnswers_data();
+    void engines_askedInTurnUntilOneAnswers();
+    void engines_newerRequestEndsTheOlderChain();
+    void engines_baiduBaseMovesItsAddress();
 
 private:
     // Every page of these tests comes from this server, which poses as the
@@ -133,11 +236,15 @@ void TestSearch::initTestCase()
                              "ALL_PROXY", "NO_PROXY"})
         qunsetenv(name);
     qputenv("http_proxy", "http://127.0.0.1:" + QByteArray::number(m_proxy->port()));
+    // Engines moved to the loopback address are asked directly; a refused
+    // port must stay refused.
+    qputenv("no_proxy", "127.0.0.1");
 }
 
 void TestSearch::cleanupTestCase()
 {
     qunsetenv("http_proxy");
+    qunsetenv("no_proxy");
 }
 
 void TestSearch::init()
@@ -150,6 +257,9 @@ void TestSearch::init()
     m_network = std::make_unique<QNetworkAccessManager>();
     m_loader = std::make_unique<PageLoader>(m_network.get());
     m_search = std::make_unique<Search>(*m_loader);
+    // Baidu alone unless a test says otherwise: no other engine's address
+    // leaves the machine.
+    m_search->setEngines({{FindSearchEngine(u"baidu"), FindSearchEngine(u"baidu")->baseAddress}});
 }
 
 void TestSearch::cleanup()
@@ -164,15 +274,17 @@ void TestSearch::search_loadsAndParsesByTheRequestsKind_data()
     QTest::addColumn<SearchSource>("source");
     QTest::addColumn<QByteArray>("address");
     QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("engineId");
 
     QTest::newRow("site")
         << kSite << "http://www.baidu.com/s?word=win7+site:pan.baidu.com&rn=100&lm=0&ct=0"_ba
-        << u"site"_s;
+        << u"site"_s << u"baidu"_s;
     QTest::newRow("another site")
         << kOtherSite
         << "http://www.baidu.com/s?word=win7+site:xiazai.zol.com.cn&rn=100&lm=0&ct=0"_ba
-        << u"site"_s;
-    QTest::newRow("magnet") << kMagnet << "http://www.cilimao.info/list/win7/1"_ba << u"magnet"_s;
+        << u"site"_s << u"baidu"_s;
+    QTest::newRow("magnet") << kMagnet << "http://www.cilimao.info/list/win7/1"_ba << u"magnet"_s
+                            << QString();
 }
 
 void TestSearch::search_loadsAndParsesByTheRequestsKind()
@@ -180,6 +292,7 @@ void TestSearch::search_loadsAndParsesByTheRequestsKind()
     QFETCH(SearchSource, source);
     QFETCH(QByteArray, address);
     QFETCH(QString, kind);
+    QFETCH(QString, engineId);
 
     QSignalSpy started(m_search.get(), &Search::started);
     Reports reports(*m_search);
@@ -202,6 +315,7 @@ void TestSearch::search_loadsAndParsesByTheRequestsKind()
     const auto results = reports.ready.first().at(1).value<SearchResults>();
     QCOMPARE(titles(results), expectedTitles(kind, u"win7"_s, 3));
     QVERIFY(reports.ready.first().at(2).toDouble() >= 0);
+    QCOMPARE(reports.ready.first().at(3).toString(), engineId);
 }
 
 void TestSearch::blankKeyword_startsNothing_data()
@@ -380,6 +494,233 @@ void TestSearch::verificationPage_isReportedAsBlocked()
     }
     if (!redirect.isEmpty())
         QCOMPARE(m_proxy->requests().last().target, redirect);
+}
+
+void TestSearch::engines_defaultIsEveryEngineAtItsOwnAddress()
+{
+    QNetworkAccessManager network;
+    PageLoader loader(&network);
+    Search search(loader);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QList<ConfiguredEngine> noSettings = ReadEngineSettings(dir.filePath(u"Config.ini"_s));
+    QCOMPARE(search.engines(), noSettings);
+    // An empty list, or one of nothing known, is no list to search with.
+    search.setEngines({{FindSearchEngine(u"bing"), QUrl(u"http://127.0.0.1:1"_s)}});
+    search.setEngines({{nullptr, QUrl(u"http://127.0.0.1:1"_s)}});
+    QCOMPARE(search.engines(), noSettings);
+}
+
+void TestSearch::engines_askedInTurnUntilOneAnswers_data()
+{
+    // Each engine in the order asked, as "<id>:<its answer>": rows, empty (a
+    // result page without rows), check (its check for a human), 429 (rows,
+    // under that status), 500 (rows, under that status), hangup, refused.
+    QTest::addColumn<QStringList>("answers");
+    QTest::addColumn<QString>("outcome"); // rows, blocked or failed
+    QTest::addColumn<QString>("engine");  // the one that answered, or the first blocked
+    QTest::addColumn<QString>("reason");  // of a failed search
+
+    QTest::newRow("baidu's check, bing answers")
+        << QStringList{u"baidu:check"_s, u"bing:rows"_s, u"sogou:rows"_s} << u"rows"_s
+        << u"bing"_s << QString();
+    QTest::newRow("bing refuses, sogou answers")
+        << QStringList{u"bing:refused"_s, u"sogou:rows"_s, u"so360:rows"_s} << u"rows"_s
+        << u"sogou"_s << QString();
+    QTest::newRow("baidu refuses, so360 answers")
+        << QStringList{u"baidu:refused"_s, u"so360:rows"_s} << u"rows"_s << u"so360"_s
+        << QString();
+    QTest::newRow("so360 hangs up, duckduckgo answers the form")
+        << QStringList{u"so360:hangup"_s, u"duckduckgo:rows"_s} << u"rows"_s << u"duckduckgo"_s
+        << QString();
+    QTest::newRow("bing says 429, sogou answers")
+        << QStringList{u"bing:429"_s, u"sogou:rows"_s} << u"rows"_s << u"sogou"_s << QString();
+    QTest::newRow("a page without rows is an answer")
+        << QStringList{u"bing:check"_s, u"sogou:empty"_s, u"so360:rows"_s} << u"rows"_s
+        << u"sogou"_s << QString();
+    QTest::newRow("baidu answers first")
+        << QStringList{u"baidu:rows"_s, u"bing:rows"_s} << u"rows"_s << u"baidu"_s << QString();
+    QTest::newRow("every engine blocked")
+        << QStringList{u"baidu:check"_s, u"bing:check"_s, u"sogou:check"_s, u"so360:check"_s,
+                       u"duckduckgo:check"_s}
+        << u"blocked"_s << u"baidu"_s << QString();
+    QTest::newRow("every engine blocked, bing first")
+        << QStringList{u"bing:check"_s, u"baidu:check"_s} << u"blocked"_s << u"bing"_s
+        << QString();
+    QTest::newRow("every load failed")
+        << QStringList{u"bing:500"_s, u"sogou:hangup"_s, u"baidu:refused"_s} << u"failed"_s
+        << QString() << u"HTTP 500"_s;
+    QTest::newRow("failed, then blocked, then failed")
+        << QStringList{u"bing:refused"_s, u"duckduckgo:check"_s, u"so360:500"_s} << u"blocked"_s
+        << u"duckduckgo"_s << QString();
+    QTest::newRow("one engine, blocked")
+        << QStringList{u"sogou:check"_s} << u"blocked"_s << u"sogou"_s << QString();
+    QTest::newRow("one engine, failed")
+        << QStringList{u"baidu:500"_s} << u"failed"_s << QString() << u"HTTP 500"_s;
+}
+
+void TestSearch::engines_askedInTurnUntilOneAnswers()
+{
+    QFETCH(QStringList, answers);
+    QFETCH(QString, outcome);
+    QFETCH(QString, engine);
+    QFETCH(QString, reason);
+
+    QHash<QString, QString> answerOf;
+    QList<ConfiguredEngine> engines;
+    QStringList expectedAsked; // by the server, in order
+    for (const QString& entry : answers) {
+        const QString id = entry.section(u':', 0, 0);
+        const QString answer = entry.section(u':', 1);
+        answerOf.insert(id, answer);
+        const SearchEngine* known = FindSearchEngine(id);
+        QVERIFY(known);
+        // Baidu at its own address comes through the proxy, which is us.
+        const QUrl base = answer == u"refused" ? TestHttpServer::refusedUrl()
+                          : known->builtInBaidu ? known->baseAddress
+                                                : m_proxy->url();
+        engines.append({known, base});
+        const bool reached = outcome != u"rows" || !expectedAsked.contains(engine);
+        if (reached && answer != u"refused")
+            expectedAsked.append(id);
+    }
+    m_proxy->setHandler([&](const HttpRequest& request, HttpResponse& out) {
+        const QString id = engineAsked(request);
+        const QString answer = answerOf.value(id);
+        const bool baidu = id == u"baidu";
+        const int count = answer == u"empty" ? 0 : 3;
+        out = HttpResponse::html(baidu ? resultPage("win7", count) : enginePage(id, count),
+                                 "text/html; charset=utf-8");
+        if (id.isEmpty()) { // where a redirect led: no results page
+            out = HttpResponse::html("<html><body>...</body></html>");
+        } else if (answer == u"check") {
+            out = checkAnswer(id);
+        } else if (answer == u"hangup") {
+            out = HttpResponse();
+            out.hangUp = true;
+        } else if (answer == u"429" || answer == u"500") {
+            out.status = answer.toInt();
+        }
+    });
+    m_search->setEngines(engines);
+    Reports reports(*m_search);
+    QSignalSpy started(m_search.get(), &Search::started);
+    const qsizetype before = m_proxy->requests().size();
+
+    const quint64 id = m_search->start({kSite, u" win7 "_s, 0});
+    QVERIFY(reports.wait());
+    QCoreApplication::processEvents();
+    QCOMPARE(reports.count(), 1);
+    QCOMPARE(started.count(), 1);
+
+    // The same request went to each engine in turn, and to none after the one
+    // that answered.
+    QStringList asked;
+    for (const HttpRequest& request : m_proxy->requests().mid(before)) {
+        const QString askedId = engineAsked(request);
+        // Qt sends a request once more when the connection drops without an
+        // answer: still one turn of that engine.
+        if (askedId.isEmpty() || (!asked.isEmpty() && asked.last() == askedId))
+            continue;
+        asked.append(askedId);
+        QCOMPARE(queryAsked(request), kSiteQuery);
+    }
+    QCOMPARE(asked, expectedAsked);
+
+    if (outcome == u"rows") {
+        QCOMPARE(reports.ready.count(), 1);
+        QCOMPARE(reports.requestOf(reports.ready).id, id);
+        QCOMPARE(reports.ready.first().at(3).toString(), engine);
+        const auto rows = reports.ready.first().at(1).value<SearchResults>();
+        const int count = answerOf.value(engine) == u"empty" ? 0 : 3;
+        if (engine == u"baidu") {
+            QCOMPARE(titles(rows), expectedTitles(u"site"_s, u"win7"_s, count));
+            return;
+        }
+        QCOMPARE(titles(rows), expectedTitles(engine, QString(), count));
+        for (int n = 1; n <= count; ++n) {
+            const SearchResult& row = rows.at(n - 1);
+            QCOMPARE(row.target, targetOf(engine, n));
+            QCOMPARE(row.openAddress(), row.target);
+            QVERIFY(row.link != row.target);
+        }
+    } else if (outcome == u"blocked") {
+        QCOMPARE(reports.blocked.count(), 1);
+        QCOMPARE(reports.requestOf(reports.blocked).id, id);
+        // The first blocked engine's search, as a browser opens it.
+        const QUrl address = reports.blocked.first().at(1).toUrl();
+        if (engine == u"baidu") {
+            QCOMPARE(address, SearchAddress({kSite, u"win7"_s, 0}));
+        } else {
+            QCOMPARE(address.authority(), m_proxy->url().authority());
+            QCOMPARE(address.path(), FindSearchEngine(engine)->path);
+            QCOMPARE(QUrlQuery(address).queryItemValue(FindSearchEngine(engine)->queryKey,
+                                                       QUrl::FullyDecoded),
+                     kSiteQuery);
+        }
+    } else {
+        QCOMPARE(reports.failed.count(), 1);
+        QCOMPARE(reports.requestOf(reports.failed).id, id);
+        QCOMPARE(reports.failed.first().at(1).toString(), reason);
+    }
+}
+
+void TestSearch::engines_newerRequestEndsTheOlderChain()
+{
+    // Bing takes "first" for a robot's and answers "second"; sogou would
+    // answer anything.
+    m_proxy->setHandler([](const HttpRequest& request, HttpResponse& out) {
+        const QString id = engineAsked(request);
+        if (id == u"bing" && queryAsked(request).startsWith(u"first"))
+            out = checkAnswer(id);
+        else
+            out = HttpResponse::html(enginePage(id, 2), "text/html; charset=utf-8");
+    });
+    m_search->setEngines({{FindSearchEngine(u"bing"), m_proxy->url()},
+                          {FindSearchEngine(u"sogou"), m_proxy->url()}});
+    Reports reports(*m_search);
+
+    // The newer request goes out once bing's check for the older one is out,
+    // before the search has read it.
+    quint64 secondId = 0;
+    m_proxy->setAnswerWrittenHandler([&] {
+        if (secondId == 0)
+            secondId = m_search->start({kSite, u"second"_s, 0});
+    });
+    const qsizetype before = m_proxy->requests().size();
+    m_search->start({kSite, u"first"_s, 0});
+    QVERIFY(reports.wait());
+    QVERIFY(m_proxy->waitForAnswers(2));
+    QCoreApplication::processEvents();
+
+    QCOMPARE(reports.count(), 1);
+    QCOMPARE(reports.ready.count(), 1);
+    QCOMPARE(reports.requestOf(reports.ready).id, secondId);
+    QCOMPARE(reports.ready.first().at(3).toString(), u"bing"_s);
+    QStringList asked;
+    for (const HttpRequest& request : m_proxy->requests().mid(before))
+        asked.append(engineAsked(request) + u' ' + queryAsked(request));
+    QCOMPARE(asked, QStringList({u"bing "_s + u"first site:pan.baidu.com"_s,
+                                 u"bing "_s + u"second site:pan.baidu.com"_s}));
+}
+
+void TestSearch::engines_baiduBaseMovesItsAddress()
+{
+    QSignalSpy started(m_search.get(), &Search::started);
+    Reports reports(*m_search);
+    m_search->setEngines({{FindSearchEngine(u"baidu"), m_proxy->url()}});
+    m_search->start({kSite, u"win7"_s, 0});
+    QVERIFY(reports.wait());
+
+    QUrl moved = SearchAddress({kSite, u"win7"_s, 0});
+    moved.setPort(m_proxy->port());
+    moved.setHost(u"127.0.0.1"_s);
+    QCOMPARE(started.first().at(1).toUrl(), moved);
+    QCOMPARE(addressOf(m_proxy->requests().last()), moved);
+    QCOMPARE(reports.ready.count(), 1);
+    QCOMPARE(reports.ready.first().at(3).toString(), u"baidu"_s);
+    QCOMPARE(titles(reports.ready.first().at(1).value<SearchResults>()),
+             expectedTitles(u"site"_s, u"win7"_s, 3));
 }
 
 QTEST_GUILESS_MAIN(TestSearch)

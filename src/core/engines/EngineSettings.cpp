@@ -40,6 +40,20 @@ QList<const SearchEngine*> orderOf(const QString& text)
 
 } // namespace
 
+QList<ConfiguredEngine> DefaultEngines()
+{
+    QList<ConfiguredEngine> engines;
+    for (const SearchEngine& engine : SearchEngines())
+        engines.append({&engine, engine.baseAddress});
+    return engines;
+}
+
+bool WriteEngineOrder(const QString& iniPath, const QStringList& ids)
+{
+    return WriteIniFileStr(iniPath, EngineSettingsSection(), EngineOrderKey(),
+                           ids.join(u','));
+}
+
 QString EngineSettingsSection()
 {
     return QStringLiteral("Engines");

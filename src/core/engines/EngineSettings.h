@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 namespace sarnivo {
@@ -26,6 +27,15 @@ struct ConfiguredEngine
 //   address of scheme, host and an optional port. Anything else is ignored
 //   and the engine's own address used.
 QList<ConfiguredEngine> ReadEngineSettings(const QString& iniPath);
+
+// Every engine in the table's order at its own address: the engines tried
+// when the settings name none.
+QList<ConfiguredEngine> DefaultEngines();
+
+// Writes the order of `ids` as Order=<id>,<id>,... in section [Engines] of
+// the settings file at `iniPath`, keeping everything else in the file. False
+// when the file could not be written.
+bool WriteEngineOrder(const QString& iniPath, const QStringList& ids);
 
 // The section and the key of the order, for whoever writes them.
 QString EngineSettingsSection();

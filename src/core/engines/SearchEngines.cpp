@@ -1,6 +1,6 @@
 #include "SearchEngines.h"
 
-#include "search/SourceCatalogue.h"
+#include "common/Keyword.h"
 
 #include <QUrlQuery>
 

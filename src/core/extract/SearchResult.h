@@ -12,6 +12,13 @@ struct SearchResult
 {
     QString title;
     QString link; // empty when the page gave the title no link
+    // Where the link leads, when the page says so (http or https only), else
+    // empty: an engine's link is often its own redirect to the page.
+    QString target{};
+
+    // What opening the row hands to the desktop: the destination itself when
+    // it is known, so the engine's redirect is not needed.
+    QString openAddress() const { return target.isEmpty() ? link : target; }
 
     friend bool operator==(const SearchResult&, const SearchResult&) = default;
 };

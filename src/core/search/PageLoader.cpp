@@ -145,6 +145,12 @@ void PageLoader::Navigate(const QString& addressText)
 
 void PageLoader::load(const QUrl& url)
 {
+    load(PageRequest{QByteArrayLiteral("GET"), url, {}, {}});
+}
+
+void PageLoader::load(const PageRequest& pageRequest)
+{
+    const QUrl& url = pageRequest.url;
     releaseReply();
     const quint64 loadId = ++m_loadId;
     m_busy = true;
@@ -156,8 +162,10 @@ void PageLoader::load(const QUrl& url)
     m_bodyDamaged = false;
 
     const QString scheme = m_pendingUrl.scheme();
+    const bool post = pageRequest.method == "POST";
     if (!m_pendingUrl.isValid() || m_pendingUrl.host().isEmpty() ||
-        (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+        (scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
+        (!post && pageRequest.method != "GET")) {
         // Still asynchronous, so that callers see the same order of events
         // as for any other failed load.
         QMetaObject::invokeMethod(
@@ -182,7 +190,13 @@ void PageLoader::load(const QUrl& url)
                          QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setMaximumRedirectsAllowed(kMaxRedirects);
 
-    m_reply = m_network->get(request);
+    if (post) {
+        if (!pageRequest.contentType.isEmpty())
+            request.setHeader(QNetworkRequest::ContentTypeHeader, pageRequest.contentType);
+        m_reply = m_network->post(request, pageRequest.body);
+    } else {
+        m_reply = m_network->get(request);
+    }
     m_reply->setReadBufferSize(kReadAheadBytes);
     connect(m_reply, &QNetworkReply::readyRead, this, &PageLoader::readBody);
     connect(m_reply, &QNetworkReply::finished, this, &PageLoader::onFinished);

@@ -2,6 +2,7 @@
 
 #include "search/ContentDecoder.h"
 #include "search/LoadedPage.h"
+#include "search/PageRequest.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -45,6 +46,13 @@ public:
     // Loads `url` with a GET; finished() follows once, also when it fails.
     // A load still pending is given up and notifies nothing.
     void load(const QUrl& url);
+    // Loads `request`: a GET as load(QUrl), or a POST of its body with its
+    // content type. Everything else is as for a GET: the same headers,
+    // limits, redirects and reasons. A redirect is followed the way Qt
+    // follows it: after 301, 302 and 303 the next address is asked for with
+    // a GET and no body; after 307 and 308 the POST and its body go again.
+    // A method other than GET or POST is a failed load.
+    void load(const PageRequest& request);
     // True from Navigate until that load has ended.
     bool Busy() const;
     // The body source of the last load that ended, decoded by its charset;

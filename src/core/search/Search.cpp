@@ -7,52 +7,155 @@
 
 namespace sarnivo {
 
+namespace {
+
+double secondsSince(const QElapsedTimer& clock)
+{
+    return double(clock.nsecsElapsed()) / 1e9;
+}
+
+// What a browser opens to show the user the same search: a form sent with
+// POST asked for as the address's query instead.
+QUrl browserAddress(const PageRequest& request)
+{
+    if (request.method != "POST" || request.body.isEmpty())
+        return request.url;
+    QUrl url = request.url;
+    url.setQuery(QString::fromLatin1(request.body), QUrl::StrictMode);
+    return url;
+}
+
+} // namespace
+
 QString SearchBlockedMessage()
 {
     return QStringLiteral("百度安全验证：搜索被拦截，请稍后再试，或双击此处在浏览器中打开");
 }
 
-Search::Search(PageLoader& loader, QObject* parent) : QObject(parent), m_loader(loader)
+Search::Search(PageLoader& loader, QObject* parent)
+    : QObject(parent), m_loader(loader), m_engines(DefaultEngines())
 {
     connect(&m_loader, &PageLoader::finished, this, &Search::onPageLoaded);
 }
 
+void Search::setEngines(QList<ConfiguredEngine> engines)
+{
+    engines.removeIf([](const ConfiguredEngine& entry) { return entry.engine == nullptr; });
+    m_engines = engines.isEmpty() ? DefaultEngines() : engines;
+}
+
+QList<Search::Step> Search::stepsFor(const SearchRequest& request) const
+{
+    const QUrl builtIn = SearchAddress(request);
+    if (builtIn.isEmpty())
+        return {};
+    if (request.source.kind == SourceKind::MagnetSearch)
+        return {Step{nullptr, PageRequest{QByteArrayLiteral("GET"), builtIn, {}, {}}}};
+    QList<Step> steps;
+    for (const ConfiguredEngine& entry : m_engines) {
+        const SearchEngine& engine = *entry.engine;
+        PageRequest page;
+        if (engine.builtInBaidu) {
+            page.url = builtIn;
+            // Only a base of the user's moves it: the built-in address's own
+            // scheme stays as it always was.
+            if (!entry.baseAddress.isEmpty() && entry.baseAddress != engine.baseAddress) {
+                page.url.setScheme(entry.baseAddress.scheme());
+                page.url.setHost(entry.baseAddress.host());
+                page.url.setPort(entry.baseAddress.port());
+            }
+        } else {
+            const EngineRequest engineRequest = BuildEngineRequest(
+                engine, request.keyword, request.source.domain, entry.baseAddress);
+            if (!engineRequest.isValid())
+                continue;
+            page = {engineRequest.method, engineRequest.url, engineRequest.body, engineRequest.contentType};
+        }
+        steps.append({&engine, page});
+    }
+    return steps;
+}
+
 quint64 Search::start(SearchRequest request)
 {
-    const QUrl address = SearchAddress(request);
-    if (address.isEmpty())
+    QList<Step> steps = stepsFor(request);
+    if (steps.isEmpty())
         return 0;
     request.id = ++m_lastId;
     m_current = request;
-    m_address = address;
+    m_steps = std::move(steps);
+    m_step = 0;
+    m_firstBlocked.clear();
+    m_firstFailure.clear();
     m_running = true;
     // A load still pending is given up here and reports nothing.
-    m_loader.load(address);
-    emit started(m_current, address);
+    loadStep();
+    emit started(m_current, m_steps.first().request.url);
     return request.id;
+}
+
+void Search::loadStep()
+{
+    m_loader.load(m_steps.at(m_step).request);
 }
 
 void Search::onPageLoaded(const LoadedPage& page)
 {
     // The loader gives up an older load for a newer one; a page of anything
     // else it was asked to load is none of this search's business.
-    if (!m_running || page.requestedUrl != m_address)
+    if (!m_running || page.requestedUrl != m_steps.at(m_step).request.url)
         return;
-    m_running = false;
+    const Step& step = m_steps.at(m_step);
     const SearchRequest request = m_current;
-    if (page.verificationPage) {
-        emit searchBlocked(request, page.requestedUrl);
-        return;
-    }
-    // An error status, a body cut short: whatever markup came, no rows.
-    if (!page.loaded()) {
-        emit searchFailed(request, page.failureReason);
-        return;
-    }
     QElapsedTimer clock;
     clock.start();
-    const SearchResults results = ParsePage(request.source.kind, page);
-    emit resultsReady(request, results, double(clock.nsecsElapsed()) / 1e9);
+    bool blocked = false;
+    SearchResults results;
+    if (!step.engine || step.engine->builtInBaidu) {
+        blocked = page.verificationPage;
+        if (!blocked && page.loaded())
+            results = ParsePage(request.source.kind, page);
+    } else if (page.loaded()) {
+        const EngineAnswer answer =
+            ReadEngineAnswer(*step.engine, page.requestedUrl, page.finalUrl, page.httpStatus,
+                             page.contentType, page.body);
+        blocked = answer.blocked;
+        for (const EngineResult& row : answer.results)
+            results.append({row.title, row.link, row.target});
+    } else if (page.httpStatus != 0) {
+        // A check for a human often comes with an error status (429, 403).
+        blocked = IsEngineBlocked(*step.engine, page.requestedUrl, page.finalUrl,
+                                  page.httpStatus, page.body, page.contentType);
+    }
+
+    if (blocked) {
+        if (m_firstBlocked.isEmpty())
+            m_firstBlocked = browserAddress(step.request);
+    } else if (!page.loaded()) {
+        // An error status, a body cut short: whatever markup came, no rows.
+        if (m_firstFailure.isEmpty())
+            m_firstFailure = page.failureReason;
+    } else {
+        m_running = false;
+        emit resultsReady(request, results, secondsSince(clock),
+                          step.engine ? step.engine->id : QString());
+        return;
+    }
+    nextStep();
+}
+
+void Search::nextStep()
+{
+    if (++m_step < m_steps.size()) {
+        loadStep();
+        return;
+    }
+    m_running = false;
+    const SearchRequest request = m_current;
+    if (!m_firstBlocked.isEmpty())
+        emit searchBlocked(request, m_firstBlocked);
+    else
+        emit searchFailed(request, m_firstFailure);
 }
 
 } // namespace sarnivo

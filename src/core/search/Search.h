@@ -1,9 +1,12 @@
 #pragma once
 
+#include "engines/EngineSettings.h"
 #include "extract/SearchResult.h"
 #include "search/LoadedPage.h"
+#include "search/PageRequest.h"
 #include "search/SearchRequest.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -16,17 +19,37 @@ class PageLoader;
 // the window's status line and on the command line.
 QString SearchBlockedMessage();
 
-// One search at a time, from request to rows: start() sends the request's
-// address through the loader and returns; the loaded page is parsed by the
-// request's own source kind and exactly one of resultsReady, searchFailed or
-// searchBlocked follows. A newer request replaces a pending one, which then
-// reports nothing.
+// One search at a time, from request to rows: start() sends the request
+// through the loader and returns; exactly one of resultsReady, searchFailed
+// or searchBlocked follows. A newer request replaces a pending one, which
+// then reports nothing and asks no further engine.
+//
+// A site source is searched through the engines in their order, one request
+// at a time: when an engine answers with its check for a human, or its page
+// does not load, the same request goes to the next one, until an engine
+// answers with a result page (rows or none) or every engine has been asked.
+// Baidu goes the program's own way (SearchAddress, ParsePage, the loader's
+// verification check); its configured base address takes the place of the
+// scheme, host and port of that address. The magnet source asks its own
+// site, never an engine.
+//
+// When no engine answered: if any was blocked, searchBlocked with the
+// address of the first one blocked, since the user can pass that check in a
+// browser and search again; if every load failed, searchFailed with the
+// first failure's reason.
 class Search : public QObject
 {
     Q_OBJECT
 
 public:
     explicit Search(PageLoader& loader, QObject* parent = nullptr);
+
+    // The engines to ask, in order. Entries without an engine are dropped; a
+    // list left empty means the default: every engine in the table's order at
+    // its own address (what ReadEngineSettings gives without a settings file).
+    // Takes effect with the next start().
+    void setEngines(QList<ConfiguredEngine> engines);
+    QList<ConfiguredEngine> engines() const { return m_engines; }
 
     // Starts the request and returns the id it now carries; a blank keyword
     // starts nothing and gives 0.
@@ -35,22 +58,40 @@ public:
     bool isRunning() const { return m_running; }
 
 signals:
+    // The first address the request loads.
     void started(const sarnivo::SearchRequest& request, const QUrl& address);
-    // The page loaded and was parsed; elapsedSeconds is what the parse took.
+    // A page answered and was parsed; elapsedSeconds is what the parse took.
+    // `engineId` names the engine that answered (SearchEngine::id), empty for
+    // the magnet source.
     void resultsReady(const sarnivo::SearchRequest& request, const sarnivo::SearchResults& results,
-                      double elapsedSeconds);
-    // The page did not load; it gives no rows.
+                      double elapsedSeconds, const QString& engineId);
+    // No page answered and none was blocked: the first load's reason.
     void searchFailed(const sarnivo::SearchRequest& request, const QString& reason);
-    // The engine answered with its check for a human; opening `address` in
-    // a browser lets the user pass it.
+    // No page answered and an engine answered with its check for a human;
+    // opening `address` (the first blocked engine's search) in a browser
+    // lets the user pass it.
     void searchBlocked(const sarnivo::SearchRequest& request, const QUrl& address);
 
 private:
+    // One engine's turn at the current request.
+    struct Step
+    {
+        const SearchEngine* engine = nullptr; // null: the magnet site
+        PageRequest request;
+    };
+
+    QList<Step> stepsFor(const SearchRequest& request) const;
+    void loadStep();
     void onPageLoaded(const LoadedPage& page);
+    void nextStep();
 
     PageLoader& m_loader;
+    QList<ConfiguredEngine> m_engines;
     SearchRequest m_current;
-    QUrl m_address; // what m_current loads
+    QList<Step> m_steps; // what m_current asks, in turn
+    qsizetype m_step = 0;
+    QUrl m_firstBlocked;
+    QString m_firstFailure;
     quint64 m_lastId = 0;
     bool m_running = false;
 };

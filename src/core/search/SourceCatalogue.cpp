@@ -85,17 +85,6 @@ QString SiteDomainOf(const QString& caption)
     return QString();
 }
 
-QString SearchKeyword(const QString& text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin).unicode() <= 0x20)
-        ++begin;
-    while (end > begin && text.at(end - 1).unicode() <= 0x20)
-        --end;
-    return text.mid(begin, end - begin);
-}
-
 QString EncodeAddressKeyword(const QString& keyword)
 {
     // Lone surrogates become U+FFFD in the UTF-8 conversion, as on the wire.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/Keyword.h"
+
 #include <QList>
 #include <QMetaType>
 #include <QString>
@@ -34,9 +36,6 @@ bool IsMagnetCaption(const QString& caption);
 
 // Domain of the site source whose caption equals `caption` exactly, else empty.
 QString SiteDomainOf(const QString& caption);
-
-// The box's text with every code unit up to U+0020 removed from both ends.
-QString SearchKeyword(const QString& text);
 
 // Address text of a site search: two lines, each ended by CR LF.
 QString SiteSearchAddress(const QString& keyword, const QString& domain);
