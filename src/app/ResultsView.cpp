@@ -4,11 +4,11 @@
 
 #include <QColor>
 #include <QHeaderView>
-#include <QIdentityProxyModel>
 #include <QItemSelection>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
 
@@ -45,19 +45,21 @@ QHeaderView::section {
 }
 )"_s;
 
-// The results as the list draws them: a row whose share the service says is
-// gone is greyed, so the user passes it by before opening it.
-class DimmedDeadRows : public QIdentityProxyModel
+// Draws a row whose share the service says is gone in grey, so the user
+// passes it by before opening it.
+class DimmedDeadRows : public QStyledItemDelegate
 {
 public:
-    using QIdentityProxyModel::QIdentityProxyModel;
+    using QStyledItemDelegate::QStyledItemDelegate;
 
-    QVariant data(const QModelIndex& index, int role) const override
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
     {
-        if (role == Qt::ForegroundRole &&
-            index.data(ResultsModel::ShareStateRole).value<ShareState>() == ShareState::Dead)
-            return QColor(0xa0, 0xa0, 0xa0);
-        return QIdentityProxyModel::data(index, role);
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (index.data(ResultsModel::ShareStateRole).value<ShareState>() == ShareState::Dead) {
+            option->palette.setColor(QPalette::Text, QColor(0xa0, 0xa0, 0xa0));
+            option->palette.setColor(QPalette::HighlightedText, QColor(0xa0, 0xa0, 0xa0));
+        }
     }
 };
 
@@ -77,6 +79,7 @@ ResultsView::ResultsView(QWidget* parent) : QTableView(parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setContextMenuPolicy(Qt::DefaultContextMenu); // the window's go-to menu
+    setItemDelegate(new DimmedDeadRows(this));
 
     // No row-number column; every row 24 pixels, none resizable. Fixed rows
     // also let a list of many thousand rows show at once.
@@ -104,10 +107,7 @@ ResultsView::ResultsView(QWidget* parent) : QTableView(parent)
 
 void ResultsView::setResultsModel(ResultsModel* model)
 {
-    if (!m_shown)
-        m_shown = new DimmedDeadRows(this);
-    m_shown->setSourceModel(model);
-    setModel(m_shown);
+    setModel(model);
     m_currentRow = -1;
     // New results: no row is current and the columns keep their widths.
     connect(model, &QAbstractItemModel::modelReset, this, [this] {

@@ -2,8 +2,6 @@
 
 #include <QTableView>
 
-class QIdentityProxyModel;
-
 #include <stdexcept>
 
 namespace sarnivo {
@@ -91,7 +89,6 @@ private:
     void selectRowsFromCurrentTo(int row);
 
     int m_currentRow = -1;
-    QIdentityProxyModel* m_shown = nullptr; // the results, dead shares in grey
     int m_titleWidth = kTitleColumnWidth;
     bool m_stateShown = false;
     bool m_fitsTitle = false;        // shown, so a size change is the user's
