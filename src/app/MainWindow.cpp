@@ -112,8 +112,7 @@ void MainWindow::createSearch()
     m_engines = ReadEngineSettings(m_options.settingsPath());
     m_search->setEngines(m_engines);
 
-    m_shareChecker =
-        new ShareChecker(network, ShareServiceAddress(m_options.settingsPath()), this);
+    m_shareChecker = new ShareChecker(network, ShareServiceAddress(m_options.settingsPath()), this);
     m_shareChecker->setObjectName(u"shareChecker"_s);
     connect(m_shareChecker, &ShareChecker::checked, this,
             [this](const QString& link, ShareState state) { onShareChecked(link, state); });
@@ -264,7 +263,8 @@ QAction* MainWindow::addCheckItem(QMenu* menu, const QString& name, const QStrin
     return item;
 }
 
-template <typename Handler> void MainWindow::whenTriggered(QAction* item, Handler handler)
+template <typename Handler>
+void MainWindow::whenTriggered(QAction* item, Handler handler)
 {
     // Each handler runs with the check marks as they were before the click.
     connect(item, &QAction::triggered, this, [this, handler] {
@@ -298,8 +298,7 @@ void MainWindow::createMenus()
     m_doubleClickAction =
         addCheckItem(settingsMenu, u"doubleClickAction"_s, u"双击打开链接"_s, openModes);
     settingsMenu->addSeparator();
-    m_checkSharesAction =
-        addCheckItem(settingsMenu, u"checkShareLinksAction"_s, u"检查网盘链接"_s);
+    m_checkSharesAction = addCheckItem(settingsMenu, u"checkShareLinksAction"_s, u"检查网盘链接"_s);
 
     QMenu* styleMenu = menuBar()->addMenu(u"界面风格"_s);
     styleMenu->setObjectName(u"styleMenu"_s);
@@ -314,8 +313,8 @@ void MainWindow::createMenus()
     engines->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
     for (const ConfiguredEngine& configured : m_engines) {
         const QString id = configured.engine->id;
-        QAction* item = addCheckItem(m_engineMenu, id + u"EngineAction"_s,
-                                     configured.engine->caption, engines);
+        QAction* item =
+            addCheckItem(m_engineMenu, id + u"EngineAction"_s, configured.engine->caption, engines);
         m_engineActions.insert(id, item);
         whenTriggered(item, [this, id] { onEngineTriggered(id); });
     }
@@ -338,8 +337,7 @@ void MainWindow::createMenus()
     }
     m_goToMenu->addSeparator();
     addCommand(m_goToMenu, u"copyLinkAction"_s, u"复制链接"_s, [this] { copyLink(); });
-    addCommand(m_goToMenu, u"copyAllLinksAction"_s, u"复制全部链接"_s,
-               [this] { copyAllLinks(); });
+    addCommand(m_goToMenu, u"copyAllLinksAction"_s, u"复制全部链接"_s, [this] { copyAllLinks(); });
     m_hideDeadAction = addCheckItem(m_goToMenu, u"hideDeadLinksAction"_s, u"隐藏失效链接"_s);
 
     whenTriggered(m_stayOnTopAction, [this] { onStayOnTopTriggered(); });
@@ -404,8 +402,8 @@ void MainWindow::loadOptions()
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     // The browser shows the engine's check, which the user can pass there.
-    if (watched == m_stateLabel && event->type() == QEvent::MouseButtonDblClick &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    if (watched == m_stateLabel && event->type() == QEvent::MouseButtonDblClick
+        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         RunHandler([this] {
             if (!m_blockedAddress.isEmpty() && m_openLink)
                 m_openLink(m_blockedAddress);
@@ -525,7 +523,8 @@ void MainWindow::showSearchState(const QString& text)
 void MainWindow::showPanelText()
 {
     QStringList parts;
-    const QString shares = m_shareRows.isEmpty() ? QString() : ShareCountsText(m_results.shareStates());
+    const QString shares =
+        m_shareRows.isEmpty() ? QString() : ShareCountsText(m_results.shareStates());
     for (const QString& part : {m_stateText, m_engineText, shares}) {
         if (!part.isEmpty())
             parts.append(part);
@@ -589,10 +588,12 @@ void MainWindow::checkShares()
             m_shareRows[address].append(row);
         }
     }
-    for (int row = 0; row < m_results.rowCount(); ++row) {
-        const bool share = m_shareRows.contains(m_results.openAddress(row));
-        m_results.setShareState(row, share ? ShareState::Checking : ShareState::Unsupported);
+    QList<ShareState> states(m_results.rowCount(), ShareState::Unsupported);
+    for (const QList<int>& rows : std::as_const(m_shareRows)) {
+        for (const int row : rows)
+            states[row] = ShareState::Checking;
     }
+    m_results.setShareStates(std::move(states));
     m_resultsView->setStateColumnShown(!m_shareRows.isEmpty());
     hideDeadRows();
     showPanelText();
@@ -607,10 +608,12 @@ void MainWindow::onShareChecked(const QString& link, ShareState state)
     const QList<int> rows = m_shareRows.value(link);
     if (rows.isEmpty())
         return;
-    for (const int row : rows)
+    const bool hide = state == ShareState::Dead && m_hideDeadAction->isChecked();
+    for (const int row : rows) {
         m_results.setShareState(row, state);
-    if (state == ShareState::Dead)
-        hideDeadRows();
+        if (hide)
+            m_resultsView->setRowHidden(row, true);
+    }
     showPanelText();
 }
 

@@ -93,7 +93,8 @@ private:
                           QActionGroup* radioGroup = nullptr);
     template <typename Handler>
     QAction* addCommand(QMenu* menu, const QString& name, const QString& caption, Handler handler);
-    template <typename Handler> void whenTriggered(QAction* item, Handler handler);
+    template <typename Handler>
+    void whenTriggered(QAction* item, Handler handler);
     void setCheck(QAction* item, bool checked);
     void restoreCheckMarks();
     void loadOptions();

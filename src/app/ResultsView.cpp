@@ -160,8 +160,8 @@ void ResultsView::showCurrentRow()
         selectionModel()->clear();
     } else {
         selectionModel()->setCurrentIndex(model()->index(m_currentRow, 0),
-                                          QItemSelectionModel::ClearAndSelect |
-                                              QItemSelectionModel::Rows);
+                                          QItemSelectionModel::ClearAndSelect
+                                              | QItemSelectionModel::Rows);
     }
     m_movingRow = false;
 }
@@ -225,8 +225,8 @@ void ResultsView::keyPressEvent(QKeyEvent* event)
     }
     // Tab moves within the list; with Ctrl it leaves the list, the way it
     // leaves any other control that takes Tab for itself.
-    if (event->modifiers().testFlag(Qt::ControlModifier) &&
-        (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)) {
+    if (event->modifiers().testFlag(Qt::ControlModifier)
+        && (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)) {
         const bool next =
             event->key() == Qt::Key_Tab && !event->modifiers().testFlag(Qt::ShiftModifier);
         QWidget::focusNextPrevChild(next); // the view's own would move the row

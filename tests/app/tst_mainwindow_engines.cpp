@@ -54,8 +54,8 @@ struct BingRow
 
 QString bingLink(const QString& target)
 {
-    const QByteArray coded = target.toUtf8().toBase64(QByteArray::Base64UrlEncoding |
-                                                      QByteArray::OmitTrailingEquals);
+    const QByteArray coded =
+        target.toUtf8().toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
     return u"https://www.bing.com/ck/a?!&&p=0f&u=a1"_s + QString::fromLatin1(coded) + u"&ntb=1"_s;
 }
 
@@ -106,7 +106,11 @@ private slots:
     void rows_showOpenAndCopyTheirDestination();
 
 private:
-    template <typename T> T* child(const QString& name) const { return m_fixture.child<T>(name); }
+    template <typename T>
+    T* child(const QString& name) const
+    {
+        return m_fixture.child<T>(name);
+    }
     ResultsView* view() const { return child<ResultsView>(u"resultsView"_s); }
     QLabel* statePanel() const { return child<QLabel>(u"stateLabel"_s); }
     void writeEngines(const QString& order);
@@ -140,13 +144,15 @@ void TestMainWindowEngines::init()
         }
         return HttpResponse();
     };
-    m_baidu = std::make_unique<TestHttpServer>([this, answer](const HttpRequest&, HttpResponse& out) {
-        out = answer(m_baiduAnswer, ReadTestData("baidu-security-verify-2020-06.html"),
-                     ReadTestData("baidu-serp-2022-12-wd-worldcup.html"));
-    });
-    m_bing = std::make_unique<TestHttpServer>([this, answer](const HttpRequest&, HttpResponse& out) {
-        out = answer(m_bingAnswer, bingCheckPage(), bingPage(kBingRows));
-    });
+    m_baidu =
+        std::make_unique<TestHttpServer>([this, answer](const HttpRequest&, HttpResponse& out) {
+            out = answer(m_baiduAnswer, ReadTestData("baidu-security-verify-2020-06.html"),
+                         ReadTestData("baidu-serp-2022-12-wd-worldcup.html"));
+        });
+    m_bing =
+        std::make_unique<TestHttpServer>([this, answer](const HttpRequest&, HttpResponse& out) {
+            out = answer(m_bingAnswer, bingCheckPage(), bingPage(kBingRows));
+        });
     // Baidu through the proxy; the loopback servers directly.
     qputenv("http_proxy", m_baidu->url().toEncoded());
     qputenv("no_proxy", "127.0.0.1");
@@ -208,8 +214,8 @@ void TestMainWindowEngines::nextEngine_takesOverWhenTheFirstGivesNoPage_data()
         << Answer::CheckPage << Answer::CheckPage << 0 << SearchBlockedMessage();
     QTest::newRow("Bing checks, Baidu's server fails")
         << Answer::ServerError << Answer::CheckPage << 0 << SearchBlockedMessage();
-    QTest::newRow("both servers fail") << Answer::ServerError << Answer::ServerError << 0
-                                       << QString();
+    QTest::newRow("both servers fail")
+        << Answer::ServerError << Answer::ServerError << 0 << QString();
 }
 
 void TestMainWindowEngines::nextEngine_takesOverWhenTheFirstGivesNoPage()

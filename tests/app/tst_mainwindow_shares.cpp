@@ -43,8 +43,8 @@ QByteArray bingPage(const QStringList& targets)
 {
     QString html = u"<html><body><ol id=\"b_results\">\n"_s;
     for (int k = 0; k < targets.size(); ++k) {
-        const QByteArray coded = targets[k].toUtf8().toBase64(QByteArray::Base64UrlEncoding |
-                                                              QByteArray::OmitTrailingEquals);
+        const QByteArray coded = targets[k].toUtf8().toBase64(QByteArray::Base64UrlEncoding
+                                                              | QByteArray::OmitTrailingEquals);
         html += u"<li class=\"b_algo\"><h2><a href=\"https://www.bing.com/ck/a?!&amp;u=a1%1\">"
                 u"Share %2</a></h2></li>\n"_s.arg(QString::fromLatin1(coded))
                     .arg(k + 1);
@@ -89,7 +89,11 @@ private slots:
     void rowsOnScreen_areCheckedFirst();
 
 private:
-    template <typename T> T* child(const QString& name) const { return m_fixture.child<T>(name); }
+    template <typename T>
+    T* child(const QString& name) const
+    {
+        return m_fixture.child<T>(name);
+    }
     ResultsView* view() const { return child<ResultsView>(u"resultsView"_s); }
     QString panel() const { return child<QLabel>(u"stateLabel"_s)->text(); }
     QString cell(int row, int column) const
@@ -118,8 +122,8 @@ void TestMainWindowShares::init()
     qputenv("no_proxy", "127.0.0.1");
     const QString config = ConfigFilePath();
     QVERIFY(WriteIniFileStr(config, u"Engines"_s, u"Order"_s, u"bing"_s));
-    QVERIFY(WriteIniFileStr(config, u"Engines"_s, u"bing"_s,
-                            m_bing->url().toString(QUrl::RemovePath)));
+    QVERIFY(
+        WriteIniFileStr(config, u"Engines"_s, u"bing"_s, m_bing->url().toString(QUrl::RemovePath)));
     QVERIFY(WriteIniFileStr(config, u"Shares"_s, u"baidu"_s,
                             m_service->url().toString(QUrl::RemovePath)));
 }

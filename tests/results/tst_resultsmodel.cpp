@@ -175,7 +175,7 @@ void TestResultsModel::shareState_showsInItsColumnAndIsDroppedWithTheRows()
 
     model.setShareState(0, ShareState::Checking);
     model.setShareState(0, ShareState::Dead);
-    model.setShareState(0, ShareState::Dead); // no change, no signal
+    model.setShareState(0, ShareState::Dead);  // no change, no signal
     model.setShareState(5, ShareState::Valid); // no such row
     QCOMPARE(changed.size(), 2);
     // The whole row changes: every cell may be drawn differently.
@@ -185,6 +185,17 @@ void TestResultsModel::shareState_showsInItsColumnAndIsDroppedWithTheRows()
     QCOMPARE(stateOf(0), ShareState::Dead);
     QCOMPARE(stateOf(1), ShareState::Unsupported);
     QCOMPARE(model.shareStates(), (QList<ShareState>{ShareState::Dead, ShareState::Unsupported}));
+
+    // All rows at once: one signal over the whole table; a list of another
+    // length is no list of these rows.
+    changed.clear();
+    model.setShareStates({ShareState::Checking});
+    QCOMPARE(changed.size(), 0);
+    model.setShareStates({ShareState::Valid, ShareState::Checking});
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(changed.first().at(0).toModelIndex(), model.index(0, 0));
+    QCOMPARE(changed.first().at(1).toModelIndex(), model.index(1, ResultsModel::ColumnCount - 1));
+    QCOMPARE(model.shareStates(), (QList<ShareState>{ShareState::Valid, ShareState::Checking}));
 
     // New rows know nothing of the old rows' shares.
     model.setResults({{u"a"_s, u"https://pan.baidu.com/s/1a"_s}});

@@ -37,6 +37,15 @@ void ResultsModel::setShareState(int row, ShareState state)
     emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
 }
 
+void ResultsModel::setShareStates(QList<ShareState> states)
+{
+    if (states.size() != m_results.size() || states == m_states)
+        return;
+    m_states = std::move(states);
+    // One signal for a list of thousands of rows.
+    emit dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1));
+}
+
 int ResultsModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : int(m_results.size());

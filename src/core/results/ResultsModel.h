@@ -33,6 +33,8 @@ public:
     // What is known of the share of row `row`; Unsupported outside the list.
     ShareState shareState(int row) const;
     void setShareState(int row, ShareState state);
+    // Every row's state at once, one for each row; any other count changes nothing.
+    void setShareStates(QList<ShareState> states);
     const QList<ShareState>& shareStates() const { return m_states; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
