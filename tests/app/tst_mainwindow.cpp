@@ -16,6 +16,7 @@
 #include "settings/IniHelper.h"
 
 #include <QAbstractButton>
+#include <QClipboard>
 #include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -750,6 +751,16 @@ void TestMainWindow::rowWithoutLink_opensNothing()
     QCOMPARE(m_fixture.opened, QList<QUrl>());
     QTest::mouseDClick(window()->windowHandle(), Qt::LeftButton, {}, pointOf(Spot::Row, 1));
     QCOMPARE(m_fixture.opened, QList<QUrl>{QUrl(u"http://www.baidu.com/link?url=only1"_s)});
+
+    // Copying leaves the row without a link out, and copies nothing for it alone.
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setText(u"before"_s);
+    child<QAction>(u"copyAllLinksAction"_s)->trigger();
+    QCOMPARE(clipboard->text(), u"http://www.baidu.com/link?url=only1"_s);
+    clipboard->setText(u"before"_s);
+    view()->setCurrentRow(1);
+    child<QAction>(u"copyLinkAction"_s)->trigger();
+    QCOMPARE(clipboard->text(), u"before"_s);
 }
 
 void TestMainWindow::goToFirstAndLast_moveToEnds()
