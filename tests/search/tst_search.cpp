@@ -216,6 +216,8 @@ private slots:
     void engines_defaultIsEveryEngineAtItsOwnAddress();
     void engines_askedInTurnUntilOneAnswers_data();
     void engines_askedInTurnUntilOneAnswers();
+    void engines_capturedPagesArriveWithTheirTargets_data();
+    void engines_capturedPagesArriveWithTheirTargets();
     void engines_newerRequestEndsTheOlderChain();
     void engines_baiduBaseMovesItsAddress();
 
@@ -663,6 +665,60 @@ void TestSearch::engines_askedInTurnUntilOneAnswers()
         QCOMPARE(reports.requestOf(reports.failed).id, id);
         QCOMPARE(reports.failed.first().at(1).toString(), reason);
     }
+}
+
+void TestSearch::engines_capturedPagesArriveWithTheirTargets_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<bool>("targets"); // the page gives destinations
+
+    QTest::newRow("bing") << u"bing"_s << u"bing-2024-03-q-microsoft-wikipedia.html"_s << true;
+    // Its links are relative: they must resolve against where the page came from.
+    QTest::newRow("sogou") << u"sogou"_s << u"sogou-2022-03-q-qiqiang.html"_s << false;
+    QTest::newRow("so360") << u"so360"_s << u"so360-2019-03-q-site-chaxun-biz.html"_s << true;
+    QTest::newRow("duckduckgo") << u"duckduckgo"_s << u"duckduckgo-html-2021-05-q-hello.html"_s
+                                << true;
+}
+
+void TestSearch::engines_capturedPagesArriveWithTheirTargets()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, page);
+    QFETCH(bool, targets);
+
+    const QByteArray body = ReadTestData(page);
+    const QByteArray contentType = "text/html; charset=utf-8";
+    m_proxy->setHandler([&](const HttpRequest& request, HttpResponse& out) {
+        out = engineAsked(request) == u"baidu" ? checkAnswer(u"baidu"_s)
+                                               : HttpResponse::html(body, contentType);
+    });
+    const SearchEngine* answering = FindSearchEngine(engine);
+    m_search->setEngines({{FindSearchEngine(u"baidu"), FindSearchEngine(u"baidu")->baseAddress},
+                          {answering, m_proxy->url()}});
+    Reports reports(*m_search);
+    m_search->start({kSite, u"win7"_s, 0});
+    QVERIFY(reports.wait());
+    QCOMPARE(reports.ready.count(), 1);
+    QCOMPARE(reports.ready.first().at(3).toString(), engine);
+
+    // Every row of the engine's own reading of that answer, links resolved
+    // against the address it came from, destination included.
+    const QUrl asked =
+        BuildEngineRequest(*answering, u"win7"_s, kSite.domain, m_proxy->url()).url;
+    SearchResults expected;
+    for (const EngineResult& row :
+         ReadEngineAnswer(*answering, asked, asked, 200, contentType, body).results)
+        expected.append({row.title, row.link, row.target});
+    const auto rows = reports.ready.first().at(1).value<SearchResults>();
+    QVERIFY(!rows.isEmpty());
+    QCOMPARE(rows, expected);
+    const auto withTarget = std::count_if(rows.cbegin(), rows.cend(), [](const SearchResult& row) {
+        return row.target.startsWith(u"http"_s);
+    });
+    QCOMPARE(withTarget > 0, targets);
+    if (!targets) // relative links: resolved against where the page came from
+        QVERIFY(rows.first().link.startsWith(m_proxy->url().toString()));
 }
 
 void TestSearch::engines_newerRequestEndsTheOlderChain()
