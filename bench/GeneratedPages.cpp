@@ -51,6 +51,38 @@ QByteArray LargeSearchPage(qsizetype size)
     return closedPage(page, size);
 }
 
+QByteArray LargeClassicSearchPage(qsizetype size)
+{
+    QByteArray page = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>"
+                      "\xe7\x99\xbe\xe5\xba\xa6</title></head><body>\n<div id=\"content_left\">\n";
+    page.reserve(size + 1024);
+    for (int i = 0; page.size() < size; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        const QByteArray token = "oEtP2cef3BwQrRs0nyifPt_HZf2PM-MU3yiOycNaKFi" + n;
+        const QByteArray title = "Win7 \xe6\x97\x97\xe8\x88\xb0\xe7\x89\x88 " + n;
+        page += "<div class=\"result c-container\" id=\"" + n
+                + "\" data-tools='{\"title\":\"" + title
+                + "_\xe7\x99\xbe\xe5\xba\xa6\xe7\xbd\x91\xe7\x9b\x98\",\"url\":"
+                  "\"http://www.baidu.com/link?url="
+                + token + "\"}'>\n<h3 class=\"t\"><a href=\"http://www.baidu.com/link?url=" + token
+                + "\" target=\"_blank\">" + title
+                + "</a></h3>\n<div class=\"c-abstract\">2013-5-1 - \xe4\xb8\x8b\xe8\xbd\xbd"
+                  "</div>\n</div>\n";
+    }
+    return closedPage(page, size);
+}
+
+QByteArray DenseTitlesPage(qsizetype size)
+{
+    const QByteArray unit = "<p>data-tools url</p>";
+    QByteArray page;
+    page.reserve(size + unit.size());
+    while (page.size() < size)
+        page += unit;
+    page.truncate(size);
+    return page;
+}
+
 QByteArray LargeMagnetPage(qsizetype size)
 {
     QByteArray page = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>\xe7\xa3\x81\xe5\x8a\x9b"

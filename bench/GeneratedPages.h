@@ -11,6 +11,15 @@ QByteArray SearchPage2022();
 // body over and over, cut to exactly `size` bytes and closed.
 QByteArray LargeSearchPage(qsizetype size);
 
+// `size` bytes of classic web search result markup: each result a
+// data-tools attribute in JSON and a title anchor carrying the engine's
+// link, as the engine wrote them for years, cut to exactly `size` bytes.
+QByteArray LargeClassicSearchPage(qsizetype size);
+
+// `size` bytes of "<p>data-tools url</p>" over and over: a title match every
+// 21 bytes, the most rows a page of that size can give.
+QByteArray DenseTitlesPage(qsizetype size);
+
 // `size` bytes of magnet list markup: film title anchors, each followed by
 // its magnet link and a "磁力链接" anchor, cut to exactly `size` bytes.
 QByteArray LargeMagnetPage(qsizetype size);

@@ -1,19 +1,18 @@
 // Speed of the pattern searches and of the whole parse. Bytes per second
-// count the page's bytes as loaded (the body text's UTF-8 size for the bare
+// count the page's bytes as loaded (the body source's bytes for the bare
 // pattern searches, which is what the engine scans).
 #include "GeneratedPages.h"
 
-#include "extract/PageText.h"
+#include "extract/BodySource.h"
+#include "extract/Charset.h"
+#include "extract/RegexMatches.h"
 #include "extract/ResultParsers.h"
-#include "extract/StringHelper.h"
-#include "results/ResultsTable.h"
+#include "search/ParsePage.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QString>
-
-#include <functional>
 #include <string>
+#include <vector>
 
 using namespace sarnivo;
 
@@ -25,77 +24,52 @@ struct Page
 {
     std::string name;
     QByteArray bytes;
-    QString body;
+    QByteArray body; // the body source, UTF-8
 };
 
 Page makePage(std::string name, QByteArray bytes)
 {
-    QString body = PageBodyText(bytes);
+    const Utf8Page text = PageUtf8(bytes);
+    QByteArray body = BodySource(text.text).toByteArray();
     return {std::move(name), std::move(bytes), std::move(body)};
 }
 
 void searchPatterns(benchmark::State& state, const Page& page, const QString& pattern,
-                    TRegExOptions options)
+                    RegexOptions options)
 {
-    const qsizetype scanned = page.body.toUtf8().size();
     qsizetype matches = 0;
     for (auto _ : state) {
-        const QStringList found = GetRegexMatches(page.body, pattern, options);
+        const QList<RegexMatch> found = RegexMatches(page.body, pattern, options);
         matches = found.size();
         benchmark::DoNotOptimize(found.constData());
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * scanned);
+    state.SetBytesProcessed(int64_t(state.iterations()) * page.body.size());
     state.counters["matches"] = double(matches);
 }
 
-using Parse = std::function<int(ResultsTable&, const BodyTextReader&)>;
-
-// The parse as the window runs it, over body text already read.
-void parseBody(benchmark::State& state, const Page& page, const Parse& parse)
+// The parse as the window and the command-line tool run it: loaded page in,
+// rows out.
+void parsePage(benchmark::State& state, const Page& page, SourceKind kind)
 {
-    ResultsTable table;
-    int titles = 0;
-    for (auto _ : state)
-        titles = parse(table, [&page] { return page.body; });
-    state.SetBytesProcessed(int64_t(state.iterations()) * page.bytes.size());
-    state.counters["titles"] = titles;
-}
-
-// The parse as the command-line tool runs it: the page decoded once, then
-// parsed.
-void decodeAndParse(benchmark::State& state, const Page& page, const Parse& parse)
-{
-    ResultsTable table;
-    int titles = 0;
+    LoadedPage loaded;
+    loaded.body = page.bytes;
+    qsizetype rows = 0;
     for (auto _ : state) {
-        const QString body = PageBodyText(page.bytes);
-        titles = parse(table, [&body] { return body; });
+        const SearchResults found = ParsePage(kind, loaded);
+        rows = found.size();
+        benchmark::DoNotOptimize(found.constData());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * page.bytes.size());
-    state.counters["titles"] = titles;
-}
-
-int parseSite(ResultsTable& table, const BodyTextReader& read)
-{
-    return ParseSiteResults(table, read);
-}
-
-// The window's parse of a web search page: rows from the data-tools
-// attributes when the page allows it, else the two passes.
-int parseSitePage(ResultsTable& table, const BodyTextReader& read)
-{
-    return ParseSitePage(table, read);
-}
-
-int parseMagnet(ResultsTable& table, const BodyTextReader& read)
-{
-    return ParseMagnetResults(table, read);
+    state.counters["rows"] = double(rows);
 }
 
 void registerAll()
 {
     static const Page search2022 = makePage("2022", bench::SearchPage2022());
     static const Page search16 = makePage("16MiB", bench::LargeSearchPage(kLargePage));
+    static const Page classic16 =
+        makePage("classic-16MiB", bench::LargeClassicSearchPage(kLargePage));
+    static const Page dense16 = makePage("dense-titles-16MiB", bench::DenseTitlesPage(kLargePage));
     static const Page magnet16 = makePage("magnet-16MiB", bench::LargeMagnetPage(kLargePage));
     static const Page hostileSite = makePage("hostile-5MB", bench::HostileSearchPage());
     static const Page hostileMagnet = makePage("hostile-5MB", bench::HostileMagnetPage());
@@ -104,19 +78,21 @@ void registerAll()
     {
         std::string name;
         QString pattern;
-        TRegExOptions options;
+        RegexOptions options;
         std::vector<const Page*> pages;
     };
     const Pattern patterns[] = {
-        {"site-title", SiteTitlePattern(), roSingleLine, {&search2022, &search16, &hostileSite}},
-        {"site-link", SiteLinkPattern(), roIgnoreCase, {&search2022, &search16}},
-        {"magnet-title", MagnetTitlePattern(), roSingleLine,
+        {"site-title", SiteTitlePattern(), RegexOption::DotAll,
+         {&search2022, &search16, &classic16, &hostileSite}},
+        {"site-link", SiteLinkPattern(), RegexOption::Caseless,
+         {&search2022, &search16, &classic16}},
+        {"magnet-title", MagnetTitlePattern(), RegexOption::DotAll,
          {&search2022, &magnet16, &hostileMagnet}},
-        {"magnet-link", MagnetLinkPattern(), roIgnoreCase, {&search2022, &magnet16}},
+        {"magnet-link", MagnetLinkPattern(), RegexOption::Caseless, {&search2022, &magnet16}},
     };
     for (const Pattern& p : patterns) {
         for (const Page* page : p.pages) {
-            benchmark::RegisterBenchmark(("GetRegexMatches/" + p.name + "/" + page->name).c_str(),
+            benchmark::RegisterBenchmark(("RegexMatches/" + p.name + "/" + page->name).c_str(),
                                          searchPatterns, std::cref(*page), p.pattern, p.options)
                 ->Unit(benchmark::kMillisecond);
         }
@@ -125,21 +101,18 @@ void registerAll()
     struct Parser
     {
         std::string name;
-        Parse parse;
+        SourceKind kind;
         std::vector<const Page*> pages;
     };
     const Parser parsers[] = {
-        {"ParseSiteResults", parseSite, {&search2022, &search16, &hostileSite}},
-        {"ParseSitePage", parseSitePage, {&search2022, &search16, &hostileSite}},
-        {"ParseMagnetResults", parseMagnet, {&search2022, &magnet16, &hostileMagnet}},
+        {"ParsePage/site", SourceKind::SiteSearch,
+         {&search2022, &search16, &classic16, &dense16, &hostileSite}},
+        {"ParsePage/magnet", SourceKind::MagnetSearch, {&search2022, &magnet16, &hostileMagnet}},
     };
     for (const Parser& p : parsers) {
         for (const Page* page : p.pages) {
-            benchmark::RegisterBenchmark((p.name + "/" + page->name).c_str(), parseBody,
-                                         std::cref(*page), p.parse)
-                ->Unit(benchmark::kMillisecond);
-            benchmark::RegisterBenchmark((p.name + "/" + page->name + "/with-decoding").c_str(),
-                                         decodeAndParse, std::cref(*page), p.parse)
+            benchmark::RegisterBenchmark((p.name + "/" + page->name).c_str(), parsePage,
+                                         std::cref(*page), p.kind)
                 ->Unit(benchmark::kMillisecond);
         }
     }

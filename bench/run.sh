@@ -2,7 +2,7 @@
 # Builds and runs the benchmarks, then measures the command-line tool's peak
 # memory on the generated 16 MiB pages. Needs libbenchmark-dev (and GNU time
 # for the memory figures). Extra arguments go to the benchmark, for example
-#   bench/run.sh --benchmark_filter=ParseSiteResults --benchmark_repetitions=5
+#   bench/run.sh --benchmark_filter=ParsePage/site --benchmark_repetitions=5
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake --preset default >/dev/null

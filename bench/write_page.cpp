@@ -13,13 +13,17 @@ int main(int argc, char** argv)
 {
     constexpr qsizetype kLargePage = 16 * 1024 * 1024;
     if (argc != 3) {
-        std::fputs("usage: sarnivo-bench-page site|magnet|hostile-site|hostile-magnet FILE\n",
+        std::fputs("usage: sarnivo-bench-page site|classic|dense-titles|magnet|hostile-site|hostile-magnet FILE\n",
                    stderr);
         return 2;
     }
     QByteArray page;
     if (std::strcmp(argv[1], "site") == 0)
         page = LargeSearchPage(kLargePage);
+    else if (std::strcmp(argv[1], "classic") == 0)
+        page = LargeClassicSearchPage(kLargePage);
+    else if (std::strcmp(argv[1], "dense-titles") == 0)
+        page = DenseTitlesPage(kLargePage);
     else if (std::strcmp(argv[1], "magnet") == 0)
         page = LargeMagnetPage(kLargePage);
     else if (std::strcmp(argv[1], "hostile-site") == 0)

@@ -1,10 +1,11 @@
-// GetRegexMatches with the four patterns of the parsers and both option sets,
+// RegexMatches with the four patterns of the parsers and both option sets,
 // checked against its interpreter path and against QRegularExpression (PCRE2
 // 16-bit) with the same settings: any newline is a line end, "." crosses
-// lines only with roSingleLine.
+// lines only with DotAll. The byte offsets must name the same texts.
 #include "FuzzInput.h"
 
-#include "extract/StringHelper.h"
+#include "extract/Charset.h"
+#include "extract/RegexMatches.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -19,7 +20,7 @@ const QString kPatterns[] = {
     u"data-tools(.*?)url"_s,
     uR"(href="http:\/\/www\.baidu\.com\/link\?url=[-0-9a-zA-z]+)"_s,
     uR"(<a class="title"(.*?)</a>)"_s,
-    uR"(magnet:\?xt=urn:btih:\w+)"_s,
+    uR"(magnet:\?xt=urn:bt(?:ih|mh):\w+)"_s,
 };
 
 // Below this many UTF-16 units even the worst of these patterns (every start
@@ -29,7 +30,7 @@ constexpr qsizetype kSurelyWithinLimits = 2048;
 QStringList referenceMatches(const QString& text, const QString& pattern,
                              QRegularExpression::PatternOptions options)
 {
-    // (*ANY): every Unicode line ending ends a line, as in GetRegexMatches.
+    // (*ANY): every Unicode line ending ends a line, as in RegexMatches.
     const QRegularExpression re(u"(*ANY)"_s + pattern, options);
     QStringList matches;
     auto it = re.globalMatch(text);
@@ -38,10 +39,24 @@ QStringList referenceMatches(const QString& text, const QString& pattern,
     return matches;
 }
 
-void check(const QString& text, const QString& pattern, TRegExOptions options,
+void check(const QString& text, const QString& pattern, RegexOptions options,
            QRegularExpression::PatternOptions reference)
 {
-    const QStringList found = GetRegexMatches(text, pattern, options);
+    const QStringList found = RegexMatchTexts(text, pattern, options);
+
+    // The offsets into the UTF-8 text cut out the same texts.
+    const QByteArray utf8 = Utf8Of(text);
+    const QList<RegexMatch> offsets = RegexMatches(utf8, pattern, options);
+    if (offsets.size() != found.size())
+        fuzz::Fail("offsets and texts differ in number");
+    for (qsizetype i = 0; i < offsets.size(); ++i) {
+        const RegexMatch& m = offsets.at(i);
+        if (m.begin < 0 || m.end > utf8.size() || m.begin >= m.end
+            || (i > 0 && m.begin < offsets.at(i - 1).end))
+            fuzz::Fail("offsets out of order or out of the text");
+        if (QString::fromUtf8(utf8.sliced(m.begin, m.size())) != found.at(i))
+            fuzz::Fail("offsets name another text than the match");
+    }
 
     // In order, without overlap, never empty.
     qsizetype from = 0;
@@ -53,7 +68,7 @@ void check(const QString& text, const QString& pattern, TRegExOptions options,
             fuzz::Fail("match is not a piece of the text after the previous one");
         from = at + match.size();
     }
-    // On a long text either side may give up early: GetRegexMatches by its
+    // On a long text either side may give up early: RegexMatches by its
     // work budget, QRegularExpression by PCRE2's match limit. What both found
     // must still agree. A short text stays far below both limits.
     const bool mayGiveUp = text.size() > kSurelyWithinLimits;
@@ -63,7 +78,7 @@ void check(const QString& text, const QString& pattern, TRegExOptions options,
         const qsizetype n = qMin(a.size(), b.size());
         return a.first(n) == b.first(n);
     };
-    if (!agree(found, GetRegexMatches(text, pattern, options, RegexEngine::InterpreterOnly)))
+    if (!agree(found, RegexMatchTexts(text, pattern, options, RegexEngine::InterpreterOnly)))
         fuzz::Fail("the JIT and the interpreter found different matches");
     if (!agree(found, referenceMatches(text, pattern, reference)))
         fuzz::Fail("matches differ from QRegularExpression");
@@ -76,8 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Valid UTF-16 only: bytes that are no UTF-8 already arrive as U+FFFD.
     const QString text = QString::fromUtf8(fuzz::Bytes(data, size));
     for (const QString& pattern : kPatterns) {
-        check(text, pattern, roSingleLine, QRegularExpression::DotMatchesEverythingOption);
-        check(text, pattern, roIgnoreCase, QRegularExpression::CaseInsensitiveOption);
+        check(text, pattern, RegexOption::DotAll, QRegularExpression::DotMatchesEverythingOption);
+        check(text, pattern, RegexOption::Caseless, QRegularExpression::CaseInsensitiveOption);
     }
     return 0;
 }

@@ -1,47 +1,112 @@
-// A page body through both parsers into the results table, end to end: the
-// table must hold exactly what the extraction alone finds on that body.
+// A page body through the row parsers, checked against the same patterns run
+// by QRegularExpression (PCRE2 16-bit): the titles as cleaned from each title
+// match, the links by order on web search pages and by position on magnet
+// lists, and the data-tools rows against the attributes read alone.
 #include "FuzzInput.h"
 
+#include "extract/Charset.h"
+#include "extract/DataToolsRows.h"
 #include "extract/ResultParsers.h"
-#include "results/ResultsTable.h"
+
+#include <QRegularExpression>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
 using namespace sarnivo;
 
-using Parser = int (*)(ResultsTable&, const BodyTextReader&, const PendingEventsHook&);
-using Extractor = PageResults (*)(const QString&);
+// Below this many UTF-16 units no pattern comes near either engine's limits,
+// so both must find every match.
+constexpr qsizetype kSurelyWithinLimits = 2048;
 
-void check(Parser parse, Extractor extract, const QString& body, int minReads = 2)
+struct Match
 {
-    ResultsTable table;
-    int reads = 0;
-    const int appended = parse(table, [&] { ++reads; return body; }, {});
-    const PageResults expected = extract(body);
+    qsizetype at;
+    QString text;
+};
 
-    if (reads < minReads || reads > 2)
-        fuzz::Fail("a parse must read the body once per pass");
-    if (appended != expected.titles.size() || table.RowCount() != appended + 1)
-        fuzz::Fail("row count differs from the titles found");
-    for (int k = 1; k <= appended; ++k) {
-        if (table.CellText(ResultsTable::kTitleColumn, k) != expected.titles.at(k - 1))
-            fuzz::Fail("title row differs from the extracted title");
-        const QString link = k <= expected.links.size() ? expected.links.at(k - 1) : QString();
-        if (table.GetResultLink(k) != link)
-            fuzz::Fail("link row differs from the extracted link");
+QList<Match> referenceMatches(const QString& text, const QString& pattern,
+                              QRegularExpression::PatternOptions options)
+{
+    const QRegularExpression re(u"(*ANY)"_s + pattern, options);
+    QList<Match> matches;
+    for (auto it = re.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        matches.append({m.capturedStart(0), m.captured(0)});
     }
-    if (table.CurrentRow() < 0 || table.CurrentRow() >= table.RowCount())
-        fuzz::Fail("current row outside the table");
+    return matches;
+}
+
+void checkSitePatternRows(const QString& text, const SearchResults& rows)
+{
+    SearchResults expected;
+    for (const Match& m : referenceMatches(text, SiteTitlePattern(),
+                                           QRegularExpression::DotMatchesEverythingOption))
+        expected.append({SiteTitleOf(m.text), QString()});
+    qsizetype next = 0;
+    for (const Match& m : referenceMatches(text, SiteLinkPattern(),
+                                           QRegularExpression::CaseInsensitiveOption)) {
+        if (next < expected.size())
+            expected[next++].link = SiteLinkOf(m.text);
+    }
+    if (rows != expected)
+        fuzz::Fail("site rows differ from the titles and links QRegularExpression finds");
+}
+
+void checkMagnetRows(const QString& text, const SearchResults& rows)
+{
+    SearchResults expected;
+    QList<qsizetype> starts;
+    for (const Match& m : referenceMatches(text, MagnetTitlePattern(),
+                                           QRegularExpression::DotMatchesEverythingOption)) {
+        const QString title = MagnetTitleOf(m.text);
+        if (IsSkippedMagnetTitle(title))
+            continue;
+        expected.append({title, QString()});
+        starts.append(m.at);
+    }
+    for (const Match& m : referenceMatches(text, MagnetLinkPattern(),
+                                           QRegularExpression::CaseInsensitiveOption)) {
+        // The row of the last title that starts at or before the link.
+        qsizetype row = -1;
+        for (qsizetype i = 0; i < starts.size() && starts.at(i) <= m.at; ++i)
+            row = i;
+        if (row >= 0 && expected.at(row).link.isEmpty())
+            expected[row].link = m.text;
+    }
+    if (rows != expected)
+        fuzz::Fail("magnet rows differ from position pairing of QRegularExpression's matches");
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const QString body = QString::fromUtf8(fuzz::Bytes(data, size));
-    check(ParseSiteResults, ExtractSiteResults, body);
-    check(ParseMagnetResults, ExtractMagnetResults, body);
-    // Rows from data-tools attributes come from one read of the page.
-    check(ParseSitePage, ExtractSitePage, body, 1);
+    const QString text = QString::fromUtf8(fuzz::Bytes(data, size));
+    const QByteArray utf8 = Utf8Of(text);
+
+    const SearchResults siteRows = SitePatternRows(utf8);
+    const SearchResults magnetRows = MagnetRows(utf8);
+    const SearchResults pageRows = SiteRows(utf8);
+
+    // A page's rows come from its attributes, each with its own link, or
+    // from the two passes.
+    if (const auto results = ReadDataToolsResults(utf8)) {
+        if (pageRows.size() != results->size())
+            fuzz::Fail("data-tools rows differ in number from the attributes");
+        for (qsizetype i = 0; i < pageRows.size(); ++i) {
+            if (pageRows.at(i).link != results->at(i).url
+                || pageRows.at(i).title != SiteTitleOfField(results->at(i).title))
+                fuzz::Fail("data-tools row differs from its attribute");
+        }
+    } else if (pageRows != siteRows) {
+        fuzz::Fail("a page without trusted attributes must give the two passes' rows");
+    }
+
+    if (text.size() <= kSurelyWithinLimits) {
+        checkSitePatternRows(text, siteRows);
+        checkMagnetRows(text, magnetRows);
+    }
     return 0;
 }

@@ -10,7 +10,7 @@
 #include "search/PageLoader.h"
 #include "search/Search.h"
 #include "search/SourceCatalogue.h"
-#include "settings/IniHelper.h"
+#include "settings/ConfigFile.h"
 #include "settings/IntegerText.h"
 #include "shares/ShareChecker.h"
 #include "shares/ShareLink.h"

@@ -31,39 +31,51 @@ void writeJsonString(QTextStream& out, const QString& text)
         out << JsonString(text);
 }
 
-void printText(QTextStream& out, const SearchResults& results)
+void printText(QTextStream& out, const PrintedRows& rows, bool shares)
 {
-    for (qsizetype i = 0; i < results.size() && out.status() == QTextStream::Ok; ++i) {
-        const SearchResult& result = results.at(i);
-        if (!result.link.isEmpty())
+    for (qsizetype i = 0; i < rows.size() && out.status() == QTextStream::Ok; ++i) {
+        const PrintedRow& row = rows.at(i);
+        if (!row.link.isEmpty())
             out << i + 1;
-        out << '\t' << EscapeField(result.title) << '\t' << EscapeField(result.link) << '\n';
+        out << '\t' << EscapeField(row.title) << '\t' << EscapeField(row.link);
+        if (shares)
+            out << '\t' << EscapeField(row.share);
+        out << '\n';
     }
 }
 
-void printJson(QTextStream& out, const SearchResults& results, double elapsedSeconds)
+void printJson(QTextStream& out, const PrintedRows& rows, const PrintOptions& options)
 {
     // Written by hand so the keys keep the documented order.
-    out << "{\"count\": " << results.size() << ", \"rows\": [";
-    for (qsizetype i = 0; i < results.size() && out.status() == QTextStream::Ok; ++i) {
-        const SearchResult& result = results.at(i);
+    out << "{\"count\": " << rows.size() << ", \"rows\": [";
+    for (qsizetype i = 0; i < rows.size() && out.status() == QTextStream::Ok; ++i) {
+        const PrintedRow& row = rows.at(i);
         if (i > 0)
             out << ", ";
         out << "{\"row\": " << i + 1 << ", \"number\": \"";
-        if (!result.link.isEmpty())
+        if (!row.link.isEmpty())
             out << i + 1;
         out << "\", \"title\": ";
-        writeJsonString(out, result.title);
+        writeJsonString(out, row.title);
         out << ", \"link\": ";
-        writeJsonString(out, result.link);
+        writeJsonString(out, row.link);
+        out << ", \"target\": ";
+        writeJsonString(out, row.target);
+        if (options.shares) {
+            out << ", \"share\": ";
+            writeJsonString(out, row.share);
+        }
         out << '}';
     }
+    const double elapsedSeconds = options.elapsedSeconds;
     const bool parsed = elapsedSeconds >= 0;
-    out << "], \"found\": " << JsonString(FoundCountText(results.size()))
+    out << "], \"found\": " << JsonString(FoundCountText(rows.size()))
         << ", \"elapsed\": " << JsonString(parsed ? ElapsedText(elapsedSeconds) : QString())
-        << ", \"found_count\": " << results.size()
-        << ", \"elapsed_ms\": " << QString::number(parsed ? elapsedSeconds * 1000.0 : 0.0, 'f', 3)
-        << "}\n";
+        << ", \"found_count\": " << rows.size()
+        << ", \"elapsed_ms\": " << QString::number(parsed ? elapsedSeconds * 1000.0 : 0.0, 'f', 3);
+    if (!options.engine.isEmpty())
+        out << ", \"engine\": " << JsonString(options.engine);
+    out << "}\n";
 }
 
 } // namespace
@@ -73,8 +85,8 @@ QString EscapeField(const QString& field)
     // Nearly every field has nothing to escape and is handed back as it is,
     // without a copy.
     qsizetype first = 0;
-    while (first < field.size() && !isControl(field.at(first).unicode()) &&
-           field.at(first) != QLatin1Char('\\'))
+    while (first < field.size() && !isControl(field.at(first).unicode())
+           && field.at(first) != QLatin1Char('\\'))
         ++first;
     if (first == field.size())
         return field;
@@ -146,13 +158,40 @@ QString JsonString(const QString& text)
     return json;
 }
 
+PrintedRows PrintedRowsOf(SearchResults&& results)
+{
+    PrintedRows rows;
+    rows.reserve(results.size());
+    for (SearchResult& result : results)
+        rows.append({std::move(result.title), std::move(result.link), QString(), QString()});
+    results.clear();
+    return rows;
+}
+
+PrintedRows PrintedRowsOf(const EngineResults& results)
+{
+    PrintedRows rows;
+    rows.reserve(results.size());
+    for (const EngineResult& result : results)
+        rows.append({result.title, result.link, result.target, QString()});
+    return rows;
+}
+
+void PrintRows(QTextStream& out, const PrintedRows& rows, const PrintOptions& options)
+{
+    if (options.format == RowFormat::Json)
+        printJson(out, rows, options);
+    else
+        printText(out, rows, options.shares);
+}
+
 void PrintRows(QTextStream& out, const SearchResults& results, double elapsedSeconds,
                RowFormat format)
 {
-    if (format == RowFormat::Json)
-        printJson(out, results, elapsedSeconds);
-    else
-        printText(out, results);
+    PrintOptions options;
+    options.format = format;
+    options.elapsedSeconds = elapsedSeconds;
+    PrintRows(out, PrintedRowsOf(SearchResults(results)), options);
 }
 
 } // namespace sarnivo

@@ -1,5 +1,7 @@
 #include "SearchCommand.h"
 
+#include "ShareCheck.h"
+
 #include "search/PageLoader.h"
 #include "search/Search.h"
 
@@ -9,8 +11,39 @@
 
 namespace sarnivo {
 
+QString BuiltInEngineId()
+{
+    for (const SearchEngine& engine : SearchEngines()) {
+        if (engine.builtInBaidu)
+            return engine.id;
+    }
+    return QString();
+}
+
+void AddShareStates(PrintedRows& rows)
+{
+    const auto checkedLink = [](const PrintedRow& row) {
+        return row.target.isEmpty() ? row.link : row.target;
+    };
+    QStringList links;
+    for (const PrintedRow& row : std::as_const(rows)) {
+        if (!row.link.isEmpty())
+            links.append(checkedLink(row));
+    }
+    if (links.isEmpty())
+        return;
+    const QHash<QString, ShareVerdict> verdicts = CheckShareLinks(links, ConfiguredShareService());
+    for (PrintedRow& row : rows) {
+        if (row.link.isEmpty())
+            continue;
+        const auto verdict = verdicts.constFind(checkedLink(row));
+        const ShareState state = verdict == verdicts.cend() ? ShareState::Unknown : verdict->state;
+        row.share = state == ShareState::Unsupported ? QString() : ShareStateWord(state);
+    }
+}
+
 int RunSearch(const SearchSource& source, const QString& keywordText, RowFormat format,
-              QTextStream& out, QTextStream& errors)
+              QTextStream& out, QTextStream& errors, bool checkLinks)
 {
     QNetworkAccessManager network;
     PageLoader loader(&network);
@@ -43,8 +76,17 @@ int RunSearch(const SearchSource& source, const QString& keywordText, RowFormat 
         return 2;
     loop.exec();
 
-    if (format == RowFormat::Json || !results.isEmpty())
-        PrintRows(out, results, elapsedSeconds, format);
+    PrintOptions options;
+    options.format = format;
+    options.elapsedSeconds = elapsedSeconds;
+    options.shares = checkLinks;
+    if (source.kind == SourceKind::SiteSearch)
+        options.engine = BuiltInEngineId();
+    PrintedRows rows = PrintedRowsOf(SearchResults(results));
+    if (checkLinks)
+        AddShareStates(rows);
+    if (format == RowFormat::Json || !rows.isEmpty())
+        PrintRows(out, rows, options);
     // The rows first, then what went wrong, when both go to one terminal.
     out.flush();
     if (!blockedAddress.isEmpty()) {

@@ -23,8 +23,19 @@ inline constexpr int kSearchBlockedStatus = 4;
 // written to `errors` when the engine answered with its verification page;
 // or 2 when the keyword is blank and nothing was requested. A search that
 // gives no rows prints none (the JSON form prints its object with no rows
-// and an empty elapsed text).
+// and an empty elapsed text). With `checkLinks`, each row's link (its
+// destination where the row has one) is checked as a share of the cloud disk
+// before the rows are printed, and every row carries its share state.
 int RunSearch(const SearchSource& source, const QString& keywordText, RowFormat format,
-              QTextStream& out, QTextStream& errors);
+              QTextStream& out, QTextStream& errors, bool checkLinks = false);
+
+// The id of the engine the site sources are searched with.
+QString BuiltInEngineId();
+
+// The share state of each row, as the rows show it: the state word of the
+// row's link (its destination where it has one), empty for a row without a
+// link and for a link that is no share. Checks the links at the checker's
+// pace against the service Config.ini names.
+void AddShareStates(PrintedRows& rows);
 
 } // namespace sarnivo

@@ -1,12 +1,16 @@
 // sarnivo-cli: the search core from a terminal.
 #include "RowPrinter.h"
 #include "SearchCommand.h"
+#include "ShareCheck.h"
 
+#include "engines/EngineSettings.h"
+#include "engines/SearchEngines.h"
 #include "extract/PageText.h"
 #include "search/LoadedPage.h"
 #include "search/ParsePage.h"
 #include "search/SearchRequest.h"
 #include "search/SourceCatalogue.h"
+#include "settings/ConfigFile.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -23,15 +27,23 @@ using namespace sarnivo;
 
 namespace {
 
-const char kUsage[] = "usage: sarnivo-cli sources | address SOURCE KEYWORD"
-                      " | search [--format json] SOURCE KEYWORD"
-                      " | parse [--format json] site|magnet [FILE] | --help\n";
+const char kUsage[] = "usage: sarnivo-cli sources | engines | address SOURCE KEYWORD"
+                      " | search [--format json] [--check-links] SOURCE KEYWORD"
+                      " | parse [--format json] [--engine ID] site|magnet [FILE]"
+                      " | check-link [--format json] URL... | --help\n";
 
 const char kHelp[] =
     "sarnivo-cli - search the Sarnivo sources from a terminal\n"
     "\n"
     "  sarnivo-cli sources\n"
     "      List the twenty sources: index, caption, kind (site or magnet), domain.\n"
+    "  sarnivo-cli engines\n"
+    "      List the search engines in the order they are tried: id, caption and base\n"
+    "      address, separated by tabs. Config.ini in the current directory sets them in\n"
+    "      section [Engines]: Order=<id>,<id>,... lists the engines tried and their order\n"
+    "      (unknown ids are ignored), <id>=<address> asks that engine at another http or\n"
+    "      https address of scheme, host and port (other values are ignored). Without\n"
+    "      the file, every engine in its default order at its own address.\n"
     "  sarnivo-cli address SOURCE KEYWORD\n"
     "      Print the address requested for SOURCE (a caption or an index) and KEYWORD,\n"
     "      percent-encoded, as the window requests it.\n"
@@ -49,11 +61,25 @@ const char kHelp[] =
     "      the terminal.\n"
     "      --format json prints one JSON object instead:\n"
     "        {\"count\": <rows>, \"rows\": [{\"row\": 1, \"number\": \"1\",\n"
-    "         \"title\": \"...\", \"link\": \"...\"}, ...], \"found\": \"<found count text>\",\n"
-    "         \"elapsed\": \"<elapsed time text>\", \"found_count\": <rows>,\n"
-    "         \"elapsed_ms\": <milliseconds the parse took>}\n"
+    "         \"title\": \"...\", \"link\": \"...\", \"target\": \"...\"}, ...],\n"
+    "         \"found\": \"<found count text>\", \"elapsed\": \"<elapsed time text>\",\n"
+    "         \"found_count\": <rows>, \"elapsed_ms\": <milliseconds the parse took>,\n"
+    "         \"engine\": \"<ID>\"}\n"
+    "      where \"target\" is the destination the page gives for the link, empty when\n"
+    "      it gives none (always for baidu and magnet lists), and \"engine\" names the\n"
+    "      engine whose page it was (baidu unless --engine says otherwise; magnet lists\n"
+    "      have none).\n"
     "      --format text (the default) is the tab form.\n"
-    "  sarnivo-cli search [--format json] SOURCE KEYWORD\n"
+    "  sarnivo-cli parse [--format json] --engine ID site [FILE]\n"
+    "  sarnivo-cli parse [--format json] --engine=ID site [FILE]\n"
+    "      Parse the saved page as a result page of the engine ID (see engines; baidu,\n"
+    "      the default, parses as above). Relative links are read against the engine's\n"
+    "      base address as engines lists it (Config.ini's where it sets one), or its own\n"
+    "      when Order leaves the engine out. The rows are printed as above.\n"
+    "      When the page is the engine's check for a human, no rows are printed (JSON:\n"
+    "      its object with no rows), standard error says the engine blocked the search\n"
+    "      and the exit status is 4.\n"
+    "  sarnivo-cli search [--format json] [--check-links] SOURCE KEYWORD\n"
     "      Load the address of SOURCE and KEYWORD the way the window does (redirects,\n"
     "      cookies, the desktop's proxy settings, http_proxy and https_proxy included)\n"
     "      and print the rows of the page as parse prints them. When the page does not\n"
@@ -64,12 +90,31 @@ const char kHelp[] =
     "      address (open it in a browser to pass the check) go to standard error and\n"
     "      the exit status is 4. In both cases --format json prints its object with no\n"
     "      rows and an empty elapsed text.\n"
+    "      --check-links checks the link of every row (its destination where the page\n"
+    "      gives one) as check-link does, after the rows arrived, and prints each row\n"
+    "      with one more field, share: the state word of its Baidu cloud-disk share,\n"
+    "      empty for a row whose link is no such share. Text: a fourth tab-separated\n"
+    "      field; JSON: \"share\" in each row.\n"
+    "  sarnivo-cli check-link [--format json] URL...\n"
+    "      Check whether each Baidu cloud-disk share link (https://pan.baidu.com/s/1...,\n"
+    "      /share/init?surl=..., /share/link?shareid=...&uk=...) still opens, asking the\n"
+    "      share service one link a second at most, and print one line per URL in the\n"
+    "      order given: the URL, the state and the reason, separated by tabs and\n"
+    "      escaped as parse escapes fields. The state is one of valid, needs_code\n"
+    "      (opens with an extraction code), dead (the service says it is gone), unknown\n"
+    "      (no answer that says either way: no connection, an HTTP error, the service\n"
+    "      asking to slow down) and unsupported (no share link). The service is\n"
+    "      https://pan.baidu.com unless Config.ini in the current directory names\n"
+    "      another in section [Shares], key baidu.\n"
+    "      --format json prints one JSON array instead, in the order given:\n"
+    "        [{\"url\": \"...\", \"state\": \"valid\", \"reason\": \"...\"}, ...]\n"
     "\n"
     "Exit status: 0 success; 1 a file that cannot be read, or standard output that\n"
     "cannot be written (a full disk, a closed pipe), with the reason on standard\n"
     "error, also when the command failed otherwise; 2 bad usage (an unknown command,\n"
     "source, kind or format, or a missing argument; one line of usage goes to\n"
-    "standard error); 3 and 4 as search says.\n";
+    "standard error); 3 as search says; 4 as search and parse --engine say. check-link\n"
+    "exits 0 when every URL was reported, whatever its state.\n";
 
 // Exit status when a page file cannot be read or standard output cannot be written.
 constexpr int kIoErrorStatus = 1;
@@ -122,14 +167,57 @@ bool takeFormatOption(QStringList& args, RowFormat& format)
     return true;
 }
 
+// Takes "--engine ID" or "--engine=ID" out of the arguments. False when the
+// option has no value or is given twice.
+bool takeEngineOption(QStringList& args, QString& id, bool& given)
+{
+    const QString option = QStringLiteral("--engine");
+    given = false;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        QString value;
+        if (args.at(i) == option) {
+            if (i + 1 >= args.size())
+                return false;
+            value = args.at(i + 1);
+            args.remove(i, 2);
+        } else if (args.at(i).startsWith(option + QLatin1Char('='))) {
+            value = args.at(i).mid(option.size() + 1);
+            args.remove(i);
+        } else {
+            continue;
+        }
+        if (given)
+            return false;
+        given = true;
+        id = value;
+        --i;
+    }
+    return true;
+}
+
+// Takes a flag without a value out of the arguments; true when it was there.
+bool takeFlag(QStringList& args, const QString& flag)
+{
+    return args.removeAll(flag) > 0;
+}
+
+// Where the settings ask the engine, else its own address.
+QUrl engineBaseAddress(const SearchEngine& engine)
+{
+    for (const ConfiguredEngine& configured : ReadEngineSettings(ConfigFilePath())) {
+        if (configured.engine == &engine)
+            return configured.baseAddress;
+    }
+    return engine.baseAddress;
+}
+
 // The page in FILE, or on standard input for "-": its first kMaxPageBytes
 // at most, as the page loader keeps of a body. Reading stops there, so an
 // endless input (a device, a pipe that never closes) ends too. False with
 // the reason when it cannot be read.
-bool readPage(const QString& fileName, QByteArray& bytes, QString& reason)
+bool readPage(QFile& file, const QString& fileName, QByteArray& bytes, QString& reason)
 {
     // Unbuffered: the bytes go straight into `bytes`, with no copy between.
-    QFile file;
     bool opened = false;
     if (fileName == QLatin1String("-")) {
         opened = file.open(STDIN_FILENO, QIODevice::ReadOnly | QIODevice::Unbuffered);
@@ -140,6 +228,16 @@ bool readPage(const QString& fileName, QByteArray& bytes, QString& reason)
     if (!opened) {
         reason = file.errorString();
         return false;
+    }
+    // A regular file is mapped rather than copied: a UTF-8 page is then
+    // parsed where it lies. The mapping lasts as long as `file`.
+    if (!file.isSequential() && file.size() > 0) {
+        const qint64 length = qMin<qint64>(file.size(), kMaxPageBytes);
+        if (uchar* mapped = file.map(0, length)) {
+            bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(mapped),
+                                            qsizetype(length));
+            return true;
+        }
     }
     // A file that tells its size is read into one buffer one byte larger,
     // which the end of the file leaves unfilled; anything else gets room for
@@ -184,6 +282,17 @@ QUrl addressOf(int sourceIndex, const QString& keyword)
     return SearchAddress(SearchRequest{SourceCatalogue().at(sourceIndex), keyword});
 }
 
+int listEngines(QStringList args, QTextStream& out)
+{
+    if (!args.isEmpty())
+        return usageError();
+    for (const ConfiguredEngine& configured : ReadEngineSettings(ConfigFilePath())) {
+        out << configured.engine->id << '\t' << EscapeField(configured.engine->caption) << '\t'
+            << EscapeField(configured.baseAddress.toString()) << '\n';
+    }
+    return 0;
+}
+
 int printAddress(QStringList args, QTextStream& out)
 {
     if (args.size() != 2)
@@ -199,20 +308,30 @@ int printAddress(QStringList args, QTextStream& out)
 int parsePage(QStringList args, QTextStream& out)
 {
     RowFormat format = RowFormat::Text;
-    if (!takeFormatOption(args, format) || args.isEmpty() || args.size() > 2)
+    QString engineId;
+    bool engineGiven = false;
+    if (!takeFormatOption(args, format) || !takeEngineOption(args, engineId, engineGiven)
+        || args.isEmpty() || args.size() > 2)
         return usageError();
     const QString kind = args.at(0);
     const bool magnet = kind == QLatin1String("magnet");
     if (!magnet && kind != QLatin1String("site"))
         return usageError();
+    if (magnet && engineGiven)
+        return usageError();
+    const SearchEngine* engine = FindSearchEngine(engineGiven ? engineId : BuiltInEngineId());
+    if (!magnet && !engine)
+        return usageError();
     const QString fileName = args.size() > 1 ? args.at(1) : QStringLiteral("-");
 
-    SearchResults results;
+    PrintedRows rows;
+    bool blocked = false;
     double elapsedSeconds = 0;
     {
         LoadedPage page;
+        QFile file;
         QString reason;
-        if (!readPage(fileName, page.body, reason)) {
+        if (!readPage(file, fileName, page.body, reason)) {
             const QString name =
                 fileName == QLatin1String("-") ? QStringLiteral("standard input") : fileName;
             QTextStream(stderr) << "sarnivo-cli: " << name << ": " << reason << '\n';
@@ -220,23 +339,80 @@ int parsePage(QStringList args, QTextStream& out)
         }
         QElapsedTimer clock;
         clock.start();
-        results = ParsePage(magnet ? SourceKind::MagnetSearch : SourceKind::SiteSearch, page);
-        elapsedSeconds = double(clock.nsecsElapsed()) / 1e9;
+        if (magnet || engine->builtInBaidu) {
+            rows = PrintedRowsOf(
+                ParsePage(magnet ? SourceKind::MagnetSearch : SourceKind::SiteSearch, page));
+            page.body.clear();
+        } else {
+            // A saved page was asked for at the engine's address and came
+            // from there, as far as anyone can tell.
+            const QUrl base = engineBaseAddress(*engine);
+            const EngineAnswer answer =
+                ReadEngineAnswer(*engine, base, base, 200, QByteArray(), page.body);
+            blocked = answer.blocked;
+            rows = PrintedRowsOf(answer.results);
+        }
+        elapsedSeconds = blocked ? -1 : double(clock.nsecsElapsed()) / 1e9;
     } // the page's bytes are let go here, before the rows are printed
-    PrintRows(out, results, elapsedSeconds, format);
+
+    PrintOptions options;
+    options.format = format;
+    options.elapsedSeconds = elapsedSeconds;
+    if (!magnet)
+        options.engine = engine->id;
+    if (!blocked || format == RowFormat::Json)
+        PrintRows(out, rows, options);
+    if (blocked) {
+        out.flush();
+        QTextStream(stderr) << "sarnivo-cli: " << engine->id
+                            << ": blocked: the page is the engine's check for a human, not its "
+                               "results\n";
+        return kSearchBlockedStatus;
+    }
+    return 0;
+}
+
+int checkLinks(QStringList args, QTextStream& out)
+{
+    RowFormat format = RowFormat::Text;
+    if (!takeFormatOption(args, format) || args.isEmpty())
+        return usageError();
+    for (const QString& arg : std::as_const(args)) {
+        if (arg.startsWith(QLatin1String("--")))
+            return usageError();
+    }
+    const QHash<QString, ShareVerdict> verdicts = CheckShareLinks(args, ConfiguredShareService());
+
+    if (format == RowFormat::Json)
+        out << '[';
+    for (qsizetype i = 0; i < args.size() && out.status() == QTextStream::Ok; ++i) {
+        const QString& url = args.at(i);
+        const ShareVerdict verdict = verdicts.value(url);
+        const QString state = ShareStateWord(verdict.state);
+        if (format == RowFormat::Json) {
+            out << (i > 0 ? ", " : "") << "{\"url\": " << JsonString(url)
+                << ", \"state\": " << JsonString(state)
+                << ", \"reason\": " << JsonString(verdict.reason) << '}';
+        } else {
+            out << EscapeField(url) << '\t' << state << '\t' << EscapeField(verdict.reason) << '\n';
+        }
+    }
+    if (format == RowFormat::Json)
+        out << "]\n";
     return 0;
 }
 
 int searchSource(QStringList args, QTextStream& out)
 {
     RowFormat format = RowFormat::Text;
+    const bool shares = takeFlag(args, QStringLiteral("--check-links"));
     if (!takeFormatOption(args, format) || args.size() != 2)
         return usageError();
     const int index = findSource(args.at(0));
     if (index < 0 || addressOf(index, args.at(1)).isEmpty())
         return usageError();
     QTextStream errors(stderr);
-    return RunSearch(SourceCatalogue().at(index), args.at(1), format, out, errors);
+    return RunSearch(SourceCatalogue().at(index), args.at(1), format, out, errors, shares);
 }
 
 struct Command
@@ -247,10 +423,8 @@ struct Command
 
 // Every subcommand; each checks its own arguments.
 const Command kCommands[] = {
-    {"sources", listSources},
-    {"address", printAddress},
-    {"parse", parsePage},
-    {"search", searchSource},
+    {"sources", listSources}, {"engines", listEngines}, {"address", printAddress},
+    {"parse", parsePage},     {"search", searchSource}, {"check-link", checkLinks},
 };
 
 int run(QStringList args, QTextStream& out)

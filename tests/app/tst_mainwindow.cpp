@@ -13,7 +13,7 @@
 #include "search/Search.h"
 #include "search/SourceCatalogue.h"
 #include "settings/IniFile.h"
-#include "settings/IniHelper.h"
+#include "settings/ConfigFile.h"
 
 #include <QAbstractButton>
 #include <QClipboard>

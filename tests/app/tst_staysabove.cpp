@@ -6,7 +6,7 @@
 #include "SarnivoApplication.h"
 #include "WindowFixture.h"
 #include "settings/IniFile.h"
-#include "settings/IniHelper.h"
+#include "settings/ConfigFile.h"
 
 #include <QProcess>
 #include <QRegularExpression>

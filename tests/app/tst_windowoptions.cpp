@@ -8,7 +8,7 @@
 #include "WindowFixture.h"
 #include "WindowPlacement.h"
 #include "settings/IniFile.h"
-#include "settings/IniHelper.h"
+#include "settings/ConfigFile.h"
 
 #include <QFile>
 #include <QGroupBox>

@@ -148,10 +148,27 @@ void TestCli::help_documentsEveryCommand()
 {
     const Run run = runCli({u"--help"_s});
     QCOMPARE(run.exitCode, 0);
-    for (const QString& word :
-         {u"sources"_s, u"address SOURCE KEYWORD"_s, u"parse [--format json] site|magnet [FILE]"_s,
-          u"\"elapsed\""_s, u"Exit status"_s, u"exit status is 4"_s, u"\\x1b"_s,
-          u"\"found_count\""_s, u"\"elapsed_ms\""_s, u"standard output that\ncannot be written"_s})
+    for (const QString& word : {u"sources"_s,
+                                u"address SOURCE KEYWORD"_s,
+                                u"parse [--format json] site|magnet [FILE]"_s,
+                                u"\"elapsed\""_s,
+                                u"Exit status"_s,
+                                u"exit status is 4"_s,
+                                u"\\x1b"_s,
+                                u"\"found_count\""_s,
+                                u"\"elapsed_ms\""_s,
+                                u"standard output that\ncannot be written"_s,
+                                u"sarnivo-cli engines\n"_s,
+                                u"--engine ID site [FILE]"_s,
+                                u"\"target\""_s,
+                                u"\"engine\": \"<ID>\"}"_s,
+                                u"check-link [--format json] URL..."_s,
+                                u"needs_code"_s,
+                                u"unsupported"_s,
+                                u"\"share\""_s,
+                                u"search [--format json] [--check-links]"_s,
+                                u"[Shares], key baidu"_s,
+                                u"4 as search and parse --engine say"_s})
         QVERIFY2(run.out.contains(word), qPrintable(word));
 }
 
@@ -266,6 +283,8 @@ void TestCli::parse_fixture()
     QCOMPARE(page.value(u"count").toInt(-1), titles);
     QCOMPARE(page.value(u"found_count").toInt(-1), titles);
     QVERIFY(page.value(u"elapsed_ms").isDouble());
+    // Site pages are Baidu's unless --engine says otherwise; magnet lists are no engine's.
+    QCOMPARE(page.value(u"engine").toString(u"none"_s), kind == u"site" ? u"baidu"_s : u"none"_s);
     QCOMPARE(page.value(u"found").toString(), u"找到 %1 条结果"_s.arg(titles));
     QVERIFY(QRegularExpression(u"^用时 \\d+\\.\\d\\d 秒$"_s)
                 .match(page.value(u"elapsed").toString())
@@ -277,6 +296,7 @@ void TestCli::parse_fixture()
         QCOMPARE(row.value(u"row").toInt(), k);
         QCOMPARE(row.value(u"number").toString(), k <= linked ? QString::number(k) : QString());
         QCOMPARE(row.value(u"link").toString().isEmpty(), k > linked);
+        QCOMPARE(row.value(u"target").toString(u"missing"_s), QString());
     }
     if (titles > 0) {
         QCOMPARE(rows.first().toObject().value(u"title").toString(), firstTitle);
@@ -341,6 +361,22 @@ void TestCli::badUsage_printsOneUsageLineAndExits2_data()
         << QStringList{u"parse"_s, u"site"_s, u"a.html"_s, u"b.html"_s};
     QTest::newRow("unknown format") << QStringList{u"parse"_s, u"--format"_s, u"xml"_s, u"site"_s};
     QTest::newRow("format without value") << QStringList{u"parse"_s, u"site"_s, u"--format"_s};
+    QTest::newRow("engines with an argument") << QStringList{u"engines"_s, u"bing"_s};
+    QTest::newRow("unknown engine") << QStringList{u"parse"_s, u"site"_s, u"--engine=google"_s};
+    QTest::newRow("engine in capitals")
+        << QStringList{u"parse"_s, u"--engine"_s, u"Bing"_s, u"site"_s};
+    QTest::newRow("engine without value") << QStringList{u"parse"_s, u"site"_s, u"--engine"_s};
+    QTest::newRow("engine given twice")
+        << QStringList{u"parse"_s, u"--engine=bing"_s, u"--engine=sogou"_s, u"site"_s};
+    QTest::newRow("engine of a magnet list")
+        << QStringList{u"parse"_s, u"magnet"_s, u"--engine"_s, u"baidu"_s};
+    QTest::newRow("check-link without an address") << QStringList{u"check-link"_s};
+    QTest::newRow("check-link, only a format")
+        << QStringList{u"check-link"_s, u"--format"_s, u"json"_s};
+    QTest::newRow("check-link, unknown option")
+        << QStringList{u"check-link"_s, u"--fast"_s, u"https://pan.baidu.com/s/1x"_s};
+    QTest::newRow("search, links checked but no keyword")
+        << QStringList{u"search"_s, u"--check-links"_s, u"0"_s};
 }
 
 void TestCli::badUsage_printsOneUsageLineAndExits2()
@@ -437,8 +473,8 @@ void TestCli::textOutput_cannotDriveTheTerminal_data()
     QTest::addColumn<QByteArray>("page");
 
     const auto sitePage = [](const QByteArray& title, const QByteArray& link = "L") {
-        return "<html><body>\n" + siteResult(title) +
-               "<a href=\"http://www.baidu.com/link?url=" + link + "\">\n</body></html>\n";
+        return "<html><body>\n" + siteResult(title)
+               + "<a href=\"http://www.baidu.com/link?url=" + link + "\">\n</body></html>\n";
     };
     QTest::newRow("clear screen, C0") << u"site"_s << sitePage("a\x1b[2J\x1b[Hb");
     QTest::newRow("window title and bell, C0") << u"site"_s << sitePage("\x1b]0;owned\x07t");
@@ -475,8 +511,8 @@ void TestCli::textOutput_cannotDriveTheTerminal()
     for (qsizetype i = 0; i < rows.size(); ++i) {
         for (const QChar c : textRows.at(i))
             QVERIFY2(
-                c == QLatin1Char('\t') ||
-                    !(c.unicode() < 0x20 || (c.unicode() >= 0x7f && c.unicode() <= 0x9f)),
+                c == QLatin1Char('\t')
+                    || !(c.unicode() < 0x20 || (c.unicode() >= 0x7f && c.unicode() <= 0x9f)),
                 qPrintable(
                     u"U+%1 in %2"_s.arg(c.unicode(), 4, 16, QLatin1Char('0')).arg(textRows.at(i))));
         const QStringList fields = textRows.at(i).split(QLatin1Char('\t'));
@@ -505,6 +541,17 @@ void TestCli::unwritableOutput_isReportedWithStatus1_data()
     QTest::newRow("parse, full disk") << QStringList{u"parse"_s, u"site"_s, page} << full << ENOSPC;
     QTest::newRow("search, full disk")
         << QStringList{u"search"_s, u"0"_s, u"win7"_s} << full << ENOSPC;
+    QTest::newRow("engines, full disk") << QStringList{u"engines"_s} << full << ENOSPC;
+    QTest::newRow("parse of another engine, full disk")
+        << QStringList{u"parse"_s, u"--engine=duckduckgo"_s, u"site"_s,
+                       dataFile("duckduckgo-html-2021-05-q-hello.html")}
+        << full << ENOSPC;
+    // Links that are no shares: answered without a request.
+    QTest::newRow("check-link json, closed pipe")
+        << QStringList{u"check-link"_s, u"--format=json"_s, u"http://a.example/"_s} << QString()
+        << EPIPE;
+    QTest::newRow("check-link, full disk")
+        << QStringList{u"check-link"_s, u"http://a.example/"_s} << full << ENOSPC;
     QTest::newRow("sources, closed pipe") << QStringList{u"sources"_s} << QString() << EPIPE;
     QTest::newRow("parse json, closed pipe")
         << QStringList{u"parse"_s, u"--format"_s, u"json"_s, u"site"_s, page} << QString() << EPIPE;
@@ -540,8 +587,8 @@ void TestCli::unwritableOutput_isReportedWithStatus1()
     QVERIFY2(!run.crashed, "ended by a signal, without a word");
     QCOMPARE(run.exitCode, 1);
     // The write's reason comes last, after whatever else the command said.
-    QVERIFY2(run.errText().endsWith(u"sarnivo-cli: standard output: "_s +
-                                    QString::fromLocal8Bit(std::strerror(error)) + u"\n"_s),
+    QVERIFY2(run.errText().endsWith(u"sarnivo-cli: standard output: "_s
+                                    + QString::fromLocal8Bit(std::strerror(error)) + u"\n"_s),
              run.err.constData());
 }
 

@@ -43,16 +43,19 @@ bool isControl(QChar c)
     return c.unicode() < 0x20 || (c.unicode() >= 0x7f && c.unicode() <= 0x9f);
 }
 
-QString printed(const SearchResults& results, double elapsedSeconds, RowFormat format)
+QString printed(const PrintedRows& rows, PrintOptions options, RowFormat format)
 {
     QString text;
     QTextStream out(&text);
-    PrintRows(out, results, elapsedSeconds, format);
+    options.format = format;
+    PrintRows(out, rows, options);
     out.flush();
     return text;
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(sarnivo::PrintedRows)
 
 class TestRowPrinter : public QObject
 {
@@ -128,61 +131,93 @@ void TestRowPrinter::everyControlCharacterIsEscaped()
 
 void TestRowPrinter::textAndJsonHoldTheSameRows_data()
 {
-    QTest::addColumn<SearchResults>("results");
+    QTest::addColumn<PrintedRows>("rows");
     QTest::addColumn<double>("elapsedSeconds");
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<bool>("shares");
 
-    QTest::newRow("no rows") << SearchResults() << 0.0;
+    QTest::newRow("no rows") << PrintedRows() << 0.0 << QString() << false;
     QTest::newRow("linked and unlinked rows")
-        << SearchResults{{u"一"_s, u"http://a/1"_s},
-                         {u"二"_s, QString()},
-                         {u"三"_s, u"magnet:?xt=urn:btih:ABC"_s}}
-        << 0.0125;
-    QTest::newRow("fields with tabs, controls and quotes")
-        << SearchResults{{u"t\tn\nr\r\x1b[0m \"q\" \\"_s, u"http://a/?q=\u009b"_s},
-                         {QString(), QString()}}
-        << 1.5;
+        << PrintedRows{{u"一"_s, u"http://a/1"_s, {}, {}},
+                       {u"二"_s, QString(), {}, {}},
+                       {u"三"_s, u"magnet:?xt=urn:btih:ABC"_s, {}, {}}}
+        << 0.0125 << QString() << false;
+    QTest::newRow("fields with tabs, controls and quotes") << PrintedRows{
+        {u"t\tn\nr\r\x1b[0m \"q\" \\"_s, u"http://a/?q=\u009b"_s, u"http://b/\"\t"_s, {}},
+        {QString(), QString(), {}, {}}} << 1.5 << u"bing"_s << false;
+    QTest::newRow("share states, one of a row without link")
+        << PrintedRows{{u"a"_s, u"https://pan.baidu.com/s/1a"_s, {}, u"needs_code"_s},
+                       {u"b"_s, u"http://b/"_s, u"https://pan.baidu.com/s/1b"_s, u"dead"_s},
+                       {u"c"_s, u"http://c/"_s, {}, {}},
+                       {u"d"_s, QString(), {}, {}}}
+        << 0.5 << u"baidu"_s << true;
 }
 
 void TestRowPrinter::textAndJsonHoldTheSameRows()
 {
-    QFETCH(SearchResults, results);
+    QFETCH(PrintedRows, rows);
     QFETCH(double, elapsedSeconds);
+    QFETCH(QString, engine);
+    QFETCH(bool, shares);
 
-    const QString text = printed(results, elapsedSeconds, RowFormat::Text);
+    PrintOptions options;
+    options.elapsedSeconds = elapsedSeconds;
+    options.engine = engine;
+    options.shares = shares;
+
+    const QString text = printed(rows, options, RowFormat::Text);
     QStringList lines = text.split(QLatin1Char('\n'));
     QCOMPARE(lines.takeLast(), QString()); // every row ends its line
-    QCOMPARE(lines.size(), results.size());
+    QCOMPARE(lines.size(), rows.size());
 
     QJsonParseError error;
-    const QJsonObject json =
-        QJsonDocument::fromJson(printed(results, elapsedSeconds, RowFormat::Json).toUtf8(), &error)
-            .object();
+    const QString jsonText = printed(rows, options, RowFormat::Json);
+    const QJsonObject json = QJsonDocument::fromJson(jsonText.toUtf8(), &error).object();
     QCOMPARE(error.error, QJsonParseError::NoError);
-    QCOMPARE(json.value(u"count").toInteger(-1), results.size());
-    QCOMPARE(json.value(u"found_count").toInteger(-1), results.size());
-    QCOMPARE(json.value(u"found").toString(), FoundCountText(results.size()));
+    QCOMPARE(json.value(u"count").toInteger(-1), rows.size());
+    QCOMPARE(json.value(u"found_count").toInteger(-1), rows.size());
+    QCOMPARE(json.value(u"found").toString(), FoundCountText(rows.size()));
     QCOMPARE(json.value(u"elapsed").toString(), ElapsedText(elapsedSeconds));
     QVERIFY(json.value(u"elapsed_ms").isDouble());
     QVERIFY(qAbs(json.value(u"elapsed_ms").toDouble() - elapsedSeconds * 1000) < 0.001);
-    const QJsonArray rows = json.value(u"rows").toArray();
-    QCOMPARE(rows.size(), results.size());
+    QCOMPARE(json.contains(u"engine"), !engine.isEmpty());
+    QCOMPARE(json.value(u"engine").toString(), engine);
+    const QJsonArray jsonRows = json.value(u"rows").toArray();
+    QCOMPARE(jsonRows.size(), rows.size());
 
-    for (qsizetype i = 0; i < results.size(); ++i) {
-        const SearchResult& result = results.at(i);
-        const QString number = result.link.isEmpty() ? QString() : QString::number(i + 1);
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const PrintedRow& row = rows.at(i);
+        const QString number = row.link.isEmpty() ? QString() : QString::number(i + 1);
         const QStringList fields = lines.at(i).split(QLatin1Char('\t'));
-        QCOMPARE(fields.size(), 3);
+        QCOMPARE(fields.size(), shares ? 4 : 3);
         QCOMPARE(fields.at(0), number);
-        QCOMPARE(unescapeField(fields.at(1)), result.title);
-        QCOMPARE(unescapeField(fields.at(2)), result.link);
+        QCOMPARE(unescapeField(fields.at(1)), row.title);
+        QCOMPARE(unescapeField(fields.at(2)), row.link);
+        if (shares)
+            QCOMPARE(fields.at(3), row.share);
         QVERIFY(std::none_of(lines.at(i).cbegin(), lines.at(i).cend(),
                              [](QChar c) { return isControl(c) && c != QLatin1Char('\t'); }));
 
-        const QJsonObject row = rows.at(i).toObject();
-        QCOMPARE(row.value(u"row").toInteger(), i + 1);
-        QCOMPARE(row.value(u"number").toString(), number);
-        QCOMPARE(row.value(u"title").toString(), result.title);
-        QCOMPARE(row.value(u"link").toString(), result.link);
+        const QJsonObject object = jsonRows.at(i).toObject();
+        QCOMPARE(object.value(u"row").toInteger(), i + 1);
+        QCOMPARE(object.value(u"number").toString(), number);
+        QCOMPARE(object.value(u"title").toString(), row.title);
+        QCOMPARE(object.value(u"link").toString(), row.link);
+        QCOMPARE(object.value(u"target").toString(u"missing"_s), row.target);
+        QCOMPARE(object.contains(u"share"), shares);
+        QCOMPARE(object.value(u"share").toString(), row.share);
+    }
+
+    // The rows of today's parsers print the same through the older call.
+    if (engine.isEmpty() && !shares) {
+        SearchResults results;
+        for (const PrintedRow& row : std::as_const(rows))
+            results.append({row.title, row.link});
+        QString viaResults;
+        QTextStream out(&viaResults);
+        PrintRows(out, results, elapsedSeconds, RowFormat::Json);
+        out.flush();
+        QCOMPARE(viaResults, jsonText);
     }
 }
 

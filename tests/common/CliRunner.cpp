@@ -24,6 +24,8 @@ CliRun RunCli(const QStringList& arguments, const CliOptions& options)
 {
     QProcess process;
     process.setProcessEnvironment(options.environment);
+    if (!options.workingDirectory.isEmpty())
+        process.setWorkingDirectory(options.workingDirectory);
     if (!options.inputFile.isEmpty())
         process.setStandardInputFile(options.inputFile);
     if (!options.outputFile.isEmpty())
@@ -92,12 +94,18 @@ CliRun RunCli(const QStringList& arguments, const QByteArray& input)
     return RunCli(arguments, options);
 }
 
-QProcessEnvironment ProxyEnvironment(const QUrl& proxy)
+QProcessEnvironment DirectEnvironment()
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "no_proxy", "HTTP_PROXY",
                              "HTTPS_PROXY", "ALL_PROXY", "NO_PROXY"})
         environment.remove(QString::fromLatin1(name));
+    return environment;
+}
+
+QProcessEnvironment ProxyEnvironment(const QUrl& proxy)
+{
+    QProcessEnvironment environment = DirectEnvironment();
     const QString address = proxy.toString(QUrl::RemovePath | QUrl::StripTrailingSlash);
     environment.insert(QStringLiteral("http_proxy"), address);
     environment.insert(QStringLiteral("https_proxy"), address);

@@ -32,7 +32,8 @@ struct CliOptions
     // SIGPIPE as a shell leaves it, so the tool meets it as it would there.
     bool outputPipeClosed = false;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    QStringList wrapper; // a program and its arguments that run the tool (GNU time, say)
+    QString workingDirectory; // where the tool runs (and finds Config.ini); empty: the test's own
+    QStringList wrapper;      // a program and its arguments that run the tool (GNU time, say)
     // > 0: the address space the tool may take, so that a run that would grow
     // without end fails soon instead of taking the machine's memory. Not
     // applied under AddressSanitizer, which reserves terabytes up front.
@@ -50,5 +51,9 @@ CliRun RunCli(const QStringList& arguments, const QByteArray& input);
 // removed and http_proxy and https_proxy both set to `proxy`, so that the
 // tool's requests go to the test's loopback server and nowhere else.
 QProcessEnvironment ProxyEnvironment(const QUrl& proxy);
+
+// This process's environment with the proxy variables of every spelling
+// removed, so that the tool reaches loopback servers directly.
+QProcessEnvironment DirectEnvironment();
 
 } // namespace sarnivo::test

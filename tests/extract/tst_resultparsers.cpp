@@ -1,11 +1,7 @@
 #include "extract/ResultParsers.h"
-#include "results/ResultsTable.h"
+#include "search/ParsePage.h"
 
-#include <QRegularExpression>
-#include <QSignalSpy>
 #include <QTest>
-
-#include <stdexcept>
 
 using namespace Qt::StringLiterals;
 
@@ -45,27 +41,12 @@ QString magnetAnchor(const QString& link)
     return u"<a href=\""_s + link + u"\">磁力链接</a>\n"_s;
 }
 
-// The table after a parse with these titles and links: pairs by order, the
-// rest of the titles without number and link, the rest of the links held
-// beyond the last row.
-void verifyRows(const ResultsTable& table, const QStringList& titles, const QStringList& links)
+SearchResults rowsOf(SourceKind kind, const QString& body)
 {
-    QCOMPARE(table.RowCount(), titles.size() + 1);
-    for (int k = 1; k <= titles.size(); ++k) {
-        QCOMPARE(table.CellText(ResultsTable::kTitleColumn, k), titles.at(k - 1));
-        const bool linked = k <= links.size();
-        QCOMPARE(table.CellText(ResultsTable::kNumberColumn, k),
-                 linked ? QString::number(k) : QString());
-        QCOMPARE(table.GetResultLink(k), linked ? links.at(k - 1) : QString());
-    }
-    QCOMPARE(table.PanelText(ResultsTable::kFoundPanel),
-             u"找到 %1 条结果"_s.arg(titles.size()));
-    static const QRegularExpression elapsed(u"^用时 \\d+[.,]\\d\\d 秒$"_s);
-    QVERIFY2(elapsed.match(table.PanelText(ResultsTable::kElapsedPanel)).hasMatch(),
-             qPrintable(table.PanelText(ResultsTable::kElapsedPanel)));
+    LoadedPage page;
+    page.body = body.toUtf8();
+    return ParsePage(kind, page);
 }
-
-using ParseFunction = int (*)(ResultsTable&, const BodyTextReader&, const PendingEventsHook&);
 
 } // namespace
 
@@ -78,11 +59,8 @@ private slots:
     void siteParse();
     void magnetParse_data();
     void magnetParse();
-    void parse_readsBodyAnewAndHandlesEventsBeforeEachMatch();
-    void parse_withoutTitles_showsZeroCount_data();
-    void parse_withoutTitles_showsZeroCount();
-    void parse_failedFirstRead_leavesResetTableAndStatus();
-    void parse_failedSecondRead_keepsTitlesAndCount();
+    void magnetPairing_data();
+    void magnetPairing();
 };
 
 void TestResultParsers::siteParse_data()
@@ -193,14 +171,11 @@ void TestResultParsers::siteParse()
     QFETCH(QStringList, titles);
     QFETCH(QStringList, links);
 
-    const PageResults extracted = ExtractSiteResults(body);
-    QCOMPARE(extracted.titles, titles);
-    QCOMPARE(extracted.links, links);
-
-    ResultsTable table;
-    const int count = ParseSiteResults(table, [&] { return body; });
-    QCOMPARE(count, titles.size());
-    verifyRows(table, titles, links);
+    // Titles and links pair by their order; links past the last title have no row.
+    SearchResults expected;
+    for (qsizetype i = 0; i < titles.size(); ++i)
+        expected.append({titles.at(i), links.value(i)});
+    QCOMPARE(SitePatternRows(body.toUtf8()), expected);
 }
 
 void TestResultParsers::magnetParse_data()
@@ -225,21 +200,22 @@ void TestResultParsers::magnetParse_data()
         << QStringList{u"第一行\r\n第二行"_s} << QStringList{m1};
     QTest::newRow("no > before </a> gives an empty title")
         << u"<a class=\"title\"</a>"_s + anchor(u"next"_s)
-        << QStringList{QString(), u"next"_s} << QStringList();
+        << QStringList{QString(), u"next"_s} << QStringList{QString(), QString()};
     QTest::newRow("empty anchor text")
-        << anchor(QString()) << QStringList{QString()} << QStringList();
+        << anchor(QString()) << QStringList{QString()} << QStringList{QString()};
     QTest::newRow("磁力链接 skipped, with a space kept")
         << anchor(u"磁力链接"_s) + anchor(u" 磁力链接"_s) + anchor(u"磁力链接 "_s)
-        << QStringList{u" 磁力链接"_s, u"磁力链接 "_s} << QStringList();
+        << QStringList{u" 磁力链接"_s, u"磁力链接 "_s} << QStringList{QString(), QString()};
+    // The skipped title is no boundary: its link is the one A already has.
     QTest::newRow("a skipped title takes no link")
         << anchor(u"A"_s) + magnetAnchor(m1) + anchor(u"磁力链接"_s) + magnetAnchor(m2)
                + anchor(u"B"_s) + magnetAnchor(m3)
-        << QStringList{u"A"_s, u"B"_s} << QStringList{m1, m2, m3};
+        << QStringList{u"A"_s, u"B"_s} << QStringList{m1, m3};
     QTest::newRow("other spellings of the anchor are no title")
         << u"<A class=\"title\">a</A>\n<a class=title>b</a>\n<a class='title'>c</a>\n"
            u"<a  class=\"title\">d</a>\n<a class=\"Title\">e</a>\n"_s
                + anchor(u"f"_s)
-        << QStringList{u"f"_s} << QStringList();
+        << QStringList{u"f"_s} << QStringList{QString()};
     QTest::newRow("link ends before &dn=")
         << anchor(u"t"_s) + magnetAnchor(m1 + u"&dn=%E6%B5%81&tr=udp://x"_s)
         << QStringList{u"t"_s} << QStringList{m1};
@@ -260,9 +236,8 @@ void TestResultParsers::magnetParse_data()
     QTest::newRow("four titles, six links")
         << fourAndSix
         << QStringList{u"film 1"_s, u"film 2"_s, u"film 3"_s, u"film 4"_s}
-        << QStringList{magnet(u"h1"_s), magnet(u"h2"_s), magnet(u"h3"_s), magnet(u"h4"_s),
-                       magnet(u"h5"_s), magnet(u"h6"_s)};
-    QTest::newRow("no titles") << magnetAnchor(m1) << QStringList() << QStringList{m1};
+        << QStringList{magnet(u"h1"_s), magnet(u"h2"_s), magnet(u"h3"_s), magnet(u"h4"_s)};
+    QTest::newRow("no titles") << magnetAnchor(m1) << QStringList() << QStringList();
 }
 
 void TestResultParsers::magnetParse()
@@ -271,102 +246,56 @@ void TestResultParsers::magnetParse()
     QFETCH(QStringList, titles);
     QFETCH(QStringList, links);
 
-    const PageResults extracted = ExtractMagnetResults(body);
-    QCOMPARE(extracted.titles, titles);
-    QCOMPARE(extracted.links, links);
-
-    ResultsTable table;
-    const int count = ParseMagnetResults(table, [&] { return body; });
-    QCOMPARE(count, titles.size());
-    verifyRows(table, titles, links);
+    QCOMPARE(links.size(), titles.size());
+    SearchResults expected;
+    for (qsizetype i = 0; i < titles.size(); ++i)
+        expected.append({titles.at(i), links.at(i)});
+    QCOMPARE(rowsOf(SourceKind::MagnetSearch, body), expected);
 }
 
-void TestResultParsers::parse_readsBodyAnewAndHandlesEventsBeforeEachMatch()
+void TestResultParsers::magnetPairing_data()
 {
-    // The page changes between the two reads: the links come from the second.
-    const QStringList bodies = {
-        anchor(u"A"_s) + anchor(u"磁力链接"_s) + anchor(u"B"_s) + magnet(u"first"_s),
-        magnet(u"second1"_s) + u" "_s + magnet(u"second2"_s),
-    };
-    int reads = 0;
-    ResultsTable table;
-    QList<std::pair<int, QString>> seen; // row count and found text at each hook call
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<SearchResults>("rows");
 
-    const int count = ParseMagnetResults(
-        table, [&] { return bodies.at(qMin(reads++, 1)); },
-        [&] { seen.append({table.RowCount(), table.PanelText(ResultsTable::kFoundPanel)}); });
+    const QString m1 = magnet(u"aaaa1111"_s);
+    const QString m2 = magnet(u"bbbb2222"_s);
+    const QString v2 = u"magnet:?xt=urn:btmh:1220c0ffee0123456789abcdef"_s;
 
-    QCOMPARE(count, 2);
-    QCOMPARE(reads, 2);
-    const QList<std::pair<int, QString>> expected = {
-        {1, QString()},          // before "A"
-        {2, u"找到 1 条结果"_s}, // before the skipped title
-        {2, u"找到 1 条结果"_s}, // before "B"
-        {3, u"找到 2 条结果"_s}, // before each link
-        {3, u"找到 2 条结果"_s},
-    };
-    QCOMPARE(seen, expected);
-    verifyRows(table, {u"A"_s, u"B"_s}, {magnet(u"second1"_s), magnet(u"second2"_s)});
+    QTest::newRow("second version link") << anchor(u"A"_s) + magnetAnchor(v2)
+                                         << SearchResults{{u"A"_s, v2}};
+    QTest::newRow("a title without link leaves the next one its own")
+        << anchor(u"A"_s) + anchor(u"B"_s) + magnetAnchor(m2)
+        << SearchResults{{u"A"_s, QString()}, {u"B"_s, m2}};
+    QTest::newRow("a full-width hash is no link")
+        << anchor(u"A"_s) + magnetAnchor(magnet(u"ＡＢＣ１２３"_s)) + anchor(u"B"_s)
+               + magnetAnchor(m2)
+        << SearchResults{{u"A"_s, QString()}, {u"B"_s, m2}};
+    QTest::newRow("two links per item: the first after the title")
+        << anchor(u"A"_s) + magnetAnchor(m1) + u"<span>"_s + magnet(u"aaaa1111b"_s)
+               + u"</span>\n"_s + anchor(u"B"_s) + magnetAnchor(m2) + u"<span>"_s
+               + magnet(u"bbbb2222b"_s) + u"</span>\n"_s
+        << SearchResults{{u"A"_s, m1}, {u"B"_s, m2}};
+    QTest::newRow("a link before the first title is dropped")
+        << magnetAnchor(magnet(u"early"_s)) + anchor(u"A"_s) + magnetAnchor(m1)
+        << SearchResults{{u"A"_s, m1}};
+    QTest::newRow("a link in the title's own tag")
+        << u"<a class=\"title\" href=\""_s + m1 + u"\">A</a>\n"_s + anchor(u"B"_s)
+        << SearchResults{{u"A"_s, m1}, {u"B"_s, QString()}};
+    // The list's own layout: the link sits in a "磁力链接" title anchor,
+    // which takes no row and is no boundary.
+    QTest::newRow("a skipped title's link belongs to the title before it")
+        << anchor(u"A"_s) + u"<a class=\"title\" href=\""_s + m1 + u"\">磁力链接</a>\n"_s
+               + anchor(u"B"_s) + u"<a class=\"title\" href=\""_s + m2 + u"\">磁力链接</a>\n"_s
+        << SearchResults{{u"A"_s, m1}, {u"B"_s, m2}};
 }
 
-void TestResultParsers::parse_withoutTitles_showsZeroCount_data()
+void TestResultParsers::magnetPairing()
 {
-    QTest::addColumn<ParseFunction>("parse");
-    QTest::newRow("site") << ParseFunction(ParseSiteResults);
-    QTest::newRow("magnet") << ParseFunction(ParseMagnetResults);
-}
+    QFETCH(QString, body);
+    QFETCH(SearchResults, rows);
 
-void TestResultParsers::parse_withoutTitles_showsZeroCount()
-{
-    QFETCH(ParseFunction, parse);
-    ResultsTable table;
-    table.ShowFoundCount(7);
-    const QString page = u"<p>没有找到相关结果</p>"_s;
-
-    QCOMPARE(parse(table, [&] { return page; }, {}), 0);
-
-    QCOMPARE(table.RowCount(), 1);
-    QCOMPARE(table.CurrentRow(), 0);
-    QCOMPARE(table.PanelText(ResultsTable::kFoundPanel), u"找到 0 条结果"_s);
-}
-
-void TestResultParsers::parse_failedFirstRead_leavesResetTableAndStatus()
-{
-    ResultsTable table;
-    table.AppendResultTitle(u"earlier"_s);
-    table.ShowFoundCount(2);
-    table.ShowElapsed(0.5);
-
-    QVERIFY_THROWS_EXCEPTION(std::runtime_error,
-                             ParseSiteResults(table, []() -> QString {
-                                 throw std::runtime_error("page gone");
-                             }));
-
-    QCOMPARE(table.RowCount(), 1);
-    QCOMPARE(table.CurrentRow(), 0);
-    QCOMPARE(table.PanelText(0), u"找到 2 条结果"_s);
-    QCOMPARE(table.PanelText(1), u"用时 0.50 秒"_s);
-}
-
-void TestResultParsers::parse_failedSecondRead_keepsTitlesAndCount()
-{
-    ResultsTable table;
-    table.ShowElapsed(0.5);
-    const QString page = siteResult(u"a"_s, u"t1"_s) + siteResult(u"b"_s, u"t2"_s);
-    int reads = 0;
-
-    QVERIFY_THROWS_EXCEPTION(std::runtime_error, ParseSiteResults(table, [&] {
-                                 if (reads++ == 1)
-                                     throw std::runtime_error("page gone");
-                                 return page;
-                             }));
-
-    QCOMPARE(table.RowCount(), 3);
-    QCOMPARE(table.CellText(1, 2), u"b"_s);
-    QCOMPARE(table.CellText(0, 1), QString());
-    QCOMPARE(table.GetResultLink(1), QString());
-    QCOMPARE(table.PanelText(0), u"找到 2 条结果"_s);
-    QCOMPARE(table.PanelText(1), u"用时 0.50 秒"_s);
+    QCOMPARE(rowsOf(SourceKind::MagnetSearch, body), rows);
 }
 
 QTEST_GUILESS_MAIN(TestResultParsers)

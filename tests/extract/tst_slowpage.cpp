@@ -1,5 +1,4 @@
-#include "extract/ResultParsers.h"
-#include "results/ResultsTable.h"
+#include "search/ParsePage.h"
 
 #include <QTest>
 
@@ -8,8 +7,6 @@ using namespace Qt::StringLiterals;
 using namespace sarnivo;
 
 namespace {
-
-using ParseFunction = int (*)(ResultsTable&, const BodyTextReader&, const PendingEventsHook&);
 
 // About 5 MB: `count` openings of a title, none of them closed, padded to
 // 100 characters each, and one `lastChar` at the very end so the engine
@@ -28,18 +25,20 @@ QString unclosedTitles(const QString& opening, int count, QChar lastChar)
 
 } // namespace
 
+Q_DECLARE_METATYPE(sarnivo::SourceKind)
+
 class TestSlowPage : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void slowPage_finishesBothPassesKeepingEarlierRows_data();
-    void slowPage_finishesBothPassesKeepingEarlierRows();
+    void slowPage_keepsTheRowsBeforeIt_data();
+    void slowPage_keepsTheRowsBeforeIt();
 };
 
-void TestSlowPage::slowPage_finishesBothPassesKeepingEarlierRows_data()
+void TestSlowPage::slowPage_keepsTheRowsBeforeIt_data()
 {
-    QTest::addColumn<ParseFunction>("parse");
+    QTest::addColumn<SourceKind>("kind");
     QTest::addColumn<QString>("results");
     QTest::addColumn<QString>("hostile");
     QTest::addColumn<QStringList>("links");
@@ -58,35 +57,29 @@ void TestSlowPage::slowPage_finishesBothPassesKeepingEarlierRows_data()
     }
 
     QTest::newRow("site: data-tools without url")
-        << ParseFunction(ParseSiteResults) << site
+        << SourceKind::SiteSearch << site
         << unclosedTitles(u"data-tools"_s, 50'000, QLatin1Char('l')) << siteLinks;
     QTest::newRow("magnet: title anchors without </a>")
-        << ParseFunction(ParseMagnetResults) << magnet
+        << SourceKind::MagnetSearch << magnet
         << unclosedTitles(u"<a class=\"title\">"_s, 50'000, QLatin1Char('>')) << magnetLinks;
 }
 
-void TestSlowPage::slowPage_finishesBothPassesKeepingEarlierRows()
+// Both passes end, the title pass where the engine gives up on the page.
+void TestSlowPage::slowPage_keepsTheRowsBeforeIt()
 {
-    QFETCH(ParseFunction, parse);
+    QFETCH(SourceKind, kind);
     QFETCH(QString, results);
     QFETCH(QString, hostile);
     QFETCH(QStringList, links);
-    const QString page = results + hostile;
-    int reads = 0;
-    ResultsTable table;
 
-    const int count = parse(table, [&] { ++reads; return page; }, {});
+    LoadedPage page;
+    page.body = (results + hostile).toUtf8();
+    const SearchResults rows = ParsePage(kind, page);
 
-    QCOMPARE(reads, 2);
-    QCOMPARE(count, 3);
-    QCOMPARE(table.RowCount(), 4);
-    for (int k = 1; k <= 3; ++k) {
-        QCOMPARE(table.CellText(ResultsTable::kTitleColumn, k), u"result %1"_s.arg(k));
-        QCOMPARE(table.CellText(ResultsTable::kNumberColumn, k), QString::number(k));
-        QCOMPARE(table.GetResultLink(k), links.at(k - 1));
-    }
-    QCOMPARE(table.PanelText(ResultsTable::kFoundPanel), u"找到 3 条结果"_s);
-    QVERIFY(table.PanelText(ResultsTable::kElapsedPanel).startsWith(u"用时 "_s));
+    SearchResults expected;
+    for (int k = 1; k <= 3; ++k)
+        expected.append({u"result %1"_s.arg(k), links.at(k - 1)});
+    QCOMPARE(rows, expected);
 }
 
 QTEST_GUILESS_MAIN(TestSlowPage)

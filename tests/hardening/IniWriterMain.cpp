@@ -4,7 +4,8 @@
 // so the file always tells which write was the last one that landed.
 // Prints "wrote" once its first write has landed; exits with 2 when a write
 // fails.
-#include "settings/IniHelper.h"
+#include "settings/ConfigFile.h"
+#include "settings/IniFile.h"
 
 #include <QString>
 
@@ -22,7 +23,7 @@ int main(int argc, char** argv)
     const QString keys[] = {u"OnTop"_s, u"isDoubleClickOpen"_s, u"Skin"_s};
 
     for (long long n = first; n < first + count; ++n) {
-        if (!sarnivo::WriteIniStr(u"Main"_s, keys[n % 3], u"v"_s + QString::number(n)))
+        if (!sarnivo::WriteIniFileStr(sarnivo::ConfigFilePath(), u"Main"_s, keys[n % 3], u"v"_s + QString::number(n)))
             return 2;
         if (n == first) {
             std::fputs("wrote\n", stdout);

@@ -1,4 +1,5 @@
-#include "settings/IniHelper.h"
+#include "settings/ConfigFile.h"
+#include "settings/IniFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -158,7 +159,7 @@ void TestSettingsCrash::killedWriter_leavesLastOrPreviousValues()
     // The store reads what the last landed write put there.
     const QString startDir = QDir::currentPath();
     QVERIFY(QDir::setCurrent(dir.path()));
-    const QString value = sarnivo::ReadIniStr(u"Main"_s, kKeys[last % 3], u"default"_s);
+    const QString value = sarnivo::ReadIniFileStr(sarnivo::ConfigFilePath(), u"Main"_s, kKeys[last % 3], u"default"_s);
     QDir::setCurrent(startDir);
     QCOMPARE(value, u"v"_s + QString::number(last));
 }

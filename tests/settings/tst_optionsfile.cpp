@@ -1,5 +1,5 @@
 #include "TestData.h"
-#include "settings/IniHelper.h"
+#include "settings/ConfigFile.h"
 #include "settings/WindowOptions.h"
 
 #include <QDir>

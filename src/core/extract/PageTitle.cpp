@@ -1,7 +1,8 @@
 #include "PageTitle.h"
 
-#include "DataTools.h"
-#include "PageText.h"
+#include "common/Ascii.h"
+#include "extract/Charset.h"
+#include "extract/HtmlText.h"
 
 #include <QByteArrayView>
 #include <QStringDecoder>
@@ -9,16 +10,6 @@
 namespace sarnivo {
 
 namespace {
-
-char asciiLower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
-
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-}
 
 // Where the start tag <title (or the end tag </title, when `end`) begins,
 // in any letter case, at or after `from`; -1 when there is none.
@@ -34,11 +25,9 @@ qsizetype findTitleTag(QByteArrayView bytes, bool end, qsizetype from)
         }
         if (p + kName.size() >= bytes.size())
             return -1;
-        bool same = true;
-        for (qsizetype i = 0; i < kName.size() && same; ++i)
-            same = asciiLower(bytes[p + i]) == kName[i];
         const char next = bytes[p + kName.size()];
-        if (same && (next == '>' || next == '/' || isBlank(next)))
+        if (ascii::startsWithAt(bytes, p, kName)
+            && (next == '>' || next == '/' || ascii::isBlank(next)))
             return at;
     }
     return -1;

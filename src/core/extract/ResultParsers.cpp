@@ -1,211 +1,180 @@
 #include "ResultParsers.h"
 
-#include "extract/DataTools.h"
-#include "extract/StringHelper.h"
-#include "results/ResultsTable.h"
-#include "search/SourceCatalogue.h"
+#include "extract/DataToolsRows.h"
+#include "extract/HtmlText.h"
+#include "extract/RegexMatches.h"
 
-#include <QElapsedTimer>
 
 #include <utility>
+
+using namespace Qt::StringLiterals;
 
 namespace sarnivo {
 
 namespace {
 
-// Titles may span lines; links are matched in any letter case.
-const TRegExOptions kTitleOptions = roSingleLine;
-const TRegExOptions kLinkOptions = roIgnoreCase;
+// Titles may span lines; links are matched in any letter case. The four
+// patterns are ASCII and their matches begin and end at ASCII text, so they
+// run over the UTF-8 page byte by byte.
+constexpr RegexOptions kTitleOptions = RegexOption::DotAll | RegexOption::ByteWise;
+constexpr RegexOptions kLinkOptions = RegexOption::Caseless | RegexOption::ByteWise;
+
+// The web search engine's host, whose result links the site pages carry.
+constexpr QByteArrayView kWebSearchHost = "www.baidu.com";
 
 // Removed from a site title in this order, each at its first occurrence.
-const QString kThreeDots = QStringLiteral("...");
-const QString kSiteTitleRemovals[] = {
-    QStringLiteral("data-tools='{\"title\":\""),
-    QStringLiteral("\",\"url"),
+constexpr QByteArrayView kThreeDots = "...";
+constexpr QByteArrayView kSiteTitleRemovals[] = {
+    "data-tools='{\"title\":\"",
+    "\",\"url",
     kThreeDots,
 };
 
 // A site title ends before each of these, tried in this order: the names
 // the download sites append to their page titles.
-const QString kSiteTitleCutMarkers[] = {
-    QStringLiteral("_"),
-    QStringLiteral("(关注"),
-    QStringLiteral("\u2013华为"), // en dash, not a hyphen
-    QStringLiteral("一木禾"),
-    QStringLiteral("免费下载"),
-    QStringLiteral(" - 免费高速下载"),
-    QStringLiteral(" - 城通网盘"),
+constexpr QByteArrayView kSiteTitleCutMarkers[] = {
+    "_",
+    "(关注",
+    "\u2013华为", // en dash, not a hyphen
+    "一木禾",
+    "免费下载",
+    " - 免费高速下载",
+    " - 城通网盘",
 };
 
-const QString kHrefPrefix = QStringLiteral("href=\"");
-const QString kAnchorEnd = QStringLiteral("</a>");
-const QString kMagnetLinkCaption = QStringLiteral("磁力链接");
+constexpr QByteArrayView kHrefPrefix = "href=\"";
+constexpr QByteArrayView kAnchorEnd = "</a>";
+constexpr QByteArrayView kMagnetLinkCaption = "磁力链接";
 
-void removeFirst(QString& text, const QString& part)
+template <typename Text, typename Part>
+void removeFirst(Text& text, const Part& part)
 {
     const qsizetype at = text.indexOf(part);
     if (at >= 0)
         text.remove(at, part.size());
 }
 
-bool keepEveryTitle(const QString&)
+template <typename Text>
+void cutAtMarkers(Text& text)
 {
-    return false;
+    for (QByteArrayView marker : kSiteTitleCutMarkers) {
+        qsizetype at;
+        if constexpr (std::is_same_v<Text, QString>)
+            at = text.indexOf(QString::fromUtf8(marker));
+        else
+            at = text.indexOf(marker);
+        if (at >= 0)
+            text.truncate(at);
+    }
 }
 
-QString wholeMatch(const QString& match)
+// Pages repeat titles, a list of them over and over at times; rows share
+// one copy of a title seen among the last few.
+class SharedTitles
 {
-    return match;
-}
+public:
+    QString take(QString title)
+    {
+        const size_t hash = qHash(title);
+        for (int i = 0; i < kRemembered; ++i) {
+            if (m_hashes[i] == hash && m_recent[i] == title)
+                return m_recent[i];
+        }
+        m_recent[m_next] = title;
+        m_hashes[m_next] = hash;
+        m_next = (m_next + 1) % kRemembered;
+        return title;
+    }
 
-// What tells one kind of result page from the other.
-struct PageRules
-{
-    QString titlePattern;
-    QString linkPattern;
-    QString (*titleOf)(const QString& match);
-    bool (*skipTitle)(const QString& title);
-    QString (*linkOf)(const QString& match);
+private:
+    static constexpr int kRemembered = 16;
+    QString m_recent[kRemembered];
+    size_t m_hashes[kRemembered] = {};
+    int m_next = 0;
 };
 
-PageRules siteRules()
+// The matches of `pattern` as views into `body`, handed to `use` one by one.
+template <typename Use>
+void forEachMatch(QByteArrayView body, const QString& pattern, RegexOptions options, Use use)
 {
-    return {SiteTitlePattern(), SiteLinkPattern(), SiteTitleOf, keepEveryTitle, SiteLinkOf};
+    ForEachRegexMatch(body, pattern, options, [&](RegexMatch match) {
+        use(match.begin, body.sliced(match.begin, match.size()));
+    });
 }
 
-PageRules magnetRules()
+QString siteTitleOfBytes(QByteArrayView match)
 {
-    return {MagnetTitlePattern(), MagnetLinkPattern(), MagnetTitleOf, IsSkippedMagnetTitle,
-            wholeMatch};
+    // Markers and removals are whole characters, so the cleaning works on
+    // the UTF-8 text as it would on the decoded one.
+    QByteArray title = match.toByteArray();
+    for (QByteArrayView removal : kSiteTitleRemovals)
+        removeFirst(title, removal);
+    cutAtMarkers(title);
+    return QString::fromUtf8(title);
 }
 
-PageResults extract(const PageRules& rules, const QString& body)
+QString siteLinkOfBytes(QByteArrayView match)
 {
-    PageResults results;
-    const QStringList titleMatches = GetRegexMatches(body, rules.titlePattern, kTitleOptions);
-    for (const QString& match : titleMatches) {
-        QString title = rules.titleOf(match);
-        if (!rules.skipTitle(title))
-            results.titles.append(std::move(title));
-    }
-    const QStringList linkMatches = GetRegexMatches(body, rules.linkPattern, kLinkOptions);
-    for (const QString& match : linkMatches)
-        results.links.append(rules.linkOf(match));
-    return results;
+    // The pattern lets no second href=" into a match: only a leading one goes.
+    if (match.startsWith(kHrefPrefix))
+        match = match.sliced(kHrefPrefix.size());
+    return QString::fromUtf8(match);
 }
 
-// Both passes, the title pass over `firstRead`; the clock and the reset are
-// the caller's, so that they come before that read.
-int passes(const PageRules& rules, ResultsTable& table, QString firstRead,
-           const BodyTextReader& readBody, const PendingEventsHook& processPending,
-           const QElapsedTimer& clock)
+// The title text of a magnet title match; nothing when it is no title.
+QByteArrayView magnetTitleOfBytes(QByteArrayView match)
 {
-    // Each pass lets go of its read once its matches are listed, so a big
-    // page is held only once at a time.
-    int appended = 0;
-    const QStringList titleMatches = GetRegexMatches(std::exchange(firstRead, QString()),
-                                                     rules.titlePattern, kTitleOptions);
-    for (const QString& match : titleMatches) {
-        if (processPending)
-            processPending();
-        const QString title = rules.titleOf(match);
-        if (rules.skipTitle(title))
-            continue;
-        table.AppendResultTitle(title);
-        ++appended;
-        // The count names the title rows the table holds, also when a
-        // nested parse has run while events were handled.
-        table.ShowFoundCount(table.RowCount() - 1);
-    }
-    // A page without titles says so instead of keeping the last search's count.
-    if (appended == 0)
-        table.ShowFoundCount(table.RowCount() - 1);
-
-    const QStringList linkMatches = GetRegexMatches(readBody(), rules.linkPattern,
-                                                    kLinkOptions);
-    int k = 0;
-    for (const QString& match : linkMatches) {
-        if (processPending)
-            processPending();
-        ++k;
-        table.SetResultLink(k, rules.linkOf(match));
-    }
-
-    table.ShowElapsed(double(clock.elapsed()) / 1000.0);
-    return appended;
-}
-
-int parse(const PageRules& rules, ResultsTable& table, const BodyTextReader& readBody,
-          const PendingEventsHook& processPending)
-{
-    QElapsedTimer clock;
-    clock.start();
-    table.ResetResults();
-    return passes(rules, table, readBody(), readBody, processPending, clock);
-}
-
-// The rows of a page whose data-tools attributes all describe results.
-PageResults dataToolsRows(const QList<DataToolsResult>& results)
-{
-    PageResults rows;
-    for (const DataToolsResult& result : results) {
-        rows.titles.append(SiteTitleOfField(result.title));
-        rows.links.append(result.url);
-    }
-    return rows;
+    const qsizetype tagEnd = match.indexOf('>');
+    const qsizetype anchorEnd = match.indexOf(kAnchorEnd);
+    const qsizetype length = anchorEnd - tagEnd - 1;
+    if (tagEnd < 0 || anchorEnd < 0 || length <= 0)
+        return QByteArrayView("", 0);
+    return match.sliced(tagEnd + 1, length);
 }
 
 } // namespace
 
 QString SiteTitlePattern()
 {
-    return QStringLiteral("data-tools(.*?)url");
+    return u"data-tools(.*?)url"_s;
 }
 
 QString SiteLinkPattern()
 {
-    QString host = WebSearchHost();
+    QString host = QString::fromLatin1(kWebSearchHost);
     host.replace(QLatin1Char('.'), QLatin1String("\\."));
     // "A-z", not "A-Z": the class also takes "[\]^_`", and with them the
     // "_" that the engine's link tokens carry.
-    return QStringLiteral("href=\"http:\\/\\/") + host
-           + QStringLiteral("\\/link\\?url=[-0-9a-zA-z]+");
+    return u"href=\"http:\\/\\/"_s + host + u"\\/link\\?url=[-0-9a-zA-z]+"_s;
 }
 
 QString MagnetTitlePattern()
 {
-    return QStringLiteral("<a class=\"title\"(.*?)</a>");
+    return u"<a class=\"title\"(.*?)</a>"_s;
 }
 
 QString MagnetLinkPattern()
 {
-    return QStringLiteral("magnet:\\?xt=urn:btih:\\w+");
+    // btih names a torrent by its first version's hash, btmh by the second's.
+    return u"magnet:\\?xt=urn:bt(?:ih|mh):\\w+"_s;
 }
 
 QString SiteTitleOf(const QString& match)
 {
-    QString title = match;
-    for (const QString& removal : kSiteTitleRemovals)
-        removeFirst(title, removal);
-    for (const QString& marker : kSiteTitleCutMarkers) {
-        const qsizetype at = title.indexOf(marker);
-        if (at >= 0)
-            title.truncate(at);
-    }
-    return title;
+    return siteTitleOfBytes(match.toUtf8());
 }
 
 QString SiteLinkOf(const QString& match)
 {
     QString link = match;
-    removeFirst(link, kHrefPrefix);
+    removeFirst(link, QLatin1String(kHrefPrefix.data(), kHrefPrefix.size()));
     return link;
 }
 
 QString MagnetTitleOf(const QString& match)
 {
     const qsizetype tagEnd = match.indexOf(QLatin1Char('>'));
-    const qsizetype anchorEnd = match.indexOf(kAnchorEnd);
+    const qsizetype anchorEnd = match.indexOf(QLatin1String("</a>"));
     const qsizetype length = anchorEnd - tagEnd - 1;
     if (tagEnd < 0 || anchorEnd < 0 || length <= 0)
         return QString();
@@ -214,81 +183,70 @@ QString MagnetTitleOf(const QString& match)
 
 bool IsSkippedMagnetTitle(const QString& title)
 {
-    return title == kMagnetLinkCaption;
+    return title == QString::fromUtf8(kMagnetLinkCaption);
 }
 
 QString SiteTitleOfField(const QString& field)
 {
     // Plain text first, so that markup and references cannot hide a marker.
     QString title = PlainText(field);
-    removeFirst(title, kThreeDots);
-    for (const QString& marker : kSiteTitleCutMarkers) {
-        const qsizetype at = title.indexOf(marker);
-        if (at >= 0)
-            title.truncate(at);
-    }
+    removeFirst(title, QLatin1String(kThreeDots.data(), kThreeDots.size()));
+    cutAtMarkers(title);
     return title.trimmed();
 }
 
-PageResults ExtractSiteResults(const QString& body)
+SearchResults SitePatternRows(QByteArrayView body)
 {
-    return extract(siteRules(), body);
+    SearchResults rows;
+    SharedTitles titles;
+    forEachMatch(body, SiteTitlePattern(), kTitleOptions, [&](qsizetype, QByteArrayView match) {
+        rows.append({titles.take(siteTitleOfBytes(match)), QString()});
+    });
+    // Titles and links pair by their order on the page; links past the
+    // last title have no row.
+    qsizetype next = 0;
+    forEachMatch(body, SiteLinkPattern(), kLinkOptions, [&](qsizetype, QByteArrayView match) {
+        if (next < rows.size())
+            rows[next++].link = siteLinkOfBytes(match);
+    });
+    return rows;
 }
 
-PageResults ExtractMagnetResults(const QString& body)
+SearchResults SiteRows(QByteArrayView body)
 {
-    return extract(magnetRules(), body);
-}
-
-PageResults ExtractSitePage(const QString& body)
-{
-    if (const auto results = ReadDataToolsResults(body))
-        return dataToolsRows(*results);
-    return ExtractSiteResults(body);
-}
-
-int ParseSiteResults(ResultsTable& table, const BodyTextReader& readBody,
-                     const PendingEventsHook& processPending)
-{
-    return parse(siteRules(), table, readBody, processPending);
-}
-
-int ParseMagnetResults(ResultsTable& table, const BodyTextReader& readBody,
-                       const PendingEventsHook& processPending)
-{
-    return parse(magnetRules(), table, readBody, processPending);
-}
-
-int ParseSitePage(ResultsTable& table, const BodyTextReader& readBody,
-                  const PendingEventsHook& processPending)
-{
-    QElapsedTimer clock;
-    clock.start();
-    table.ResetResults();
-    QString body = readBody();
-    const auto results = ReadDataToolsResults(body);
+    std::optional<QList<DataToolsResult>> results = ReadDataToolsResults(body);
     if (!results)
-        return passes(siteRules(), table, std::move(body), readBody, processPending, clock);
-    body.clear();
+        return SitePatternRows(body);
+    SearchResults rows;
+    rows.reserve(results->size());
+    SharedTitles titles;
+    for (DataToolsResult& result : *results)
+        rows.append({titles.take(SiteTitleOfField(result.title)), std::move(result.url)});
+    return rows;
+}
 
-    // Title and link of a row come from the same attribute, so both passes
-    // take them from this one read.
-    const PageResults rows = dataToolsRows(*results);
-    for (const QString& title : rows.titles) {
-        if (processPending)
-            processPending();
-        table.AppendResultTitle(title);
-        table.ShowFoundCount(table.RowCount() - 1);
-    }
-    int k = 0;
-    for (const QString& link : rows.links) {
-        if (processPending)
-            processPending();
-        ++k;
-        table.SetResultLink(k, link);
-    }
-    table.ShowElapsed(double(clock.elapsed()) / 1000.0);
-    return int(rows.titles.size());
+SearchResults MagnetRows(QByteArrayView body)
+{
+    SearchResults rows;
+    QList<qsizetype> starts; // where each row's title match begins
+    SharedTitles titles;
+    forEachMatch(body, MagnetTitlePattern(), kTitleOptions,
+                 [&](qsizetype at, QByteArrayView match) {
+                     const QByteArrayView title = magnetTitleOfBytes(match);
+                     if (title == kMagnetLinkCaption)
+                         return;
+                     rows.append({titles.take(QString::fromUtf8(title)), QString()});
+                     starts.append(at);
+                 });
+    // Links come in page order, so the row a link falls in only moves on.
+    qsizetype row = -1;
+    forEachMatch(body, MagnetLinkPattern(), kLinkOptions, [&](qsizetype at, QByteArrayView match) {
+        while (row + 1 < starts.size() && starts.at(row + 1) <= at)
+            ++row;
+        if (row >= 0 && rows.at(row).link.isEmpty())
+            rows[row].link = QString::fromUtf8(match);
+    });
+    return rows;
 }
 
 } // namespace sarnivo

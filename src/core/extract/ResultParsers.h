@@ -1,21 +1,16 @@
 #pragma once
 
+#include "extract/SearchResult.h"
+
+#include <QByteArrayView>
 #include <QString>
-#include <QStringList>
 
 #include <functional>
 
 namespace sarnivo {
 
-class ResultsTable;
-
-// Reads the loaded page's body text; called anew for each pass.
-using BodyTextReader = std::function<QString()>;
-// Lets the window handle its pending events; empty means nothing to do.
-using PendingEventsHook = std::function<void()>;
-
 // Title and link patterns of the two kinds of result page. Titles match with
-// {roSingleLine}, links with {roIgnoreCase}.
+// RegexOption::DotAll, links with RegexOption::Caseless.
 QString SiteTitlePattern();
 QString SiteLinkPattern();
 QString MagnetTitlePattern();
@@ -36,36 +31,17 @@ bool IsSkippedMagnetTitle(const QString& title);
 // and cut before each site-name marker, no blanks at either end.
 QString SiteTitleOfField(const QString& field);
 
-// What a page yields: titles in page order, links in page order. The table
-// pairs them only by that order.
-struct PageResults
-{
-    QStringList titles;
-    QStringList links;
-};
-
-// Both pattern passes over one page, by the page's kind.
-PageResults ExtractSiteResults(const QString& body);
-PageResults ExtractMagnetResults(const QString& body);
-// A web search page's rows: from its data-tools attributes when each of them
-// describes a result (title and link belong together), else the two
-// pattern passes.
-PageResults ExtractSitePage(const QString& body);
-
-// Rebuild the table from a loaded page: reset, one row per title, numbers
-// and links into rows 1, 2, 3..., the found count and the time both passes
-// took. Returns the number of titles appended. Web search pages come
-// through ParseSitePage, which keeps ParseSiteResults for the pages whose
-// data-tools attributes cannot be trusted.
-int ParseSiteResults(ResultsTable& table, const BodyTextReader& readBody,
-                     const PendingEventsHook& processPending = {});
-int ParseMagnetResults(ResultsTable& table, const BodyTextReader& readBody,
-                       const PendingEventsHook& processPending = {});
-// The web search page as the program reads it. Its first read decides:
-// when every data-tools attribute describes a result, the rows are those
-// results, each title with its own link, all from that one read; otherwise
-// ParseSiteResults' two passes run, the title pass over that first read.
-int ParseSitePage(ResultsTable& table, const BodyTextReader& readBody,
-                  const PendingEventsHook& processPending = {});
+// The rows of a web search page from its UTF-8 body source: from its
+// data-tools attributes when each of them describes a result (title and
+// link belong together), else SitePatternRows.
+SearchResults SiteRows(QByteArrayView body);
+// The two pattern passes over a web search page: one row per title match,
+// the link matches given to the rows by their order.
+SearchResults SitePatternRows(QByteArrayView body);
+// The rows of a magnet list page from its UTF-8 body source. A title takes
+// the first magnet link from its own start up to the next title that takes
+// a row; a title without one has no link, and links before the first title
+// belong to none.
+SearchResults MagnetRows(QByteArrayView body);
 
 } // namespace sarnivo

@@ -27,4 +27,7 @@ using SearchResults = QList<SearchResult>;
 
 } // namespace sarnivo
 
+// Two implicitly shared strings move by their bytes: a long list grows in place.
+Q_DECLARE_TYPEINFO(sarnivo::SearchResult, Q_RELOCATABLE_TYPE);
+
 Q_DECLARE_METATYPE(sarnivo::SearchResult)

@@ -1,7 +1,12 @@
 target_sources(sarnivo_core PRIVATE
+  common/Ascii.h
   extract/SearchResult.h
-  extract/StringHelper.cpp extract/StringHelper.h
-  extract/PageText.cpp extract/PageText.h
+  extract/RegexMatches.cpp extract/RegexMatches.h
+  extract/Charset.cpp extract/Charset.h
+  extract/BodySource.cpp extract/BodySource.h
+  extract/PageText.h
+  extract/HtmlText.cpp extract/HtmlText.h
+  extract/ObjectLiteral.cpp extract/ObjectLiteral.h
+  extract/DataToolsRows.cpp extract/DataToolsRows.h
   extract/ResultParsers.cpp extract/ResultParsers.h
-  extract/DataTools.cpp extract/DataTools.h
   extract/PageTitle.cpp extract/PageTitle.h)

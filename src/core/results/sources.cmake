@@ -1,3 +1,2 @@
 target_sources(sarnivo_core PRIVATE
-  results/ResultsModel.cpp results/ResultsModel.h
-  results/ResultsTable.cpp results/ResultsTable.h)
+  results/ResultsModel.cpp results/ResultsModel.h)

@@ -1,21 +1,18 @@
 #include "ParsePage.h"
 
-#include "extract/PageText.h"
+#include "extract/BodySource.h"
+#include "extract/Charset.h"
 #include "extract/ResultParsers.h"
 
 namespace sarnivo {
 
 SearchResults ParsePage(SourceKind kind, const LoadedPage& page)
 {
-    const QString body = PageBodyText(page.body, page.contentType);
-    const PageResults found = kind == SourceKind::MagnetSearch ? ExtractMagnetResults(body)
-                                                               : ExtractSitePage(body);
-    // Titles and links pair by their order on the page.
-    SearchResults rows;
-    rows.reserve(found.titles.size());
-    for (qsizetype i = 0; i < found.titles.size(); ++i)
-        rows.append({found.titles.at(i), found.links.value(i)});
-    return rows;
+    // One decoding: a valid UTF-8 page is read in place, any other is
+    // converted once; the rows copy out only their own fields.
+    const Utf8Page text = PageUtf8(page.body, page.contentType);
+    const QByteArrayView body = BodySource(text.text);
+    return kind == SourceKind::MagnetSearch ? MagnetRows(body) : SiteRows(body);
 }
 
 } // namespace sarnivo

@@ -4,8 +4,7 @@ target_sources(sarnivo_core PRIVATE
   search/LoadedPage.h search/PageRequest.h
   search/PageLoader.cpp search/PageLoader.h
   search/ParsePage.cpp search/ParsePage.h
-  search/Search.cpp search/Search.h
-  search/SearchCycle.cpp search/SearchCycle.h)
+  search/Search.cpp search/Search.h)
 target_sources(sarnivo_core PRIVATE search/ContentDecoder.cpp search/ContentDecoder.h)
 # The page loader undoes gzip and deflate itself, to tell a cut stream from a whole one.
 find_package(ZLIB REQUIRED)

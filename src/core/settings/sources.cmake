@@ -1,5 +1,5 @@
 target_sources(sarnivo_core PRIVATE
   settings/IntegerText.cpp settings/IntegerText.h
   settings/IniFile.cpp settings/IniFile.h
-  settings/IniHelper.cpp settings/IniHelper.h
+  settings/ConfigFile.cpp settings/ConfigFile.h
   settings/WindowOptions.cpp settings/WindowOptions.h)

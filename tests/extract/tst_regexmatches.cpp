@@ -1,4 +1,4 @@
-#include "extract/StringHelper.h"
+#include "extract/RegexMatches.h"
 
 #include <QFile>
 #include <QProcess>
@@ -19,12 +19,11 @@ namespace {
 const QString kTitlePattern = u"data-tools(.*?)url"_s;
 const QString kLinkPattern = u"href=\"http:\\/\\/www\\.baidu\\.com\\/link\\?url=[-0-9a-zA-z]+"_s;
 const QString kMagnetTitlePattern = u"<a class=\"title\"(.*?)</a>"_s;
-const QString kMagnetLinkPattern = u"magnet:\\?xt=urn:btih:\\w+"_s;
+const QString kMagnetLinkPattern = u"magnet:\\?xt=urn:bt(?:ih|mh):\\w+"_s;
 
-const TRegExOptions kNoFlags;
-const TRegExOptions kSingleLine{roSingleLine};
-const TRegExOptions kIgnoreCase{roIgnoreCase};
-const TRegExOptions kMultiLine{roMultiLine};
+const RegexOptions kNoFlags;
+const RegexOptions kDotAll{RegexOption::DotAll};
+const RegexOptions kCaseless{RegexOption::Caseless};
 
 const std::pair<RegexEngine, const char*> kEngines[] = {
     {RegexEngine::JitWhenAvailable, "jit"},
@@ -67,7 +66,9 @@ std::pair<QString, QStringList> pageWithUnclosedTitles(int openings, int spacing
 
 } // namespace
 
-class TestStringHelper : public QObject
+Q_DECLARE_METATYPE(sarnivo::RegexMatch)
+
+class TestRegexMatches : public QObject
 {
     Q_OBJECT
 
@@ -77,6 +78,10 @@ private slots:
 
     void matches_data();
     void matches();
+    void byteOffsets_data();
+    void byteOffsets();
+    void byteWise_data();
+    void byteWise();
     void loneSurrogates_data();
     void loneSurrogates();
     void badPattern_throwsWithOffsetAndMessage_data();
@@ -98,7 +103,7 @@ private:
 // Runs every test under a Latin-1 locale where one can be built: there "é"
 // is a letter to the C library, and the matcher must still treat it as the
 // "C" locale does. Nothing has matched yet, so no character tables exist.
-void TestStringHelper::initTestCase()
+void TestRegexMatches::initTestCase()
 {
     m_savedCtype = std::setlocale(LC_CTYPE, nullptr);
     const QString localedef = QStandardPaths::findExecutable(u"localedef"_s);
@@ -114,18 +119,18 @@ void TestStringHelper::initTestCase()
                          && std::isalpha(0xE9);
 }
 
-void TestStringHelper::cleanupTestCase()
+void TestRegexMatches::cleanupTestCase()
 {
     std::setlocale(LC_CTYPE, m_savedCtype.constData());
     qunsetenv("LOCPATH");
 }
 
-void TestStringHelper::matches_data()
+void TestRegexMatches::matches_data()
 {
     QTest::addColumn<RegexEngine>("engine");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("pattern");
-    QTest::addColumn<TRegExOptions>("options");
+    QTest::addColumn<RegexOptions>("options");
     QTest::addColumn<QStringList>("expected");
 
     addRowOnBothEngines("empty text", QString(), u"a"_s, kNoFlags, QStringList());
@@ -137,33 +142,33 @@ void TestStringHelper::matches_data()
     addRowOnBothEngines("left to right after wide characters", u"一1二22三333"_s, u"\\d+"_s,
                         kNoFlags, QStringList{u"1"_s, u"22"_s, u"333"_s});
     addRowOnBothEngines("lazy group stops at the first url", u"data-tools a url b url"_s,
-                        kTitlePattern, kSingleLine, QStringList{u"data-tools a url"_s});
+                        kTitlePattern, kDotAll, QStringList{u"data-tools a url"_s});
 
     // Dot and line breaks: the title pattern crosses lines, the link
     // options would not, and every Unicode line ending counts.
     const QString acrossLines = u"x data-tools='{\"title\":\"a\nb\",\"url\":1"_s;
-    addRowOnBothEngines("single line: lazy group crosses a line break", acrossLines,
-                        kTitlePattern, kSingleLine,
+    addRowOnBothEngines("dot-all: lazy group crosses a line break", acrossLines,
+                        kTitlePattern, kDotAll,
                         QStringList{u"data-tools='{\"title\":\"a\nb\",\"url"_s});
-    addRowOnBothEngines("ignore case: dot stops at a line break", acrossLines, kTitlePattern,
-                        kIgnoreCase, QStringList());
-    addRowOnBothEngines("ignore case: dot stops at CR", u"data-tools\rurl"_s, kTitlePattern,
-                        kIgnoreCase, QStringList());
-    addRowOnBothEngines("ignore case: dot stops at U+2028", u"data-tools\u2028url"_s,
-                        kTitlePattern, kIgnoreCase, QStringList());
-    addRowOnBothEngines("ignore case: dot stops at NEL", u"data-tools\u0085url"_s,
-                        kTitlePattern, kIgnoreCase, QStringList());
+    addRowOnBothEngines("caseless: dot stops at a line break", acrossLines, kTitlePattern,
+                        kCaseless, QStringList());
+    addRowOnBothEngines("caseless: dot stops at CR", u"data-tools\rurl"_s, kTitlePattern,
+                        kCaseless, QStringList());
+    addRowOnBothEngines("caseless: dot stops at U+2028", u"data-tools\u2028url"_s,
+                        kTitlePattern, kCaseless, QStringList());
+    addRowOnBothEngines("caseless: dot stops at NEL", u"data-tools\u0085url"_s,
+                        kTitlePattern, kCaseless, QStringList());
 
     // Letter case.
-    addRowOnBothEngines("ignore case matches capitals and mixed case", u"abc ABC AbC"_s,
-                        u"abc"_s, kIgnoreCase, QStringList{u"abc"_s, u"ABC"_s, u"AbC"_s});
-    addRowOnBothEngines("single line keeps case", u"abc ABC AbC"_s, u"abc"_s, kSingleLine,
+    addRowOnBothEngines("caseless matches capitals and mixed case", u"abc ABC AbC"_s,
+                        u"abc"_s, kCaseless, QStringList{u"abc"_s, u"ABC"_s, u"AbC"_s});
+    addRowOnBothEngines("dot-all keeps case", u"abc ABC AbC"_s, u"abc"_s, kDotAll,
                         QStringList{u"abc"_s});
     addRowOnBothEngines("title pattern ignores URL in capitals",
-                        u"data-tools a URL b url"_s, kTitlePattern, kSingleLine,
+                        u"data-tools a URL b url"_s, kTitlePattern, kDotAll,
                         QStringList{u"data-tools a URL b url"_s});
-    addRowOnBothEngines("ignore case folds letters beyond ASCII", u"äö ÄÖ"_s, u"äö"_s,
-                        kIgnoreCase, QStringList{u"äö"_s, u"ÄÖ"_s});
+    addRowOnBothEngines("caseless folds letters beyond ASCII", u"äö ÄÖ"_s, u"äö"_s,
+                        kCaseless, QStringList{u"äö"_s, u"ÄÖ"_s});
 
     // Character classes follow the "C" locale.
     addRowOnBothEngines("word class skips Chinese", u"abc中文def"_s, u"\\w+"_s, kNoFlags,
@@ -176,7 +181,7 @@ void TestStringHelper::matches_data()
     // Text beyond ASCII comes back as it stood.
     addRowOnBothEngines("Chinese title comes back unchanged",
                         u"<li><a class=\"title\" href=\"/d/1\">流浪地球 <b>2</b>\n蓝光</a></li>"_s,
-                        kMagnetTitlePattern, kSingleLine,
+                        kMagnetTitlePattern, kDotAll,
                         QStringList{u"<a class=\"title\" href=\"/d/1\">流浪地球 <b>2</b>\n蓝光</a>"_s});
     addRowOnBothEngines("surrogate pair is one character", u"x\U0001F600y"_s, u"x.y"_s,
                         kNoFlags, QStringList{u"x\U0001F600y"_s});
@@ -185,38 +190,18 @@ void TestStringHelper::matches_data()
     addRowOnBothEngines("magnet link ends before its parameters",
                         u"magnet:?xt=urn:btih:0aF9&dn=a MAGNET:?XT=URN:BTIH:ABC_1 "
                         "magnet:?xt=urn:btih:中"_s,
-                        kMagnetLinkPattern, kIgnoreCase,
+                        kMagnetLinkPattern, kCaseless,
                         QStringList{u"magnet:?xt=urn:btih:0aF9"_s,
                                     u"MAGNET:?XT=URN:BTIH:ABC_1"_s});
     addRowOnBothEngines("link class runs from A to small z",
                         u"<a HREF=\"http://WWW.baidu.com/link?url=aZ-09[\\]^_`z&w=1\">"_s,
-                        kLinkPattern, kIgnoreCase,
+                        kLinkPattern, kCaseless,
                         QStringList{u"HREF=\"http://WWW.baidu.com/link?url=aZ-09[\\]^_`z"_s});
 
-    // Line starts: with roMultiLine "^" follows every Unicode line ending,
-    // and CR LF is one ending, not two.
-    addRowOnBothEngines("multi-line: start after every line ending",
-                        u"a\rb\nc\r\nd\u2028e\u2029f\u0085g\vh\fi"_s, u"^\\w"_s, kMultiLine,
-                        QStringList{u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s, u"f"_s, u"g"_s,
-                                    u"h"_s, u"i"_s});
-    addRowOnBothEngines("multi-line: end before U+2028", u"ab\u2028cd"_s, u"\\w$"_s,
-                        kMultiLine, QStringList{u"b"_s, u"d"_s});
-    addRowOnBothEngines("multi-line: no line start inside CR LF", u"a\r\nb"_s, u"^\\s"_s,
-                        kMultiLine, QStringList());
-    addRowOnBothEngines("multi-line: a line start after a lone CR", u"a\r\rb"_s, u"^\\s"_s,
-                        kMultiLine, QStringList{u"\r"_s});
-    addRowOnBothEngines("without multi-line only the text start", u"a\nb"_s, u"^\\w"_s,
-                        kNoFlags, QStringList{u"a"_s});
-
-    // The remaining flags.
-    addRowOnBothEngines("groups capture without explicit capture", u"aa"_s, u"(a)\\1"_s,
-                        kNoFlags, QStringList{u"aa"_s});
-    addRowOnBothEngines("pattern space ignored", u"ab a b"_s, u"a b # letters"_s,
-                        TRegExOptions{roIgnorePatternSpace}, QStringList{u"ab"_s});
-    addRowOnBothEngines("pattern space kept", u"ab a b"_s, u"a b"_s, kNoFlags,
+    addRowOnBothEngines("groups capture", u"aa"_s, u"(a)\\1"_s, kNoFlags,
+                        QStringList{u"aa"_s});
+    addRowOnBothEngines("space in the pattern is matched", u"ab a b"_s, u"a b"_s, kNoFlags,
                         QStringList{u"a b"_s});
-    addRowOnBothEngines("none and compiled change nothing", u"x1y2"_s, u"\\d"_s,
-                        roNone | roCompiled, QStringList{u"1"_s, u"2"_s});
 
     // A long run of alternatives outgrows the JIT's own stack; the list must
     // not lose the match for that.
@@ -228,18 +213,83 @@ void TestStringHelper::matches_data()
                         kNoFlags, QStringList{QString(QChar::ReplacementCharacter)});
 }
 
-void TestStringHelper::matches()
+void TestRegexMatches::matches()
 {
     QFETCH(RegexEngine, engine);
     QFETCH(QString, text);
     QFETCH(QString, pattern);
-    QFETCH(TRegExOptions, options);
+    QFETCH(RegexOptions, options);
     QFETCH(QStringList, expected);
 
-    QCOMPARE(GetRegexMatches(text, pattern, options, engine), expected);
+    QCOMPARE(RegexMatchTexts(text, pattern, options, engine), expected);
 }
 
-void TestStringHelper::loneSurrogates_data()
+void TestRegexMatches::byteOffsets_data()
+{
+    QTest::addColumn<RegexEngine>("engine");
+    QTest::addColumn<QByteArray>("utf8");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QList<RegexMatch>>("expected");
+
+    // Offsets count bytes of the UTF-8 text, not characters.
+    addRowOnBothEngines("after three-byte characters", "\xE4\xB8\x80" "1\xE4\xBA\x8C" "22"_ba,
+                        u"\\d+"_s, QList<RegexMatch>{{3, 4}, {7, 9}});
+    addRowOnBothEngines("a match of wide characters", "a\xE4\xB8\xAD" "b"_ba, u"中b?"_s,
+                        QList<RegexMatch>{{1, 5}});
+    // The text is checked once: bytes that are no UTF-8 end the list at once.
+    addRowOnBothEngines("text that is no UTF-8", "1 \xFF 2"_ba, u"\\d"_s, QList<RegexMatch>());
+    addRowOnBothEngines("nothing", QByteArray(), u"a"_s, QList<RegexMatch>());
+}
+
+void TestRegexMatches::byteOffsets()
+{
+    QFETCH(RegexEngine, engine);
+    QFETCH(QByteArray, utf8);
+    QFETCH(QString, pattern);
+    QFETCH(QList<RegexMatch>, expected);
+
+    QCOMPARE(RegexMatches(utf8, pattern, kNoFlags, engine), expected);
+}
+
+void TestRegexMatches::byteWise_data()
+{
+    QTest::addColumn<RegexEngine>("engine");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<RegexOptions>("options");
+    QTest::addColumn<QList<RegexMatch>>("expected");
+
+    const RegexOptions bytes = RegexOption::ByteWise;
+    addRowOnBothEngines("a dot takes one byte of a character", "x\xE4\xB8\xAD" "y"_ba,
+                        u"x."_s, bytes, QList<RegexMatch>{{0, 2}});
+    addRowOnBothEngines("bytes that are no UTF-8 are searched", "1 \xFF 2"_ba, u"\\d"_s,
+                        bytes, QList<RegexMatch>{{0, 1}, {4, 5}});
+    // The parsers' patterns give what they give character by character.
+    const QByteArray page = "<a class=\"title\" href=\"/d\">\xE6\xB5\x81 <b>2</b>\n\xE8\x93\x9D"
+                            "</a> MAGNET:?xt=urn:BTIH:ab_9\xE7\x94\xB5 data-tools \xE7\x94\xB5 url "
+                            "<a HREF=\"http://www.baidu.com/link?url=Ab_\xE7\x94\xB5\">";
+    addRowOnBothEngines("site title pattern", page, kTitlePattern, kDotAll | bytes,
+                        RegexMatches(page, kTitlePattern, kDotAll));
+    addRowOnBothEngines("magnet title pattern", page, kMagnetTitlePattern, kDotAll | bytes,
+                        RegexMatches(page, kMagnetTitlePattern, kDotAll));
+    addRowOnBothEngines("site link pattern", page, kLinkPattern, kCaseless | bytes,
+                        RegexMatches(page, kLinkPattern, kCaseless));
+    addRowOnBothEngines("magnet link pattern", page, kMagnetLinkPattern, kCaseless | bytes,
+                        RegexMatches(page, kMagnetLinkPattern, kCaseless));
+}
+
+void TestRegexMatches::byteWise()
+{
+    QFETCH(RegexEngine, engine);
+    QFETCH(QByteArray, text);
+    QFETCH(QString, pattern);
+    QFETCH(RegexOptions, options);
+    QFETCH(QList<RegexMatch>, expected);
+
+    QCOMPARE(RegexMatches(text, pattern, options, engine), expected);
+}
+
+void TestRegexMatches::loneSurrogates_data()
 {
     QTest::addColumn<RegexEngine>("engine");
     QTest::addColumn<QString>("text");
@@ -270,46 +320,43 @@ void TestStringHelper::loneSurrogates_data()
                         QStringList{fffd + u"b"_s});
 }
 
-void TestStringHelper::loneSurrogates()
+void TestRegexMatches::loneSurrogates()
 {
     QFETCH(RegexEngine, engine);
     QFETCH(QString, text);
     QFETCH(QString, pattern);
     QFETCH(QStringList, expected);
 
-    QCOMPARE(GetRegexMatches(text, pattern, kSingleLine, engine), expected);
+    QCOMPARE(RegexMatchTexts(text, pattern, kDotAll, engine), expected);
 }
 
-void TestStringHelper::badPattern_throwsWithOffsetAndMessage_data()
+void TestRegexMatches::badPattern_throwsWithOffsetAndMessage_data()
 {
     QTest::addColumn<QString>("pattern");
-    QTest::addColumn<TRegExOptions>("options");
+    QTest::addColumn<RegexOptions>("options");
     QTest::addColumn<qsizetype>("offset");
     QTest::addColumn<QString>("messagePart");
 
-    QTest::newRow("empty") << QString() << kSingleLine << qsizetype(0) << u"empty"_s;
+    QTest::newRow("empty") << QString() << kDotAll << qsizetype(0) << u"empty"_s;
     QTest::newRow("unclosed group") << u"(ab"_s << kNoFlags << qsizetype(3)
                                     << u"missing closing parenthesis"_s;
     QTest::newRow("offset in UTF-16 units") << u"电影(ab"_s << kNoFlags << qsizetype(5)
                                             << u"missing closing parenthesis"_s;
     QTest::newRow("offset past a surrogate pair") << u"\U0001F600a{2,1}"_s << kNoFlags
                                                   << qsizetype(7) << u"out of order"_s;
-    QTest::newRow("backslash at the end") << u"abc\\"_s << kIgnoreCase << qsizetype(4)
+    QTest::newRow("backslash at the end") << u"abc\\"_s << kCaseless << qsizetype(4)
                                           << u"\\ at end of pattern"_s;
-    QTest::newRow("explicit capture leaves no group")
-        << u"(a)\\1"_s << TRegExOptions{roExplicitCapture} << qsizetype(4)
-        << u"non-existent"_s;
 }
 
-void TestStringHelper::badPattern_throwsWithOffsetAndMessage()
+void TestRegexMatches::badPattern_throwsWithOffsetAndMessage()
 {
     QFETCH(QString, pattern);
-    QFETCH(TRegExOptions, options);
+    QFETCH(RegexOptions, options);
     QFETCH(qsizetype, offset);
     QFETCH(QString, messagePart);
 
     try {
-        const QStringList matches = GetRegexMatches(u"aa (ab"_s, pattern, options);
+        const QStringList matches = RegexMatchTexts(u"aa (ab"_s, pattern, options);
         QFAIL(qPrintable(u"no error; matches: "_s + matches.join(u'|')));
     } catch (const RegexError& error) {
         QCOMPARE(error.offset(), offset);
@@ -319,7 +366,7 @@ void TestStringHelper::badPattern_throwsWithOffsetAndMessage()
     }
 }
 
-void TestStringHelper::realPages_giveTheirKnownCounts_data()
+void TestRegexMatches::realPages_giveTheirKnownCounts_data()
 {
     QTest::addColumn<RegexEngine>("engine");
     QTest::addColumn<QString>("file");
@@ -338,7 +385,7 @@ void TestStringHelper::realPages_giveTheirKnownCounts_data()
     addRowOnBothEngines("2022", u"baidu-serp-2022-12-wd-worldcup.html"_s, 9, 36, 0, 0);
 }
 
-void TestStringHelper::realPages_giveTheirKnownCounts()
+void TestRegexMatches::realPages_giveTheirKnownCounts()
 {
     QFETCH(RegexEngine, engine);
     QFETCH(QString, file);
@@ -351,59 +398,63 @@ void TestStringHelper::realPages_giveTheirKnownCounts()
     QVERIFY2(page.open(QIODevice::ReadOnly), qPrintable(page.fileName()));
     const QString html = QString::fromUtf8(page.readAll());
 
-    const QStringList titleMatches = GetRegexMatches(html, kTitlePattern, kSingleLine, engine);
+    const QStringList titleMatches = RegexMatchTexts(html, kTitlePattern, kDotAll, engine);
     QCOMPARE(titleMatches.size(), titles);
     for (const QString& title : titleMatches)
         QVERIFY(title.startsWith(u"data-tools"_s) && title.endsWith(u"url"_s));
-    const QStringList linkMatches = GetRegexMatches(html, kLinkPattern, kIgnoreCase, engine);
+    const QStringList linkMatches = RegexMatchTexts(html, kLinkPattern, kCaseless, engine);
     QCOMPARE(linkMatches.size(), links);
-    QCOMPARE(GetRegexMatches(html, kMagnetTitlePattern, kSingleLine, engine).size(),
+    QCOMPARE(RegexMatchTexts(html, kMagnetTitlePattern, kDotAll, engine).size(),
              magnetTitles);
-    QCOMPARE(GetRegexMatches(html, kMagnetLinkPattern, kIgnoreCase, engine).size(), magnetLinks);
+    QCOMPARE(RegexMatchTexts(html, kMagnetLinkPattern, kCaseless, engine).size(), magnetLinks);
 }
 
 // The largest page there is, packed with results: the limits on the engine's
 // work must leave every match of it alone.
-void TestStringHelper::densePage_keepsEveryMatch_data()
+void TestRegexMatches::densePage_keepsEveryMatch_data()
 {
     QTest::addColumn<RegexEngine>("engine");
     QTest::addColumn<QString>("item");
     QTest::addColumn<QString>("pattern");
-    QTest::addColumn<TRegExOptions>("options");
+    QTest::addColumn<RegexOptions>("options");
 
     addRowOnBothEngines(
         "site titles",
         u"<div data-tools='{\"title\":\"流浪地球 2 1080p 蓝光_免费高速下载\",\"url\":\"x\"}'></div>\n"_s,
-        kTitlePattern, kSingleLine);
+        kTitlePattern, kDotAll);
     addRowOnBothEngines(
         "magnet titles with markup",
         u"<li><a class=\"title\" href=\"/h/0123abcd\">流浪地球 <b>2</b> 1080p 蓝光</a></li>\n"_s,
-        kMagnetTitlePattern, kSingleLine);
+        kMagnetTitlePattern, kDotAll);
     // The link items carry capitals, as real pages do: with no capital "H" or
     // "M" anywhere ahead, the interpreter looks for one through the whole rest
     // of the page at every match, and a page like this takes a minute.
     addRowOnBothEngines("site links",
                         u"<a href=\"http://www.baidu.com/link?url=AbC-12_x\">Hot Movie</a>\n"_s,
-                        kLinkPattern, kIgnoreCase);
+                        kLinkPattern, kCaseless);
     addRowOnBothEngines("magnet links",
                         u"<a href=\"magnet:?xt=urn:btih:0123456789abcdef&dn=x\">Hot Movie</a>\n"_s,
-                        kMagnetLinkPattern, kIgnoreCase);
+                        kMagnetLinkPattern, kCaseless);
 }
 
-void TestStringHelper::densePage_keepsEveryMatch()
+void TestRegexMatches::densePage_keepsEveryMatch()
 {
     QFETCH(RegexEngine, engine);
     QFETCH(QString, item);
     QFETCH(QString, pattern);
-    QFETCH(TRegExOptions, options);
+    QFETCH(RegexOptions, options);
 
-    const int items = 16 * 1024 * 1024 / int(item.toUtf8().size());
-    const QStringList matches = GetRegexMatches(item.repeated(items), pattern, options, engine);
+    const QByteArray utf8 = item.toUtf8();
+    const int items = 16 * 1024 * 1024 / int(utf8.size());
+    const QList<RegexMatch> one = RegexMatches(utf8, pattern, options, engine);
+    QCOMPARE(one.size(), 1);
+    const QList<RegexMatch> matches = RegexMatches(utf8.repeated(items), pattern, options, engine);
     QCOMPARE(matches.size(), items);
-    QCOMPARE(matches.last(), GetRegexMatches(item, pattern, options, engine).value(0));
+    const qsizetype lastItem = utf8.size() * (items - 1);
+    QCOMPARE(matches.last(), (RegexMatch{lastItem + one[0].begin, lastItem + one[0].end}));
 }
 
-void TestStringHelper::hostilePage_keepsEarlierMatchesAndEndsList_data()
+void TestRegexMatches::hostilePage_keepsEarlierMatchesAndEndsList_data()
 {
     QTest::addColumn<RegexEngine>("engine");
     QTest::addColumn<QString>("text");
@@ -418,39 +469,45 @@ void TestStringHelper::hostilePage_keepsEarlierMatchesAndEndsList_data()
     const auto denseMegabyte = pageWithUnclosedTitles(10'000, 100, u"l"_s);
     addRowOnBothEngines("1 MB with an unclosed title every 100 bytes", denseMegabyte.first,
                         kTitlePattern, denseMegabyte.second);
-    // A match after the hostile part would be found by an engine given
-    // hours; the list ends where the engine gave up instead.
+    // A match after the hostile part would be found by the interpreter
+    // given hours; its list ends where it gave up instead. The JIT rules
+    // each unclosed title out without walking the rest of the page again,
+    // and gets there.
     const auto withLaterMatch = pageWithUnclosedTitles(50'000, 100, u"END"_s);
-    addRowOnBothEngines("match behind the hostile part is not reached", withLaterMatch.first,
-                        kTitlePattern + u"|END"_s, withLaterMatch.second);
+    QTest::addRow("match behind the hostile part [interpreter]")
+        << RegexEngine::InterpreterOnly << withLaterMatch.first << kTitlePattern + u"|END"_s
+        << withLaterMatch.second;
+    QTest::addRow("match behind the hostile part [jit]")
+        << RegexEngine::JitWhenAvailable << withLaterMatch.first << kTitlePattern + u"|END"_s
+        << withLaterMatch.second + QStringList{u"END"_s};
     addRowOnBothEngines("nested repeats fail at one start",
                         u"z "_s + u"a"_s.repeated(40) + u" z"_s, u"(a+)+b|z"_s,
                         QStringList{u"z"_s});
 }
 
-void TestStringHelper::hostilePage_keepsEarlierMatchesAndEndsList()
+void TestRegexMatches::hostilePage_keepsEarlierMatchesAndEndsList()
 {
     QFETCH(RegexEngine, engine);
     QFETCH(QString, text);
     QFETCH(QString, pattern);
     QFETCH(QStringList, expected);
 
-    QCOMPARE(GetRegexMatches(text, pattern, kSingleLine, engine), expected);
+    QCOMPARE(RegexMatchTexts(text, pattern, kDotAll, engine), expected);
 }
 
-void TestStringHelper::wordClass_staysAsciiUnderSingleByteLocale()
+void TestRegexMatches::wordClass_staysAsciiUnderSingleByteLocale()
 {
     if (!m_singleByteLocale)
         QSKIP("no Latin-1 locale could be built here (localedef and its sources missing)");
     QVERIFY(std::isalpha(0xE9)); // the C library does take é for a letter now
 
     for (const auto& [engine, label] : kEngines) {
-        QCOMPARE(GetRegexMatches(u"café ÉTÉ"_s, u"\\w+"_s, kIgnoreCase, engine),
+        QCOMPARE(RegexMatchTexts(u"café ÉTÉ"_s, u"\\w+"_s, kCaseless, engine),
                  (QStringList{u"caf"_s, u"T"_s}));
-        QCOMPARE(GetRegexMatches(u"café"_s, u"[[:alpha:]]+"_s, kNoFlags, engine),
+        QCOMPARE(RegexMatchTexts(u"café"_s, u"[[:alpha:]]+"_s, kNoFlags, engine),
                  QStringList{u"caf"_s});
     }
 }
 
-QTEST_GUILESS_MAIN(TestStringHelper)
-#include "tst_stringhelper.moc"
+QTEST_GUILESS_MAIN(TestRegexMatches)
+#include "tst_regexmatches.moc"

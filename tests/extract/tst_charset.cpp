@@ -1,14 +1,12 @@
-#include "TestData.h"
-#include "extract/PageText.h"
+#include "extract/BodySource.h"
+#include "extract/Charset.h"
 
-#include <QFile>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
 
 using namespace sarnivo;
 
-using sarnivo::test::ReadTestData;
 
 namespace {
 
@@ -22,9 +20,16 @@ QByteArray page(const QByteArray& head, const QByteArray& body)
     return "<html><head>" + head + "</head><body>" + body + "</body></html>";
 }
 
+// What the parsers read of a page: its body source, in UTF-8.
+QString bodyText(const QByteArray& bytes, const QByteArray& contentType = {})
+{
+    const Utf8Page text = PageUtf8(bytes, contentType);
+    return QString::fromUtf8(BodySource(text.text));
+}
+
 } // namespace
 
-class TestPageText : public QObject
+class TestCharset : public QObject
 {
     Q_OBJECT
 
@@ -33,14 +38,12 @@ private slots:
     void charset();
     void invalidBytes_becomeReplacementCharacters_data();
     void invalidBytes_becomeReplacementCharacters();
-    void bodySource_data();
-    void bodySource();
-    void realPage_bodyStartsRightAfterItsBodyTag_data();
-    void realPage_bodyStartsRightAfterItsBodyTag();
     void oversizedPage_isCutBeforeDecoding();
+    void utf8Page_isReadInPlace_data();
+    void utf8Page_isReadInPlace();
 };
 
-void TestPageText::charset_data()
+void TestCharset::charset_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QByteArray>("contentType");
@@ -69,6 +72,9 @@ void TestPageText::charset_data()
     QTest::newRow("utf-16le bom")
         << QByteArray("\xFF\xFE<\0b\0o\0d\0y\0>\0-\x4E<\0/\0b\0o\0d\0y\0>\0", 30) << QByteArray()
         << "utf-16le"_ba << u"中"_s;
+    QTest::newRow("utf-16le, lone surrogate")
+        << QByteArray("\xFF\xFE<\0b\0o\0d\0y\0>\0a\0\x00\xD8" "b\0", 20) << QByteArray()
+        << "utf-16le"_ba << u"a\uFFFDb"_s;
     QTest::newRow("utf-16be bom")
         << QByteArray("\xFE\xFF\0<\0b\0o\0d\0y\0>\x4E\x2D\0<\0/\0b\0o\0d\0y\0>", 30) << QByteArray()
         << "utf-16be"_ba << u"中"_s;
@@ -101,7 +107,7 @@ void TestPageText::charset_data()
     QTest::newRow("nothing declared") << page({}, "\xE4\xB8\xAD") << QByteArray() << "utf-8"_ba << u"中"_s;
 }
 
-void TestPageText::charset()
+void TestCharset::charset()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QByteArray, contentType);
@@ -109,10 +115,10 @@ void TestPageText::charset()
     QFETCH(QString, body);
 
     QCOMPARE(PageCharset(bytes, contentType), charset);
-    QCOMPARE(PageBodyText(bytes, contentType), body);
+    QCOMPARE(bodyText(bytes, contentType), body);
 }
 
-void TestPageText::invalidBytes_becomeReplacementCharacters_data()
+void TestCharset::invalidBytes_becomeReplacementCharacters_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QByteArray>("contentType");
@@ -121,104 +127,54 @@ void TestPageText::invalidBytes_becomeReplacementCharacters_data()
     QTest::newRow("utf-8, stray bytes") << "a\xFF" "b\xC0\xAF" "c"_ba << QByteArray()
                                         << u"a\uFFFDb\uFFFD\uFFFDc"_s;
     QTest::newRow("utf-8, character cut at the end") << "ab\xE4"_ba << QByteArray() << u"ab\uFFFD"_s;
+    QTest::newRow("utf-8, surrogate written out") << "a\xED\xA0\x80" "b"_ba << QByteArray()
+                                                  << u"a\uFFFD\uFFFD\uFFFDb"_s;
     QTest::newRow("gb18030, stray byte") << "a\xFF" "b"_ba << "text/html; charset=gbk"_ba
                                          << u"a\uFFFDb"_s;
 }
 
-void TestPageText::invalidBytes_becomeReplacementCharacters()
+void TestCharset::invalidBytes_becomeReplacementCharacters()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QByteArray, contentType);
     QFETCH(QString, text);
 
-    QCOMPARE(DecodePage(bytes, contentType), text);
-    QCOMPARE(PageBodyText("<body>" + bytes + "</body>", contentType), text);
+    QCOMPARE(QString::fromUtf8(PageUtf8(bytes, contentType).text), text);
+    QCOMPARE(bodyText("<body>" + bytes + "</body>", contentType), text);
 }
 
-void TestPageText::bodySource_data()
-{
-    QTest::addColumn<QString>("html");
-    QTest::addColumn<QString>("body");
-
-    QTest::newRow("plain") << u"<html><head></head><body class=\"x\">B</body></html>"_s << u"B"_s;
-    QTest::newRow("capitals") << u"<HTML><BODY BGCOLOR=white>B</BODY></HTML>"_s << u"B"_s;
-    QTest::newRow("mixed case, spaces in the tags") << u"<Body\n link='#00c' >B</bODY >"_s << u"B"_s;
-    QTest::newRow("markup and quoting kept")
-        << u"<body><a href='x' data-tools='{\"title\":\"t\"}' HREF = \"y\">T</a>\r\n</body>"_s
-        << u"<a href='x' data-tools='{\"title\":\"t\"}' HREF = \"y\">T</a>\r\n"_s;
-    QTest::newRow("> inside a quoted attribute") << u"<body onload=\"a>b\" x='>'>B</body>"_s << u"B"_s;
-    QTest::newRow("self-closed start tag") << u"<body/>B</body>"_s << u"B"_s;
-    QTest::newRow("no body start tag: after </head>") << u"<head><title>t</title></head>\n<p>B</p>"_s
-                                                      << u"\n<p>B</p>"_s;
-    QTest::newRow("no body start tag, no head: everything") << u"<p>B</p></body>x"_s << u"<p>B</p>"_s;
-    QTest::newRow("no end tag: to the end") << u"<body><p>B"_s << u"<p>B"_s;
-    QTest::newRow("nothing after the end tag") << u"<body>B</body><script>x()</script></html>"_s << u"B"_s;
-    QTest::newRow("empty") << QString() << QString();
-
-    // A browser does not take these for the body's tags, so neither do we:
-    // a page's head scripts and comments would otherwise cut its results.
-    QTest::newRow("start tag in a comment") << u"<!-- <body>old --><body>B</body>"_s << u"B"_s;
-    QTest::newRow("start tag in a head script")
-        << u"<script>document.write('<body>x</body>')</script></head><body>B</body>"_s << u"B"_s;
-    QTest::newRow("start tag in a title") << u"<title><body></title><body>B</body>"_s << u"B"_s;
-    QTest::newRow("start tag in an attribute value") << u"<div title=\"<body>\"></div><body>B</body>"_s
-                                                     << u"B"_s;
-    QTest::newRow("end tag in a script in the body")
-        << u"<body>A<script>s=\"</body>\"</SCRIPT >B</body>"_s << u"A<script>s=\"</body>\"</SCRIPT >B"_s;
-    QTest::newRow("end tag in a comment in the body") << u"<body>A<!--</body>-->B</body>"_s
-                                                      << u"A<!--</body>-->B"_s;
-    QTest::newRow("longer tag names are other tags") << u"<bodyx>no</bodyx><body>B</body>"_s << u"B"_s;
-}
-
-void TestPageText::bodySource()
-{
-    QFETCH(QString, html);
-    QFETCH(QString, body);
-    QCOMPARE(BodySource(html).toString(), body);
-    QCOMPARE(PageBodyText(html.toUtf8()), body);
-}
-
-void TestPageText::realPage_bodyStartsRightAfterItsBodyTag_data()
-{
-    QTest::addColumn<QString>("file");
-    QTest::addColumn<QByteArray>("bodyTag");
-
-    QTest::newRow("2015") << u"baidu-serp-2015-01-a-page9.html"_s << "<body link=\"#0000cc\">"_ba;
-    QTest::newRow("2022") << u"baidu-serp-2022-12-wd-worldcup.html"_s << "<body link=\"#0000cc\" >"_ba;
-    QTest::newRow("https stub, CRLF") << u"baidu-https-redirect-stub-2018-03.html"_s << "<body>"_ba;
-}
-
-void TestPageText::realPage_bodyStartsRightAfterItsBodyTag()
-{
-    QFETCH(QString, file);
-    QFETCH(QByteArray, bodyTag);
-
-    const QByteArray bytes = ReadTestData(file);
-    // These pages hold their body tags once each, so plain byte search finds
-    // the real ones.
-    const qsizetype begin = bytes.indexOf(bodyTag);
-    QVERIFY(begin > 0);
-    QCOMPARE(bytes.indexOf(bodyTag, begin + 1), -1);
-    const qsizetype end = bytes.indexOf("</body>", begin);
-    QVERIFY(end > begin);
-    const QString expected = QString::fromUtf8(bytes.mid(begin + bodyTag.size(), end - begin - bodyTag.size()));
-
-    QCOMPARE(PageCharset(bytes, "text/html"), "utf-8"_ba);
-    const QString body = PageBodyText(bytes, "text/html");
-    QCOMPARE(body.size(), expected.size());
-    QVERIFY(body == expected);
-}
-
-void TestPageText::oversizedPage_isCutBeforeDecoding()
+void TestCharset::oversizedPage_isCutBeforeDecoding()
 {
     // The limit falls inside the three bytes of a "中".
     QByteArray bytes = "<body>" + QByteArray(kMaxPageBytes - 7, 'a') + "\xE4\xB8\xAD" "TAIL</body>";
-    const QString body = PageBodyText(bytes);
+    const QString body = bodyText(bytes);
     QCOMPARE(body.size(), kMaxPageBytes - 6);
     QVERIFY(!body.contains(u"TAIL"_s));
     QCOMPARE(body.back(), QChar(0xFFFD));
     QCOMPARE(body.front(), u'a');
 }
 
-QTEST_GUILESS_MAIN(TestPageText)
-#include "tst_pagetext.moc"
+void TestCharset::utf8Page_isReadInPlace_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qsizetype>("textStart");
+
+    QTest::newRow("no mark") << page({}, "\xE4\xB8\xAD") << qsizetype(0);
+    QTest::newRow("mark") << "\xEF\xBB\xBF" + page({}, "x") << qsizetype(3);
+    // The decoder takes a second mark behind the first for no text either.
+    QTest::newRow("two marks") << "\xEF\xBB\xBF\xEF\xBB\xBF" + page({}, "x") << qsizetype(6);
+}
+
+void TestCharset::utf8Page_isReadInPlace()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(qsizetype, textStart);
+
+    const Utf8Page text = PageUtf8(bytes);
+    QCOMPARE(text.text.data(), bytes.constData() + textStart);
+    QCOMPARE(text.text.size(), bytes.size() - textStart);
+    QVERIFY(text.converted.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestCharset)
+#include "tst_charset.moc"

@@ -1,10 +1,11 @@
-#include "StringHelper.h"
+#include "RegexMatches.h"
+
+#include "extract/Charset.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
 #include <clocale>
-#include <cstring>
 #include <locale.h>
 #include <memory>
 
@@ -51,12 +52,12 @@ const uint8_t* cLocaleTables()
     return tables.get();
 }
 
-// Work one call may spend, counted in steps of the engine (one step each time
-// it reaches an item of the pattern). The engine's own match limit starts
-// afresh at every starting point, JIT or not, so it cannot stop a page that
-// sends the engine through the rest of the text from thousands of starting
-// points: such a list would take minutes or hours. This budget covers the
-// whole call instead.
+// Work one call may spend. The interpreter's own match limit starts afresh at
+// every starting point, so it cannot stop a page that sends the engine
+// through the rest of the text from thousands of starting points: such a
+// list would take minutes or hours. For the interpreter a budget covers the
+// whole call instead, counted in steps of the engine (one step each time it
+// reaches an item of the pattern, through automatic callouts).
 //
 // Steps taken where the engine has not been before in this call are paid for
 // by the new text itself, up to kStepsPerNewByte for each byte it reaches; a
@@ -66,6 +67,10 @@ const uint8_t* cLocaleTables()
 // kStepsOverOldText. Real pages need little of that; a hostile page spends it
 // in a fraction of a second, and its list ends there. In all, a call takes at
 // most kStepsPerNewByte steps per byte plus kStepsOverOldText.
+//
+// The JIT counts its own limit over a whole search, so it runs without the
+// callouts, which would cost it more time than the search itself, and gets
+// the same allowance as its match limit for each search.
 constexpr quint64 kStepsPerNewByte = 4;
 constexpr quint64 kStepsOverOldText = 4'000'000;
 
@@ -93,92 +98,39 @@ int spendStep(pcre2_callout_block* block, void* data)
     return 0;
 }
 
-// Index of the first UTF-16 surrogate in `units`, or `size`. Most pages hold
-// none, so this looks at four code units at a time.
-qsizetype firstSurrogate(const char16_t* units, qsizetype size)
-{
-    constexpr quint64 lanes = 0x0001'0001'0001'0001;
-    qsizetype i = 0;
-    for (; i + 4 <= size; i += 4) {
-        quint64 word;
-        std::memcpy(&word, units + i, sizeof word);
-        // A lane becomes zero exactly where a surrogate stands.
-        const quint64 y = (word & (0xF800 * lanes)) ^ (0xD800 * lanes);
-        if ((y - lanes) & ~y & (0x8000 * lanes))
-            break;
-    }
-    while (i < size && !QChar::isSurrogate(units[i]))
-        ++i;
-    return i;
-}
-
-// Index of the first surrogate at or after `from` that is not half of a
-// valid pair, or `size`.
-qsizetype firstLoneSurrogate(const char16_t* units, qsizetype size, qsizetype from)
-{
-    qsizetype i = from;
-    while ((i += firstSurrogate(units + i, size - i)) < size) {
-        if (!(QChar::isHighSurrogate(units[i]) && i + 1 < size
-              && QChar::isLowSurrogate(units[i + 1])))
-            return i;
-        i += 2;
-    }
-    return size;
-}
-
-// Qt writes "?" for a lone surrogate; U+FFFD keeps the copy valid UTF-8 and
-// marks the damaged place the way a decoder would.
-QByteArray toUtf8ForMatching(const QString& text)
-{
-    const auto* units = reinterpret_cast<const char16_t*>(text.utf16());
-    const qsizetype size = text.size();
-    qsizetype lone = firstLoneSurrogate(units, size, 0);
-    if (lone == size)
-        return text.toUtf8();
-
-    QString repaired = text;
-    QChar* out = repaired.data();
-    do {
-        out[lone] = QChar::ReplacementCharacter;
-        lone = firstLoneSurrogate(units, size, lone + 1);
-    } while (lone < size);
-    return repaired.toUtf8();
-}
-
-uint32_t compileOptions(TRegExOptions options)
+uint32_t compileOptions(RegexOptions options, bool countSteps)
 {
     // Auto callouts let spendStep() count the engine's work for the budget.
-    uint32_t result = PCRE2_UTF | PCRE2_AUTO_CALLOUT;
-    if (options.testFlag(roIgnoreCase))
+    uint32_t result = countSteps ? PCRE2_AUTO_CALLOUT : 0;
+    if (!options.testFlag(RegexOption::ByteWise))
+        result |= PCRE2_UTF;
+    if (options.testFlag(RegexOption::Caseless))
         result |= PCRE2_CASELESS;
-    if (options.testFlag(roMultiLine))
-        result |= PCRE2_MULTILINE;
-    if (options.testFlag(roExplicitCapture))
-        result |= PCRE2_NO_AUTO_CAPTURE;
-    if (options.testFlag(roSingleLine))
+    if (options.testFlag(RegexOption::DotAll))
         result |= PCRE2_DOTALL;
-    if (options.testFlag(roIgnorePatternSpace))
-        result |= PCRE2_EXTENDED;
     return result;
 }
 
-Code compile(const QByteArray& pattern, TRegExOptions options)
+Code compile(const QString& pattern, RegexOptions options, bool countSteps)
 {
+    if (pattern.isEmpty())
+        throw RegexError(0, u"empty pattern"_s);
+    const QByteArray utf8 = Utf8Of(pattern);
+
     const CompileContext context(pcre2_compile_context_create(nullptr));
     pcre2_set_newline(context.get(), PCRE2_NEWLINE_ANY);
     pcre2_set_character_tables(context.get(), cLocaleTables());
 
     int errorCode = 0;
     PCRE2_SIZE errorOffset = 0;
-    Code code(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.constData()),
-                            PCRE2_SIZE(pattern.size()), compileOptions(options), &errorCode,
+    Code code(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(utf8.constData()),
+                            PCRE2_SIZE(utf8.size()), compileOptions(options, countSteps), &errorCode,
                             &errorOffset, context.get()));
     if (!code) {
         PCRE2_UCHAR text[256];
         pcre2_get_error_message(errorCode, text, sizeof text);
         // The compiler counts bytes of the UTF-8 copy; callers know the pattern as UTF-16.
-        const qsizetype offset =
-            QString::fromUtf8(pattern.constData(), qsizetype(errorOffset)).size();
+        const qsizetype offset = QString::fromUtf8(utf8.constData(), qsizetype(errorOffset)).size();
         throw RegexError(offset, QString::fromUtf8(reinterpret_cast<const char*>(text)));
     }
     return code;
@@ -209,58 +161,80 @@ QString RegexError::message() const
     return m_message;
 }
 
-QStringList GetRegexMatches(const QString& text, const QString& pattern, TRegExOptions options)
+void ForEachRegexMatch(QByteArrayView utf8, const QString& pattern, RegexOptions options,
+                       const std::function<void(RegexMatch)>& use, RegexEngine engine)
 {
-    return GetRegexMatches(text, pattern, options, RegexEngine::JitWhenAvailable);
-}
-
-QStringList GetRegexMatches(const QString& text, const QString& pattern, TRegExOptions options,
-                            RegexEngine engine)
-{
-    if (pattern.isEmpty())
-        throw RegexError(0, u"empty pattern"_s);
-
-    const Code code = compile(toUtf8ForMatching(pattern), options);
+    // The interpreter's code counts its steps; the JIT's does not need to.
+    const Code counted = compile(pattern, options, true);
+    Code jitted;
     // Without JIT code (no JIT on this machine, or no executable memory) the
     // interpreter runs the same search.
-    if (engine == RegexEngine::JitWhenAvailable)
-        pcre2_jit_compile(code.get(), PCRE2_JIT_COMPLETE);
+    if (engine == RegexEngine::JitWhenAvailable) {
+        jitted = compile(pattern, options, false);
+        if (pcre2_jit_compile(jitted.get(), PCRE2_JIT_COMPLETE) != 0)
+            jitted.reset();
+    }
 
-    const QByteArray utf8 = toUtf8ForMatching(text);
-    const auto* subject = reinterpret_cast<PCRE2_SPTR>(utf8.constData());
+    // A view of nothing may have no data; the engine wants an address.
+    static const char nothing = 0;
+    const auto* subject =
+        reinterpret_cast<PCRE2_SPTR>(utf8.data() ? utf8.data() : &nothing);
     const auto length = PCRE2_SIZE(utf8.size());
 
     WorkBudget budget;
     const MatchContext context(pcre2_match_context_create(nullptr));
     pcre2_set_callout(context.get(), spendStep, &budget);
-    const MatchData matchData(pcre2_match_data_create_from_pattern(code.get(), nullptr));
+    const MatchData matchData(pcre2_match_data_create_from_pattern(counted.get(), nullptr));
 
-    QStringList matches;
     PCRE2_SIZE offset = 0;
     // The first search checks the whole text once; later ones skip the check,
     // which would otherwise walk the rest of the page again for every match.
     uint32_t utfCheck = 0;
     while (offset <= length) {
         const uint32_t flags = PCRE2_NOTEMPTY | utfCheck;
-        int rc = pcre2_match(code.get(), subject, length, offset, flags, matchData.get(),
+        int rc = PCRE2_ERROR_JIT_STACKLIMIT;
+        if (jitted) {
+            const quint64 allowance = kStepsPerNewByte * (length - offset) + kStepsOverOldText;
+            pcre2_set_match_limit(context.get(), uint32_t(qMin<quint64>(allowance, UINT32_MAX)));
+            rc = pcre2_match(jitted.get(), subject, length, offset, flags, matchData.get(),
                              context.get());
+        }
         // The JIT's stack is small and fixed; the interpreter keeps its
         // backtracking on the heap and gets much further.
-        if (rc == PCRE2_ERROR_JIT_STACKLIMIT)
-            rc = pcre2_match(code.get(), subject, length, offset, flags | PCRE2_NO_JIT,
-                             matchData.get(), context.get());
+        if (rc == PCRE2_ERROR_JIT_STACKLIMIT) {
+            pcre2_set_match_limit(context.get(), UINT32_MAX);
+            rc = pcre2_match(counted.get(), subject, length, offset, flags, matchData.get(),
+                             context.get());
+        }
         if (rc < 0)
             break; // no further match, or the engine gave up: the list ends here
         const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(matchData.get());
-        matches.append(
-            QString::fromUtf8(utf8.constData() + ovector[0], qsizetype(ovector[1] - ovector[0])));
+        use({qsizetype(ovector[0]), qsizetype(ovector[1])});
         offset = ovector[1];
         // "\C" can end a match inside a character. Searching on from there
         // unchecked would read a split character; checked, the engine refuses
         // the offset and the list ends.
         utfCheck = offset < length && isContinuationByte(subject[offset]) ? 0 : PCRE2_NO_UTF_CHECK;
     }
+}
+
+QList<RegexMatch> RegexMatches(QByteArrayView utf8, const QString& pattern,
+                               RegexOptions options, RegexEngine engine)
+{
+    QList<RegexMatch> matches;
+    ForEachRegexMatch(
+        utf8, pattern, options, [&matches](RegexMatch match) { matches.append(match); }, engine);
     return matches;
+}
+
+QStringList RegexMatchTexts(const QString& text, const QString& pattern, RegexOptions options,
+                            RegexEngine engine)
+{
+    const QByteArray utf8 = Utf8Of(text);
+    QStringList texts;
+    for (const RegexMatch& match : RegexMatches(utf8, pattern, options, engine))
+        texts.append(QString::fromUtf8(utf8.constData() + match.begin, match.size()));
+    return texts;
 }
 
 } // namespace sarnivo

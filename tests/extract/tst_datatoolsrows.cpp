@@ -1,15 +1,15 @@
-#include "extract/DataTools.h"
-#include "extract/PageText.h"
+#include "TestData.h"
+#include "extract/DataToolsRows.h"
 #include "extract/ResultParsers.h"
-#include "results/ResultsTable.h"
+#include "search/ParsePage.h"
 
-#include <QFile>
-#include <QRegularExpression>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
 
 using namespace sarnivo;
+
+using sarnivo::test::ReadTestData;
 
 namespace {
 
@@ -22,14 +22,6 @@ struct Row
 QString baiduLink(const QString& token)
 {
     return u"http://www.baidu.com/link?url="_s + token;
-}
-
-QString pageBody(const char* name)
-{
-    QFile file(QStringLiteral(SARNIVO_TEST_DATA_DIR "/") + QLatin1String(name));
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("cannot read %s", qPrintable(file.fileName()));
-    return PageBodyText(file.readAll());
 }
 
 // A result whose title anchor writes `href = "..."` and whose data-tools
@@ -47,129 +39,19 @@ QString result(const QString& dataTools, const QString& token)
 
 Q_DECLARE_METATYPE(QList<Row>)
 
-class TestDataTools : public QObject
+class TestDataToolsRows : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void decodeCharacterReferences_data();
-    void decodeCharacterReferences();
-    void plainText_data();
-    void plainText();
-    void readObject_data();
-    void readObject();
     void sitePage_data();
     void sitePage();
     void capturedPage_data();
     void capturedPage();
-    void sitePage_handlesEventsBeforeEachRowAndReadsOnce();
-    void sitePage_fallsBackToBothPassesOverTwoReads();
+    void pageFallingBack_hasRowsOfBothPasses();
 };
 
-void TestDataTools::decodeCharacterReferences_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("decoded");
-
-    QTest::newRow("named") << u"&quot;a&quot; &amp; &lt;b&gt; &apos;c&#39;&nbsp;d"_s
-                           << u"\"a\" & <b> 'c'\u00A0d"_s;
-    QTest::newRow("decimal and hex") << u"&#20013;&#x6587;&#X41;&#0065;"_s << u"中文AA"_s;
-    QTest::newRow("beyond the first plane") << u"&#x1F600;"_s << u"\U0001F600"_s;
-    QTest::newRow("no character: 0, surrogate, too large")
-        << u"&#0;&#xD800;&#x110000;&#99999999999;"_s << u"\uFFFD\uFFFD\uFFFD\uFFFD"_s;
-    QTest::newRow("decoded once only") << u"&amp;quot;&amp;#39;"_s << u"&quot;&#39;"_s;
-    QTest::newRow("not references stay")
-        << u"AT&T &unknown; &#; &#x; &#12a; &amp &#39 a&b"_s
-        << u"AT&T &unknown; &#; &#x; &#12a; &amp &#39 a&b"_s;
-    QTest::newRow("a & before a reference") << u"&&amp;"_s << u"&&"_s;
-    QTest::newRow("a ; too far away") << u"&abcdefghijklmnop; &#x0000000000041;"_s
-                                      << u"&abcdefghijklmnop; &#x0000000000041;"_s;
-    QTest::newRow("empty") << QString() << QString();
-}
-
-void TestDataTools::decodeCharacterReferences()
-{
-    QFETCH(QString, text);
-    QFETCH(QString, decoded);
-    QCOMPARE(DecodeCharacterReferences(text), decoded);
-}
-
-void TestDataTools::plainText_data()
-{
-    QTest::addColumn<QString>("html");
-    QTest::addColumn<QString>("text");
-
-    QTest::newRow("highlighted keyword") << u"<em>hello</em> 是什么意思"_s << u"hello 是什么意思"_s;
-    QTest::newRow("tags with attributes, comments")
-        << u"<span class=\"x\">a</span><!-- c --><br/>b</p>"_s << u"ab"_s;
-    QTest::newRow("references after the tags are gone")
-        << u"a &lt;em&gt; b &amp; c"_s << u"a <em> b & c"_s;
-    QTest::newRow("a lone < is text") << u"1 < 2 <3 <"_s << u"1 < 2 <3 <"_s;
-    QTest::newRow("an unclosed tag is text") << u"<b>a</b> <b c <d"_s << u"a <b c <d"_s;
-    QTest::newRow("blanks at both ends")
-        << u" \t\r\n&nbsp;\u3000标题\u3000 \n"_s << u"标题"_s;
-}
-
-void TestDataTools::plainText()
-{
-    QFETCH(QString, html);
-    QFETCH(QString, text);
-    QCOMPARE(PlainText(html), text);
-}
-
-void TestDataTools::readObject_data()
-{
-    QTest::addColumn<QString>("value");
-    QTest::addColumn<bool>("recognised");
-    QTest::addColumn<QString>("title");
-    QTest::addColumn<QString>("url");
-
-    QTest::newRow("JSON") << u"{\"title\":\"a\",\"url\":\"http://x/\"}"_s << true << u"a"_s
-                          << u"http://x/"_s;
-    QTest::newRow("JSON escapes")
-        << u"{\"title\":\"\\u4e2d \\\"q\\\" \\/ \\\\\",\"url\":\"http:\\/\\/x\\/\"}"_s << true
-        << u"中 \"q\" / \\"_s << u"http://x/"_s;
-    QTest::newRow("JSON with other fields") << u"{\"n\":1,\"o\":{\"p\":[1]},\"url\":\"u\",\"title\":\"t\"}"_s
-                                            << true << u"t"_s << u"u"_s;
-    QTest::newRow("keys without quotes, single-quoted values")
-        << u"{title:'hello - 百度翻译',url:'http://fanyi.baidu.com/#en/zh/hello'}"_s << true
-        << u"hello - 百度翻译"_s << u"http://fanyi.baidu.com/#en/zh/hello"_s;
-    QTest::newRow("single-quoted keys, double-quoted values across lines")
-        << u"{'title': \"荷兰 'x'\",\n            'url': \"http://a/\"}"_s << true
-        << u"荷兰 'x'"_s << u"http://a/"_s;
-    QTest::newRow("escaped quote in a single-quoted value, trailing comma")
-        << u"{ title : 'it\\'s' , url:'u', n: -1.5, b: true, z: null, }"_s << true
-        << u"it's"_s << u"u"_s;
-    QTest::newRow("a line break inside a text") << u"{\"title\":\"a\nb\",\"url\":\"u\"}"_s << false
-                                                << QString() << QString();
-    QTest::newRow("a tab inside a single-quoted text")
-        << u"{title:'a\tb',url:'u'}"_s << false << QString() << QString();
-    QTest::newRow("unterminated") << u"{title:'a',url:'u'"_s << false << QString() << QString();
-    QTest::newRow("not an object") << u"[\"title\",\"url\"]"_s << false << QString() << QString();
-    QTest::newRow("text after the object") << u"{title:'a',url:'u'} x"_s << false << QString()
-                                           << QString();
-    QTest::newRow("unquoted text value") << u"{title:a,url:'u'}"_s << false << QString()
-                                         << QString();
-    QTest::newRow("bad escape") << u"{title:'\\u12',url:'u'}"_s << false << QString()
-                                << QString();
-}
-
-void TestDataTools::readObject()
-{
-    QFETCH(QString, value);
-    QFETCH(bool, recognised);
-    QFETCH(QString, title);
-    QFETCH(QString, url);
-
-    const auto fields = ReadDataToolsObject(value);
-    QCOMPARE(fields.has_value(), recognised);
-    if (recognised) {
-        QCOMPARE(fields->value(u"title"_s), title);
-        QCOMPARE(fields->value(u"url"_s), url);
-    }
-}
-
-void TestDataTools::sitePage_data()
+void TestDataToolsRows::sitePage_data()
 {
     QTest::addColumn<QString>("body");
     QTest::addColumn<bool>("fromAttributes");
@@ -221,44 +103,37 @@ void TestDataTools::sitePage_data()
         << QStringList() << QStringList();
 }
 
-void TestDataTools::sitePage()
+void TestDataToolsRows::sitePage()
 {
     QFETCH(QString, body);
     QFETCH(bool, fromAttributes);
     QFETCH(QStringList, titles);
     QFETCH(QStringList, links);
 
-    const PageResults page = ExtractSitePage(body);
+    const QByteArray utf8 = body.toUtf8();
+    const SearchResults rows = SiteRows(utf8);
+    QCOMPARE(ReadDataToolsResults(utf8).has_value(), fromAttributes);
     if (!fromAttributes) {
         // Exactly what the two passes give, whatever that is.
-        const PageResults passes = ExtractSiteResults(body);
-        QCOMPARE(page.titles, passes.titles);
-        QCOMPARE(page.links, passes.links);
-        titles = passes.titles;
-        links = passes.links;
-    } else {
-        QCOMPARE(page.titles, titles);
-        QCOMPARE(page.links, links);
+        QCOMPARE(rows, SitePatternRows(utf8));
+        return;
     }
-
-    ResultsTable table;
-    QCOMPARE(ParseSitePage(table, [&] { return body; }), titles.size());
-    QCOMPARE(table.RowCount(), titles.size() + 1);
-    for (int k = 1; k <= titles.size(); ++k) {
-        QCOMPARE(table.CellText(ResultsTable::kTitleColumn, k), titles.at(k - 1));
-        QCOMPARE(table.GetResultLink(k), links.value(k - 1));
+    QCOMPARE(rows.size(), titles.size());
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        QCOMPARE(rows.at(i).title, titles.at(i));
+        QCOMPARE(rows.at(i).link, links.at(i));
     }
 }
 
-void TestDataTools::capturedPage_data()
+void TestDataToolsRows::capturedPage_data()
 {
-    QTest::addColumn<QString>("body");
+    QTest::addColumn<QByteArray>("page");
     QTest::addColumn<QList<Row>>("rows");
 
     // Each row: the title field of the result's data-tools with its first
     // "..." and what follows a cut marker gone, and the url field.
     QTest::newRow("2015, single-quoted JSON")
-        << pageBody("baidu-serp-2015-01-a-page9.html")
+        << ReadTestData(u"baidu-serp-2015-01-a-page9.html"_s)
         << QList<Row>{
                {u"Physica A: Statistical Mechanics and its Applications -"_s,
                 baiduLink(u"SMzQRszabNb9YTIU2EOcCFgPpo5kqgh3mBI5IUu7idDDz5ySZogoae6OxIWPurDWNsmzjrt3j6uNa0rhGfOwEK"_s)},
@@ -279,7 +154,7 @@ void TestDataTools::capturedPage_data()
                 baiduLink(u"kBwR52kwmphBZhFOSXmn9eoZ5870QbVNj5v2dwdNGpZK5UeC4NlTl1Gp6xcvpi6PH-wm0YrfoBPJE8NppaRZ5a"_s)},
            };
     QTest::newRow("2018, single-quoted JSON")
-        << pageBody("baidu-serp-2018-09-wd-lianyungang.html")
+        << ReadTestData(u"baidu-serp-2018-09-wd-lianyungang.html"_s)
         << QList<Row>{
                {u"月子中心推广-骐扬全网营销-专业从事月子会所精准客户宣传推广!"_s,
                 baiduLink(u"jeV0NQCH2RHB4swmfQTDjb9z1LnCMKMH5WcZS56XvEr50j3ox9yERNH6CPGFYruc"_s)},
@@ -303,7 +178,7 @@ void TestDataTools::capturedPage_data()
                 baiduLink(u"OBefHJIFAaBQsTqO3h7feboQxAXxP5qtGVOgg0rLGr3"_s)},
            };
     QTest::newRow("2021, information cards and JSON")
-        << pageBody("baidu-serp-2021-05-wd-hello.html")
+        << ReadTestData(u"baidu-serp-2021-05-wd-hello.html"_s)
         << QList<Row>{
                {u"hello - 百度翻译"_s, u"http://fanyi.baidu.com/#en/zh/hello"_s},
                {u"hello(词语释义) - 百度百科"_s,
@@ -320,7 +195,7 @@ void TestDataTools::capturedPage_data()
                {u"hello是什么意思"_s, baiduLink(u"1ngi0RjzaTtmgrSWu7snbh-_gQXfLv2Duo4aEOtZbEK"_s)},
            };
     QTest::newRow("2022, entity-encoded and JSON")
-        << pageBody("baidu-serp-2022-12-wd-worldcup.html")
+        << ReadTestData(u"baidu-serp-2022-12-wd-worldcup.html"_s)
         << QList<Row>{
                {u"荷兰阿根廷场上爆发冲突差点引发两队群殴……"_s,
                 baiduLink(u"lRfph9n9lg9YhYStxQ-Rb8_tK1aFKxsZQ_k1O9lY9ow2bAhNwu9Hlff1njWIAe6tb_HzM8zI564z6vrayXOVZKzX7kKUuVdcHzRaDIjinM7"_s)},
@@ -344,72 +219,28 @@ void TestDataTools::capturedPage_data()
            };
 }
 
-void TestDataTools::capturedPage()
+void TestDataToolsRows::capturedPage()
 {
-    QFETCH(QString, body);
+    QFETCH(QByteArray, page);
     QFETCH(QList<Row>, rows);
 
-    ResultsTable table;
-    QCOMPARE(ParseSitePage(table, [&] { return body; }), rows.size());
-
-    QCOMPARE(table.RowCount(), rows.size() + 1);
-    for (int k = 1; k <= rows.size(); ++k) {
-        QCOMPARE(table.CellText(ResultsTable::kNumberColumn, k), QString::number(k));
-        QCOMPARE(table.CellText(ResultsTable::kTitleColumn, k), rows.at(k - 1).title);
-        QCOMPARE(table.GetResultLink(k), rows.at(k - 1).link);
-    }
-    // Nothing is held for rows past the last one.
-    QCOMPARE(table.GetResultLink(int(rows.size()) + 1), QString());
-    QCOMPARE(table.PanelText(ResultsTable::kFoundPanel), u"找到 %1 条结果"_s.arg(rows.size()));
+    SearchResults expected;
+    for (const Row& row : rows)
+        expected.append({row.title, row.link});
+    LoadedPage loaded;
+    loaded.body = page;
+    QCOMPARE(ParsePage(SourceKind::SiteSearch, loaded), expected);
 }
 
-void TestDataTools::sitePage_handlesEventsBeforeEachRowAndReadsOnce()
+void TestDataToolsRows::pageFallingBack_hasRowsOfBothPasses()
 {
-    const QString page =
-        result(u"'{\"title\":\"a\",\"url\":\"http://www.baidu.com/link?url=A\"}'"_s, u"A"_s)
-        + result(u"\"{title:'b',url:'http://b/'}\""_s, u"B"_s);
-    int reads = 0;
-    ResultsTable table;
-    table.ShowElapsed(9);
-    QList<std::pair<int, QString>> seen; // row count and found text at each hook call
-
-    const int count = ParseSitePage(
-        table, [&] { ++reads; return page; },
-        [&] { seen.append({table.RowCount(), table.PanelText(ResultsTable::kFoundPanel)}); });
-
-    QCOMPARE(count, 2);
-    QCOMPARE(reads, 1);
-    const QList<std::pair<int, QString>> expected = {
-        {1, QString()},          // before "a"
-        {2, u"找到 1 条结果"_s}, // before "b"
-        {3, u"找到 2 条结果"_s}, // before each link
-        {3, u"找到 2 条结果"_s},
-    };
-    QCOMPARE(seen, expected);
-    QCOMPARE(table.GetResultLink(2), u"http://b/"_s);
-    QVERIFY(QRegularExpression(u"^用时 \\d+[.,]\\d\\d 秒$"_s)
-                .match(table.PanelText(ResultsTable::kElapsedPanel))
-                .hasMatch());
-    QVERIFY(table.PanelText(ResultsTable::kElapsedPanel) != u"用时 9.00 秒"_s);
+    // One attribute's url is no web address: the patterns give the rows,
+    // titles and links paired by their order on the page.
+    const QByteArray page = "<div data-tools='{\"title\":\"curl \xE4\xB8\x8B\xE8\xBD\xBD\","
+                            "\"url\":\"x\"}'></div>\n"
+                            "<a href=\"http://www.baidu.com/link?url=L2\">";
+    QCOMPARE(SiteRows(page), (SearchResults{{u"curl"_s, baiduLink(u"L2"_s)}}));
 }
 
-void TestDataTools::sitePage_fallsBackToBothPassesOverTwoReads()
-{
-    // The first read has an attribute without link, so both passes run: the
-    // titles from it, the links from the second read.
-    const QStringList bodies = {
-        u"<div data-tools='{\"title\":\"curl 下载\",\"url\":\"x\"}'></div>"_s,
-        u"<a href=\"http://www.baidu.com/link?url=L2\">"_s,
-    };
-    int reads = 0;
-    ResultsTable table;
-
-    QCOMPARE(ParseSitePage(table, [&] { return bodies.at(qMin(reads++, 1)); }), 1);
-
-    QCOMPARE(reads, 2);
-    QCOMPARE(table.CellText(ResultsTable::kTitleColumn, 1), u"curl"_s);
-    QCOMPARE(table.GetResultLink(1), baiduLink(u"L2"_s));
-}
-
-QTEST_GUILESS_MAIN(TestDataTools)
-#include "tst_datatools.moc"
+QTEST_GUILESS_MAIN(TestDataToolsRows)
+#include "tst_datatoolsrows.moc"
