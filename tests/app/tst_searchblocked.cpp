@@ -8,8 +8,8 @@
 #include "WindowFixture.h"
 #include "results/ResultsModel.h"
 #include "search/Search.h"
+#include "settings/ConfigFile.h"
 #include "settings/IniFile.h"
-#include "settings/IniHelper.h"
 
 #include <QAbstractItemView>
 #include <QDir>
