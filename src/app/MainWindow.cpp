@@ -6,14 +6,19 @@
 #include "Skins.h"
 #include "StartPosition.h"
 #include "StayOnTop.h"
+#include "engines/SearchEngines.h"
 #include "search/PageLoader.h"
 #include "search/Search.h"
 #include "search/SourceCatalogue.h"
 #include "settings/ConfigFile.h"
 #include "settings/IntegerText.h"
+#include "shares/ShareChecker.h"
+#include "shares/ShareLink.h"
+#include "shares/ShareService.h"
 
 #include <QActionGroup>
 #include <QButtonGroup>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFrame>
 #include <QGridLayout>
@@ -104,6 +109,13 @@ void MainWindow::createSearch()
     connect(m_search, &Search::resultsReady, this, &MainWindow::onResultsReady);
     connect(m_search, &Search::searchFailed, this, &MainWindow::onSearchFailed);
     connect(m_search, &Search::searchBlocked, this, &MainWindow::onSearchBlocked);
+    m_engines = ReadEngineSettings(m_options.settingsPath());
+    m_search->setEngines(m_engines);
+
+    m_shareChecker = new ShareChecker(network, ShareServiceAddress(m_options.settingsPath()), this);
+    m_shareChecker->setObjectName(u"shareChecker"_s);
+    connect(m_shareChecker, &ShareChecker::checked, this,
+            [this](const QString& link, ShareState state) { onShareChecked(link, state); });
 }
 
 void MainWindow::createControls()
@@ -167,6 +179,10 @@ void MainWindow::createControls()
     m_resultsView->setCurrentRow(0);
     connect(m_resultsView, &ResultsView::rowPressed, this, &MainWindow::onRowPressed);
     connect(m_resultsView, &ResultsView::rowDoubleClicked, this, &MainWindow::onRowDoubleClicked);
+    connect(m_resultsView, &ResultsView::copyRequested, this,
+            [this] { RunHandler([this] { copyLink(); }); });
+    connect(m_resultsView, &ResultsView::rowsOnScreenChanged, this,
+            &MainWindow::showRowsOnScreenFirst);
 
     m_statusBar = new QStatusBar(client);
     m_statusBar->setObjectName(u"statusBar"_s);
@@ -247,7 +263,8 @@ QAction* MainWindow::addCheckItem(QMenu* menu, const QString& name, const QStrin
     return item;
 }
 
-template <typename Handler> void MainWindow::whenTriggered(QAction* item, Handler handler)
+template <typename Handler>
+void MainWindow::whenTriggered(QAction* item, Handler handler)
 {
     // Each handler runs with the check marks as they were before the click.
     connect(item, &QAction::triggered, this, [this, handler] {
@@ -280,6 +297,8 @@ void MainWindow::createMenus()
         addCheckItem(settingsMenu, u"singleClickAction"_s, u"单击打开链接"_s, openModes);
     m_doubleClickAction =
         addCheckItem(settingsMenu, u"doubleClickAction"_s, u"双击打开链接"_s, openModes);
+    settingsMenu->addSeparator();
+    m_checkSharesAction = addCheckItem(settingsMenu, u"checkShareLinksAction"_s, u"检查网盘链接"_s);
 
     QMenu* styleMenu = menuBar()->addMenu(u"界面风格"_s);
     styleMenu->setObjectName(u"styleMenu"_s);
@@ -287,6 +306,19 @@ void MainWindow::createMenus()
     skins->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
     for (const Skin& skin : AllSkins())
         m_skinActions.append(addCheckItem(styleMenu, skin.actionName, skin.caption, skins));
+
+    m_engineMenu = menuBar()->addMenu(u"搜索引擎"_s);
+    m_engineMenu->setObjectName(u"engineMenu"_s);
+    auto* engines = new QActionGroup(this);
+    engines->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    for (const ConfiguredEngine& configured : m_engines) {
+        const QString id = configured.engine->id;
+        QAction* item =
+            addCheckItem(m_engineMenu, id + u"EngineAction"_s, configured.engine->caption, engines);
+        m_engineActions.insert(id, item);
+        whenTriggered(item, [this, id] { onEngineTriggered(id); });
+    }
+    showEngineOrder();
 
     m_goToMenu = new QMenu(this);
     m_goToMenu->setObjectName(u"goToMenu"_s);
@@ -303,10 +335,16 @@ void MainWindow::createMenus()
         addCommand(m_goToMenu, QString::fromUtf16(entry.name), QString::fromUtf16(entry.caption),
                    [this, place = entry.place] { onPlacementTriggered(place); });
     }
+    m_goToMenu->addSeparator();
+    addCommand(m_goToMenu, u"copyLinkAction"_s, u"复制链接"_s, [this] { copyLink(); });
+    addCommand(m_goToMenu, u"copyAllLinksAction"_s, u"复制全部链接"_s, [this] { copyAllLinks(); });
+    m_hideDeadAction = addCheckItem(m_goToMenu, u"hideDeadLinksAction"_s, u"隐藏失效链接"_s);
 
     whenTriggered(m_stayOnTopAction, [this] { onStayOnTopTriggered(); });
     whenTriggered(m_singleClickAction, [this] { onOpenModeTriggered(); });
     whenTriggered(m_doubleClickAction, [this] { onOpenModeTriggered(); });
+    whenTriggered(m_checkSharesAction, [this] { onCheckSharesTriggered(); });
+    whenTriggered(m_hideDeadAction, [this] { onHideDeadTriggered(); });
     for (int k = 1; k <= m_skinActions.size(); ++k)
         whenTriggered(m_skinActions[k - 1], [this, k] { onSkinTriggered(k); });
 }
@@ -358,13 +396,14 @@ void MainWindow::loadOptions()
     const bool doubleClick = m_options.doubleClickOpens();
     setCheck(m_singleClickAction, !doubleClick);
     setCheck(m_doubleClickAction, doubleClick);
+    setCheck(m_checkSharesAction, m_options.checkShareLinks());
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     // The browser shows the engine's check, which the user can pass there.
-    if (watched == m_stateLabel && event->type() == QEvent::MouseButtonDblClick &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    if (watched == m_stateLabel && event->type() == QEvent::MouseButtonDblClick
+        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         RunHandler([this] {
             if (!m_blockedAddress.isEmpty() && m_openLink)
                 m_openLink(m_blockedAddress);
@@ -437,16 +476,21 @@ void MainWindow::runSearch()
 void MainWindow::onSearchStarted()
 {
     m_blockedAddress.clear();
+    m_engineText.clear();
     showSearchState(u"正在搜索…"_s);
 }
 
 void MainWindow::onResultsReady(const SearchRequest&, const SearchResults& results,
-                                double elapsedSeconds)
+                                double elapsedSeconds, const QString& engineId)
 {
     m_results.setResults(results);
     m_foundLabel->setText(FoundCountText(results.size()));
     m_elapsedLabel->setText(ElapsedText(elapsedSeconds));
-    showSearchState(QString());
+    // The magnet source asks no engine.
+    const SearchEngine* engine = engineId.isEmpty() ? nullptr : FindSearchEngine(engineId);
+    m_engineText = engine ? u"来自 "_s + engine->caption : QString();
+    m_stateText.clear();
+    checkShares();
 }
 
 void MainWindow::onSearchFailed(const SearchRequest&, const QString& reason)
@@ -455,7 +499,8 @@ void MainWindow::onSearchFailed(const SearchRequest&, const QString& reason)
     m_results.setResults({});
     m_foundLabel->setText(FoundCountText(0));
     m_elapsedLabel->setText(ElapsedText(0.0));
-    showSearchState(reason);
+    m_stateText = reason;
+    checkShares();
 }
 
 void MainWindow::onSearchBlocked(const SearchRequest&, const QUrl& address)
@@ -465,15 +510,146 @@ void MainWindow::onSearchBlocked(const SearchRequest&, const QUrl& address)
     m_results.setResults({});
     m_foundLabel->setText(FoundCountText(0));
     m_blockedAddress = address;
-    showSearchState(SearchBlockedMessage());
+    m_stateText = SearchBlockedMessage();
+    checkShares();
 }
 
 void MainWindow::showSearchState(const QString& text)
 {
+    m_stateText = text;
+    showPanelText();
+}
+
+void MainWindow::showPanelText()
+{
+    QStringList parts;
+    const QString shares =
+        m_shareRows.isEmpty() ? QString() : ShareCountsText(m_results.shareStates());
+    for (const QString& part : {m_stateText, m_engineText, shares}) {
+        if (!part.isEmpty())
+            parts.append(part);
+    }
+    const QString text = parts.join(u"  "_s);
     m_stateLabel->setText(text);
     // A long message is cut at the window's edge; the whole of it stays a
     // hover away.
     m_stateLabel->setToolTip(text);
+}
+
+// ---------------------------------------------------------------------------
+// Engines
+
+void MainWindow::showEngineOrder()
+{
+    // The engine tried first leads the menu and carries the mark.
+    for (QAction* item : m_engineActions)
+        m_engineMenu->removeAction(item);
+    for (int i = 0; i < m_engines.size(); ++i) {
+        QAction* item = m_engineActions.value(m_engines.at(i).engine->id);
+        m_engineMenu->addAction(item);
+        setCheck(item, i == 0);
+    }
+}
+
+void MainWindow::onEngineTriggered(const QString& id)
+{
+    qsizetype chosen = -1;
+    for (qsizetype i = 0; i < m_engines.size(); ++i) {
+        if (m_engines.at(i).engine->id == id)
+            chosen = i;
+    }
+    if (chosen <= 0)
+        return; // already tried first
+    m_engines.move(chosen, 0);
+    m_search->setEngines(m_engines);
+    showEngineOrder();
+    QStringList ids;
+    for (const ConfiguredEngine& configured : m_engines)
+        ids.append(configured.engine->id);
+    showStored(WriteEngineOrder(m_options.settingsPath(), ids));
+}
+
+// ---------------------------------------------------------------------------
+// Shares
+
+void MainWindow::checkShares()
+{
+    // The rows shown now are the only ones worth asking about: what waits for
+    // older rows is dropped.
+    m_shareRows.clear();
+    QStringList links;
+    if (m_checkSharesAction->isChecked()) {
+        for (int row = 0; row < m_results.rowCount(); ++row) {
+            const QString address = m_results.openAddress(row);
+            if (!ParseShareLink(address))
+                continue;
+            if (!m_shareRows.contains(address))
+                links.append(address);
+            m_shareRows[address].append(row);
+        }
+    }
+    QList<ShareState> states(m_results.rowCount(), ShareState::Unsupported);
+    for (const QList<int>& rows : std::as_const(m_shareRows)) {
+        for (const int row : rows)
+            states[row] = ShareState::Checking;
+    }
+    m_results.setShareStates(std::move(states));
+    m_resultsView->setStateColumnShown(!m_shareRows.isEmpty());
+    hideDeadRows();
+    showPanelText();
+    // Answers already kept come back at once, so the rows are known first.
+    m_shareChecker->replaceQueue(links);
+    showRowsOnScreenFirst();
+}
+
+void MainWindow::onShareChecked(const QString& link, ShareState state)
+{
+    // An answer for a row of an earlier list has no row here.
+    const QList<int> rows = m_shareRows.value(link);
+    if (rows.isEmpty())
+        return;
+    const bool hide = state == ShareState::Dead && m_hideDeadAction->isChecked();
+    for (const int row : rows) {
+        m_results.setShareState(row, state);
+        if (hide)
+            m_resultsView->setRowHidden(row, true);
+    }
+    showPanelText();
+}
+
+void MainWindow::showRowsOnScreenFirst()
+{
+    if (m_shareRows.isEmpty())
+        return;
+    QStringList links;
+    for (const int row : m_resultsView->rowsOnScreen()) {
+        if (m_results.shareState(row) == ShareState::Checking)
+            links.append(m_results.openAddress(row));
+    }
+    if (!links.isEmpty())
+        m_shareChecker->prioritize(links);
+}
+
+void MainWindow::hideDeadRows()
+{
+    // Hidden rows keep their numbers: the list still counts them.
+    const bool hide = m_hideDeadAction->isChecked();
+    for (int row = 0; row < m_results.rowCount(); ++row)
+        m_resultsView->setRowHidden(row, hide && m_results.shareState(row) == ShareState::Dead);
+}
+
+void MainWindow::onCheckSharesTriggered()
+{
+    const bool check = !m_checkSharesAction->isChecked();
+    setCheck(m_checkSharesAction, check);
+    showStored(m_options.setCheckShareLinks(check));
+    checkShares();
+}
+
+void MainWindow::onHideDeadTriggered()
+{
+    setCheck(m_hideDeadAction, !m_hideDeadAction->isChecked());
+    hideDeadRows();
 }
 
 // ---------------------------------------------------------------------------
@@ -498,9 +674,28 @@ void MainWindow::onRowDoubleClicked(int row)
 
 void MainWindow::openLink(int row)
 {
-    const QUrl url = OpenableLinkUrl(m_results.link(row));
+    // The destination, where the engine gave one, rather than its redirect.
+    const QUrl url = OpenableLinkUrl(m_results.openAddress(row));
     if (!url.isEmpty() && m_openLink)
         m_openLink(url);
+}
+
+void MainWindow::copyLink()
+{
+    const QString address = m_results.openAddress(m_resultsView->currentRow());
+    if (!address.isEmpty())
+        QGuiApplication::clipboard()->setText(address);
+}
+
+void MainWindow::copyAllLinks()
+{
+    QStringList addresses;
+    for (int row = 0; row < m_results.rowCount(); ++row) {
+        if (const QString address = m_results.openAddress(row); !address.isEmpty())
+            addresses.append(address);
+    }
+    if (!addresses.isEmpty())
+        QGuiApplication::clipboard()->setText(addresses.join(u'\n'));
 }
 
 void MainWindow::onOpenModeTriggered()

@@ -2,10 +2,12 @@
 
 #include "LinkOpener.h"
 #include "WindowPlacement.h"
+#include "engines/EngineSettings.h"
 #include "extract/SearchResult.h"
 #include "results/ResultsModel.h"
 #include "search/SearchRequest.h"
 #include "settings/WindowOptions.h"
+#include "shares/ShareState.h"
 
 #include <QHash>
 #include <QList>
@@ -27,6 +29,7 @@ namespace sarnivo {
 class PageLoader;
 class ResultsView;
 class Search;
+class ShareChecker;
 
 // The main window: its controls, wired to a Search and a ResultsModel, and
 // its options, kept in the settings file through WindowOptions.
@@ -49,6 +52,9 @@ public:
     // The skin on screen, e.g. "01TheFrog (internal)".
     QString skinName() const;
 
+    // What checks the rows' cloud-disk shares (tests shorten its pacing).
+    ShareChecker* shareChecker() const { return m_shareChecker; }
+
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -60,7 +66,8 @@ private slots:
     void onSourceChanged();
     void onSearchStarted();
     void onResultsReady(const sarnivo::SearchRequest& request,
-                        const sarnivo::SearchResults& results, double elapsedSeconds);
+                        const sarnivo::SearchResults& results, double elapsedSeconds,
+                        const QString& engineId);
     void onSearchFailed(const sarnivo::SearchRequest& request, const QString& reason);
     void onSearchBlocked(const sarnivo::SearchRequest& request, const QUrl& address);
     void onRowPressed(int row);
@@ -72,16 +79,22 @@ private slots:
     void onGoToFirstTriggered();
     void onGoToLastTriggered();
     void onPlacementTriggered(sarnivo::Placement place);
+    void onEngineTriggered(const QString& id);
+    void onCheckSharesTriggered();
+    void onHideDeadTriggered();
+    void onShareChecked(const QString& link, sarnivo::ShareState state);
 
 private:
     void createControls();
     void createMenus();
     void createSearch();
+    void showEngineOrder();
     QAction* addCheckItem(QMenu* menu, const QString& name, const QString& caption,
                           QActionGroup* radioGroup = nullptr);
     template <typename Handler>
     QAction* addCommand(QMenu* menu, const QString& name, const QString& caption, Handler handler);
-    template <typename Handler> void whenTriggered(QAction* item, Handler handler);
+    template <typename Handler>
+    void whenTriggered(QAction* item, Handler handler);
     void setCheck(QAction* item, bool checked);
     void restoreCheckMarks();
     void loadOptions();
@@ -90,6 +103,12 @@ private:
     void showStored(bool stored);
     void runSearch();
     void openLink(int row);
+    void copyLink();
+    void copyAllLinks();
+    void checkShares();
+    void showRowsOnScreenFirst();
+    void hideDeadRows();
+    void showPanelText();
 
     WindowOptions m_options;
 
@@ -108,6 +127,10 @@ private:
     QAction* m_doubleClickAction = nullptr;
     QList<QAction*> m_skinActions; // skin k is entry k - 1
     QMenu* m_goToMenu = nullptr;
+    QMenu* m_engineMenu = nullptr;
+    QHash<QString, QAction*> m_engineActions; // by engine id
+    QAction* m_checkSharesAction = nullptr;
+    QAction* m_hideDeadAction = nullptr;
 
     // Check marks as the handlers last set them. Qt toggles a checkable item
     // before its handler runs; putting these back first lets every handler
@@ -118,7 +141,13 @@ private:
     ResultsModel m_results;
     PageLoader* m_pageLoader = nullptr;
     Search* m_search = nullptr;
+    QList<ConfiguredEngine> m_engines; // in the order they are tried
+    ShareChecker* m_shareChecker = nullptr;
+    QHash<QString, QList<int>> m_shareRows; // the rows of each share link checked
     QUrl m_blockedAddress;
+    // The third panel: what the search is doing, which engine answered, the shares.
+    QString m_stateText;
+    QString m_engineText;
     LinkOpener m_openLink;
 };
 

@@ -2,10 +2,13 @@
 
 #include "results/ResultsModel.h"
 
+#include <QColor>
 #include <QHeaderView>
 #include <QItemSelection>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
 
@@ -42,6 +45,24 @@ QHeaderView::section {
 }
 )"_s;
 
+// Draws a row whose share the service says is gone in grey, so the user
+// passes it by before opening it.
+class DimmedDeadRows : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (index.data(ResultsModel::ShareStateRole).value<ShareState>() == ShareState::Dead) {
+            option->palette.setColor(QPalette::Text, QColor(0xa0, 0xa0, 0xa0));
+            option->palette.setColor(QPalette::HighlightedText, QColor(0xa0, 0xa0, 0xa0));
+        }
+    }
+};
+
 } // namespace
 
 ResultsView::ResultsView(QWidget* parent) : QTableView(parent)
@@ -58,6 +79,7 @@ ResultsView::ResultsView(QWidget* parent) : QTableView(parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setContextMenuPolicy(Qt::DefaultContextMenu); // the window's go-to menu
+    setItemDelegate(new DimmedDeadRows(this));
 
     // No row-number column; every row 24 pixels, none resizable. Fixed rows
     // also let a list of many thousand rows show at once.
@@ -79,6 +101,8 @@ ResultsView::ResultsView(QWidget* parent) : QTableView(parent)
     columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     columns->setFixedHeight(kRowHeight);
     columns->viewport()->installEventFilter(this);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &ResultsView::rowsOnScreenChanged);
 }
 
 void ResultsView::setResultsModel(ResultsModel* model)
@@ -105,6 +129,30 @@ void ResultsView::setCurrentRow(int row)
         scrollTo(model()->index(row, ResultsModel::TitleColumn));
 }
 
+void ResultsView::setStateColumnShown(bool shown)
+{
+    m_stateShown = shown;
+    fitColumns();
+}
+
+QList<int> ResultsView::rowsOnScreen() const
+{
+    QList<int> rows;
+    if (!model())
+        return rows;
+    const int first = rowAt(0);
+    if (first < 0)
+        return rows;
+    int last = rowAt(viewport()->height() - 1);
+    if (last < 0)
+        last = model()->rowCount() - 1;
+    for (int row = first; row <= last; ++row) {
+        if (!isRowHidden(row))
+            rows.append(row);
+    }
+    return rows;
+}
+
 void ResultsView::showCurrentRow()
 {
     m_movingRow = true;
@@ -112,8 +160,8 @@ void ResultsView::showCurrentRow()
         selectionModel()->clear();
     } else {
         selectionModel()->setCurrentIndex(model()->index(m_currentRow, 0),
-                                          QItemSelectionModel::ClearAndSelect |
-                                              QItemSelectionModel::Rows);
+                                          QItemSelectionModel::ClearAndSelect
+                                              | QItemSelectionModel::Rows);
     }
     m_movingRow = false;
 }
@@ -121,7 +169,10 @@ void ResultsView::showCurrentRow()
 void ResultsView::fitColumns()
 {
     setColumnWidth(ResultsModel::NumberColumn, kNumberColumnWidth);
-    setColumnWidth(ResultsModel::TitleColumn, m_titleWidth);
+    const int stateWidth = m_stateShown ? kStateColumnWidth : 0;
+    setColumnWidth(ResultsModel::TitleColumn, std::max(0, m_titleWidth - stateWidth));
+    setColumnWidth(ResultsModel::StateColumn, stateWidth);
+    setColumnHidden(ResultsModel::StateColumn, !m_stateShown);
     // Hidden, which also keeps keyboard movement out of a cell nobody sees.
     setColumnHidden(ResultsModel::LinkColumn, true);
 }
@@ -135,6 +186,7 @@ void ResultsView::showEvent(QShowEvent* event)
 void ResultsView::resizeEvent(QResizeEvent* event)
 {
     QTableView::resizeEvent(event);
+    emit rowsOnScreenChanged();
     if (!m_fitsTitle)
         return; // the sizes of the first show keep the column's first width
     // A view narrower than the number column and margin leaves no room: the
@@ -165,10 +217,16 @@ void ResultsView::focusInEvent(QFocusEvent* event)
 
 void ResultsView::keyPressEvent(QKeyEvent* event)
 {
+    // The row's address, not the cell's text, which the view would copy.
+    if (event->matches(QKeySequence::Copy)) {
+        emit copyRequested();
+        event->accept();
+        return;
+    }
     // Tab moves within the list; with Ctrl it leaves the list, the way it
     // leaves any other control that takes Tab for itself.
-    if (event->modifiers().testFlag(Qt::ControlModifier) &&
-        (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)) {
+    if (event->modifiers().testFlag(Qt::ControlModifier)
+        && (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)) {
         const bool next =
             event->key() == Qt::Key_Tab && !event->modifiers().testFlag(Qt::ShiftModifier);
         QWidget::focusNextPrevChild(next); // the view's own would move the row

@@ -28,7 +28,8 @@ public:
 // - other presses, and any press on the header row or below the last row,
 //   neither move the row nor report anything.
 // Tab moves within the list; Ctrl+Tab and Ctrl+Shift+Tab leave it for the
-// next or previous control.
+// next or previous control. Ctrl+C asks for the current row's address through
+// copyRequested. Rows whose share is dead are drawn in grey.
 class ResultsView : public QTableView
 {
     Q_OBJECT
@@ -41,6 +42,8 @@ public:
     // number column and kTitleColumnMargin.
     static constexpr int kTitleColumnWidth = 520;
     static constexpr int kTitleColumnMargin = 30;
+    // The share state column, when shown, takes this much from the title.
+    static constexpr int kStateColumnWidth = 80;
 
     explicit ResultsView(QWidget* parent = nullptr);
 
@@ -53,9 +56,19 @@ public:
     // scrolling. Throws RowOutOfRange, changing nothing, for any other row.
     void setCurrentRow(int row);
 
+    // Shows or hides the column of the rows' share states.
+    void setStateColumnShown(bool shown);
+    bool isStateColumnShown() const { return m_stateShown; }
+
+    // The model rows on screen, top to bottom (hidden ones left out).
+    QList<int> rowsOnScreen() const;
+
 signals:
     void rowPressed(int row);
     void rowDoubleClicked(int row);
+    void copyRequested();
+    // Other rows came on screen: scrolled or resized.
+    void rowsOnScreenChanged();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -77,6 +90,7 @@ private:
 
     int m_currentRow = -1;
     int m_titleWidth = kTitleColumnWidth;
+    bool m_stateShown = false;
     bool m_fitsTitle = false;        // shown, so a size change is the user's
     bool m_selectingByMouse = false; // a left press on a row, until its release
     bool m_movingRow = false;        // the view's index moves because the current row did

@@ -16,6 +16,7 @@
 #include "settings/ConfigFile.h"
 
 #include <QAbstractButton>
+#include <QClipboard>
 #include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -260,7 +261,8 @@ void TestMainWindow::firstStart_withoutConfig_showsEmptyWindowAndSearchesNothing
     QCOMPARE(cell(1, 1), QString());
     QCOMPARE(currentNumber(), 1);
     QCOMPARE(view()->columnWidth(0), 50);
-    QVERIFY(view()->isColumnHidden(2));
+    QVERIFY(view()->isColumnHidden(ResultsModel::LinkColumn));
+    QVERIFY(view()->isColumnHidden(ResultsModel::StateColumn));
     for (const QString& panel : {u"foundLabel"_s, u"elapsedLabel"_s, u"stateLabel"_s})
         QCOMPARE(child<QLabel>(panel)->text(), QString());
 
@@ -284,11 +286,18 @@ void TestMainWindow::menus_holdTheirItemsInOrderWithPlainCaptions()
     QStringList bar;
     for (const QAction* entry : window()->menuBar()->actions())
         bar << entry->menu()->objectName() + u'=' + entry->text();
-    QCOMPARE(bar, (QStringList{u"settingsMenu=软件设置"_s, u"styleMenu=界面风格"_s}));
+    QCOMPARE(bar, (QStringList{u"settingsMenu=软件设置"_s, u"styleMenu=界面风格"_s,
+                               u"engineMenu=搜索引擎"_s}));
     QCOMPARE(
         itemsOf(child<QMenu>(u"settingsMenu"_s)),
         (QStringList{u"stayOnTopAction=置顶显示"_s, u"-"_s, u"singleClickAction=单击打开链接"_s,
-                     u"doubleClickAction=双击打开链接"_s}));
+                     u"doubleClickAction=双击打开链接"_s, u"-"_s,
+                     u"checkShareLinksAction=检查网盘链接"_s}));
+    // Without settings every engine, in the order they are tried.
+    QCOMPARE(itemsOf(child<QMenu>(u"engineMenu"_s)),
+             (QStringList{u"baiduEngineAction=百度"_s, u"bingEngineAction=必应"_s,
+                          u"sogouEngineAction=搜狗"_s, u"so360EngineAction=360搜索"_s,
+                          u"duckduckgoEngineAction=DuckDuckGo"_s}));
     QCOMPARE(itemsOf(child<QMenu>(u"styleMenu"_s)),
              (QStringList{u"skinTheFrogAction=01.清新绿意"_s, u"skinGarnetAction=02.石榴红"_s,
                           u"skinWoodAction=03.典雅木板"_s, u"skinVistaAction=04.Vista"_s,
@@ -303,7 +312,8 @@ void TestMainWindow::menus_holdTheirItemsInOrderWithPlainCaptions()
             u"placeCenterCenterAction=移动窗口：中中"_s,
             u"placeCenterBottomAction=移动窗口：中下"_s, u"-"_s,
             u"placeRightTopAction=移动窗口：右上"_s, u"placeRightCenterAction=移动窗口：右中"_s,
-            u"placeRightBottomAction=移动窗口：右下"_s}));
+            u"placeRightBottomAction=移动窗口：右下"_s, u"-"_s, u"copyLinkAction=复制链接"_s,
+            u"copyAllLinksAction=复制全部链接"_s, u"hideDeadLinksAction=隐藏失效链接"_s}));
 
     // No accelerators and no shortcut keys; check items and radio items.
     for (const QAction* action : window()->findChildren<QAction*>()) {
@@ -312,7 +322,8 @@ void TestMainWindow::menus_holdTheirItemsInOrderWithPlainCaptions()
     }
     for (const QString& name :
          {u"stayOnTopAction"_s, u"singleClickAction"_s, u"doubleClickAction"_s,
-          u"skinTheFrogAction"_s, u"skinWindows8Action"_s})
+          u"skinTheFrogAction"_s, u"skinWindows8Action"_s, u"checkShareLinksAction"_s,
+          u"hideDeadLinksAction"_s, u"baiduEngineAction"_s})
         QVERIFY2(child<QAction>(name)->isCheckable(), qPrintable(name));
     QVERIFY(!child<QAction>(u"stayOnTopAction"_s)->actionGroup());
     QCOMPARE(child<QAction>(u"singleClickAction"_s)->actionGroup(),
@@ -476,13 +487,15 @@ void TestMainWindow::page_fillsListAndStatus()
     QTest::keyClick(keywordBox, Qt::Key_Return);
     QTRY_COMPARE(view()->model()->rowCount(), 3);
     QTRY_VERIFY(!searchOf()->isRunning());
-    QTRY_COMPARE(searchState->text(), QString());
+    // The engine that answered, and nothing else: the rows hold no share.
+    QTRY_COMPARE(searchState->text(), u"来自 百度"_s);
 
     for (int k = 1; k <= 3; ++k) {
-        QCOMPARE(cell(k, 0), QString::number(k));
-        QCOMPARE(cell(k, 1), u"Result %1"_s.arg(k));
-        QCOMPARE(cell(k, 2), resultLink(k));
+        QCOMPARE(cell(k, ResultsModel::NumberColumn), QString::number(k));
+        QCOMPARE(cell(k, ResultsModel::TitleColumn), u"Result %1"_s.arg(k));
+        QCOMPARE(cell(k, ResultsModel::LinkColumn), resultLink(k));
     }
+    QVERIFY(view()->isColumnHidden(ResultsModel::StateColumn));
     QCOMPARE(currentNumber(), 0);
     QVERIFY(view()->selectionModel()->selectedRows().isEmpty());
     QCOMPARE(child<QLabel>(u"foundLabel"_s)->text(), u"找到 3 条结果"_s);
@@ -538,7 +551,8 @@ void TestMainWindow::resize_stretchesControlsAndGivesListTheRoom()
     // The title column takes the list's width less the number column and 30.
     QCOMPARE(view()->columnWidth(0), 50);
     QCOMPARE(view()->columnWidth(1), 724 - 50 - 30);
-    QVERIFY(view()->isColumnHidden(2));
+    QVERIFY(view()->isColumnHidden(ResultsModel::LinkColumn));
+    QVERIFY(view()->isColumnHidden(ResultsModel::StateColumn));
 }
 
 void TestMainWindow::rightClick_opensGoToMenu_data()
@@ -730,13 +744,23 @@ void TestMainWindow::rowWithoutLink_opensNothing()
     QTest::keyClick(keywordBox, Qt::Key_Return);
     QTRY_VERIFY(!searchOf()->isRunning());
     QTRY_COMPARE(view()->model()->rowCount(), 2);
-    QCOMPARE(cell(1, 2), u"http://www.baidu.com/link?url=only1"_s);
+    QCOMPARE(cell(1, ResultsModel::LinkColumn), u"http://www.baidu.com/link?url=only1"_s);
 
     QTest::mouseDClick(window()->windowHandle(), Qt::LeftButton, {}, pointOf(Spot::Row, 2));
     QCOMPARE(currentNumber(), 2);
     QCOMPARE(m_fixture.opened, QList<QUrl>());
     QTest::mouseDClick(window()->windowHandle(), Qt::LeftButton, {}, pointOf(Spot::Row, 1));
     QCOMPARE(m_fixture.opened, QList<QUrl>{QUrl(u"http://www.baidu.com/link?url=only1"_s)});
+
+    // Copying leaves the row without a link out, and copies nothing for it alone.
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setText(u"before"_s);
+    child<QAction>(u"copyAllLinksAction"_s)->trigger();
+    QCOMPARE(clipboard->text(), u"http://www.baidu.com/link?url=only1"_s);
+    clipboard->setText(u"before"_s);
+    view()->setCurrentRow(1);
+    child<QAction>(u"copyLinkAction"_s)->trigger();
+    QCOMPARE(clipboard->text(), u"before"_s);
 }
 
 void TestMainWindow::goToFirstAndLast_moveToEnds()

@@ -5,7 +5,11 @@
 #include "ResultsView.h"
 #include "results/ResultsModel.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QImage>
+#include <QSignalSpy>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
@@ -60,6 +64,9 @@ private slots:
     void keyboardMovement_movesCurrentRow();
     void columnWidths_followViewAndLinkColumnIsHidden();
     void rowsAndHeader_areFixedAt24Pixels();
+    void stateColumn_takesItsWidthFromTheTitle();
+    void deadRow_isDrawnGrey();
+    void ctrlC_asksForTheRowsAddress();
 
 private:
     void fill(int rows);
@@ -334,19 +341,88 @@ void TestResultsView::columnWidths_followViewAndLinkColumnIsHidden()
     QCOMPARE(m_view->width(), 624);
     QCOMPARE(m_view->columnWidth(0), 50);
     QCOMPARE(m_view->columnWidth(1), 520);
-    QVERIFY(m_view->isColumnHidden(2));
+    QVERIFY(m_view->isColumnHidden(ResultsModel::LinkColumn));
+    QVERIFY(m_view->isColumnHidden(ResultsModel::StateColumn));
 
     fill(3);
     m_window->resize(724, 295);
     QTRY_COMPARE(m_view->width(), 724);
     QCOMPARE(m_view->columnWidth(0), 50);
     QCOMPARE(m_view->columnWidth(1), 644);
-    QVERIFY(m_view->isColumnHidden(2));
+    QVERIFY(m_view->isColumnHidden(ResultsModel::LinkColumn));
+    QVERIFY(m_view->isColumnHidden(ResultsModel::StateColumn));
 
     // Narrower than the number column and margin: no room for titles.
     m_window->resize(70, 295);
     QTRY_COMPARE(m_view->width(), 70);
     QCOMPARE(m_view->columnWidth(1), 0);
+}
+
+void TestResultsView::stateColumn_takesItsWidthFromTheTitle()
+{
+    fill(3);
+    m_window->resize(724, 295);
+    QTRY_COMPARE(m_view->width(), 724);
+    const int title = m_view->columnWidth(ResultsModel::TitleColumn);
+
+    m_view->setStateColumnShown(true);
+    QVERIFY(!m_view->isColumnHidden(ResultsModel::StateColumn));
+    QCOMPARE(m_view->columnWidth(ResultsModel::StateColumn), ResultsView::kStateColumnWidth);
+    QCOMPARE(m_view->columnWidth(ResultsModel::TitleColumn),
+             title - ResultsView::kStateColumnWidth);
+    // New rows keep the columns as they are.
+    fill(2);
+    QVERIFY(!m_view->isColumnHidden(ResultsModel::StateColumn));
+    QCOMPARE(m_view->columnWidth(ResultsModel::TitleColumn),
+             title - ResultsView::kStateColumnWidth);
+
+    m_view->setStateColumnShown(false);
+    QVERIFY(m_view->isColumnHidden(ResultsModel::StateColumn));
+    QCOMPARE(m_view->columnWidth(ResultsModel::TitleColumn), title);
+}
+
+void TestResultsView::deadRow_isDrawnGrey()
+{
+    fill(3);
+    m_model->setShareState(0, ShareState::Dead);
+    m_model->setShareState(1, ShareState::Valid);
+    const QImage shot = m_view->viewport()->grab().toImage();
+    // Pixels of the list's yellow text, and of grey text, inside a row's
+    // title cell (its grid lines left out).
+    const auto count = [&](int row, bool yellow) {
+        const QRect cell = m_view->visualRect(m_model->index(row, ResultsModel::TitleColumn))
+                               .adjusted(2, 2, -3, -3);
+        int found = 0;
+        for (int y = cell.top(); y <= cell.bottom(); ++y) {
+            for (int x = cell.left(); x <= cell.right(); ++x) {
+                const QColor c = shot.pixelColor(x * shot.devicePixelRatio(),
+                                                 y * shot.devicePixelRatio());
+                const bool isYellow = c.red() > 160 && c.green() > 160 && c.blue() < 100;
+                const bool isGrey = c.red() > 120 && std::abs(c.red() - c.green()) < 16 &&
+                                    std::abs(c.green() - c.blue()) < 16;
+                found += yellow ? isYellow : isGrey;
+            }
+        }
+        return found;
+    };
+    QCOMPARE(count(0, true), 0);
+    QVERIFY(count(0, false) > 0);
+    for (const int row : {1, 2}) {
+        QVERIFY(count(row, true) > 0);
+        QCOMPARE(count(row, false), 0);
+    }
+}
+
+void TestResultsView::ctrlC_asksForTheRowsAddress()
+{
+    fill(3);
+    m_view->setCurrentRow(1);
+    QSignalSpy copy(m_view, &ResultsView::copyRequested);
+    QGuiApplication::clipboard()->setText(u"before"_s);
+    QTest::keyClick(m_view, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(copy.size(), 1);
+    // The cell's text is not what the view hands over.
+    QCOMPARE(QGuiApplication::clipboard()->text(), u"before"_s);
 }
 
 void TestResultsView::rowsAndHeader_areFixedAt24Pixels()

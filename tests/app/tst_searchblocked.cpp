@@ -8,6 +8,8 @@
 #include "WindowFixture.h"
 #include "results/ResultsModel.h"
 #include "search/Search.h"
+#include "settings/ConfigFile.h"
+#include "settings/IniFile.h"
 
 #include <QAbstractItemView>
 #include <QDir>
@@ -58,6 +60,8 @@ void TestSearchBlocked::init()
     qputenv("http_proxy", m_server->url().toEncoded());
     qunsetenv("no_proxy");
     qunsetenv("NO_PROXY");
+    // Baidu alone: no other engine takes the search over.
+    QVERIFY(WriteIniFileStr(ConfigFilePath(), u"Engines"_s, u"Order"_s, u"baidu"_s));
     m_fixture.createWindow();
 }
 
@@ -115,7 +119,7 @@ void TestSearchBlocked::checkPage_saysSoAndItsPanelOpensTheSearch()
         QCOMPARE(list->model()->rowCount(), 0);
     } else {
         QTRY_COMPARE(found->text(), u"找到 9 条结果"_s);
-        QCOMPARE(state->text(), QString());
+        QCOMPARE(state->text(), u"来自 百度"_s);
     }
 
     // Only a left double-click opens, and only the stopped search.

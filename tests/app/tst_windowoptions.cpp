@@ -103,8 +103,8 @@ private slots:
     void init();
     void cleanup();
 
-    void onTopAtStart_followsStoredText_data();
-    void onTopAtStart_followsStoredText();
+    void optionAtStart_followsStoredText_data();
+    void optionAtStart_followsStoredText();
     void onTopClick_switchesInPlaceAndLastsAcrossRestart();
     void goToNPrompt_takesWindowOutOfTheBandWhileOpen_data();
     void goToNPrompt_takesWindowOutOfTheBandWhileOpen();
@@ -160,30 +160,43 @@ bool TestWindowOptions::windowOnTop() const
     return native && window()->isStayOnTop();
 }
 
-void TestWindowOptions::onTopAtStart_followsStoredText_data()
+void TestWindowOptions::optionAtStart_followsStoredText_data()
 {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("item");
     QTest::addColumn<QString>("stored"); // null: no settings file
-    QTest::addColumn<bool>("onTop");
+    QTest::addColumn<bool>("checked");
 
-    QTest::newRow("no settings file") << QString() << true;
-    QTest::newRow("1") << u"1"_s << true;
-    QTest::newRow("0") << u"0"_s << false;
-    QTest::newRow("true") << u"true"_s << false;
-    QTest::newRow("empty") << u""_s << false;
-    QTest::newRow("01") << u"01"_s << false;
+    // Both yes-or-no options read "exactly 1" as yes.
+    const QList<std::pair<QString, QString>> options = {
+        {u"OnTop"_s, u"stayOnTopAction"_s}, {u"CheckShareLinks"_s, u"checkShareLinksAction"_s}};
+    for (const auto& [key, item] : options) {
+        const auto row = [&](const char* name) -> QTestData& {
+            return QTest::addRow("%s, %s", qPrintable(key), name) << key << item;
+        };
+        row("no settings file") << QString() << true;
+        row("1") << u"1"_s << true;
+        row("0") << u"0"_s << false;
+        row("true") << u"true"_s << false;
+        row("empty") << u""_s << false;
+        row("01") << u"01"_s << false;
+    }
 }
 
-void TestWindowOptions::onTopAtStart_followsStoredText()
+void TestWindowOptions::optionAtStart_followsStoredText()
 {
+    QFETCH(QString, key);
+    QFETCH(QString, item);
     QFETCH(QString, stored);
-    QFETCH(bool, onTop);
+    QFETCH(bool, checked);
     if (!stored.isNull())
-        QVERIFY(WriteIniFileStr(ConfigFilePath(), kMain, u"OnTop"_s, stored));
+        QVERIFY(WriteIniFileStr(ConfigFilePath(), kMain, key, stored));
     const QByteArray before = ReadFileBytes(ConfigFilePath());
 
     createWindow();
-    QCOMPARE(windowOnTop(), onTop);
-    QCOMPARE(child<QAction>(u"stayOnTopAction"_s)->isChecked(), onTop);
+    if (key == u"OnTop"_s)
+        QCOMPARE(windowOnTop(), checked);
+    QCOMPARE(child<QAction>(item)->isChecked(), checked);
     // Start-up only reads.
     QCOMPARE(QFile::exists(ConfigFilePath()), !stored.isNull());
     QCOMPARE(ReadFileBytes(ConfigFilePath()), before);
@@ -407,6 +420,11 @@ void TestWindowOptions::optionClick_withUnwritableSettings_takesEffectAndSaysSo_
                                    << false << kSkinNames[0] << kSkinNames[0];
     QTest::newRow("open mode") << skin2 << u"singleClickAction"_s << true << kSkinNames[1]
                                << kSkinNames[1];
+    QTest::newRow("checking shares") << skin2 << u"checkShareLinksAction"_s << false
+                                     << kSkinNames[1] << kSkinNames[1];
+    QTest::newRow("engine order")
+        << QByteArray("[Engines]\r\nOrder=baidu,bing\r\n") << u"bingEngineAction"_s << true
+        << kSkinNames[0] << kSkinNames[0];
 }
 
 void TestWindowOptions::optionClick_withUnwritableSettings_takesEffectAndSaysSo()

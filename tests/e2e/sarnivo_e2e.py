@@ -12,10 +12,13 @@ Usage: sarnivo_e2e.py --app build/src/app/sarnivo [--shots DIR] SCENARIO
             the open mode switched through the menu, kept over a restart
   refused   the proxy refuses connections
   verify    the web search host answers with its verification page
+  fallback  the web search host answers with its verification page and the
+            second engine, Bing on a loopback server, answers with rows
 Run it inside a session bus of its own: dbus-run-session -- sarnivo_e2e.py ...
 """
 
 import argparse
+import base64
 import ctypes
 import html
 import os
@@ -124,8 +127,9 @@ def magnet_page(rows):
 class Proxy:
     """An HTTP proxy on 127.0.0.1 that answers by host and records each request."""
 
-    def __init__(self, pages):
+    def __init__(self, pages, default=None):
         self.pages = pages  # host -> body
+        self.default = default  # the body for any other host
         self.requests = []  # (request target, Host header)
         self.lock = threading.Lock()
         proxy = self
@@ -137,7 +141,7 @@ class Proxy:
                 host = urllib.parse.urlsplit(self.path).hostname or self.headers.get("Host", "")
                 with proxy.lock:
                     proxy.requests.append((self.path, self.headers.get("Host")))
-                body = proxy.pages.get(host)
+                body = proxy.pages.get(host, proxy.default)
                 status = 200 if body is not None else 404
                 body = body if body is not None else b"not here"
                 self.send_response(status)
@@ -289,7 +293,7 @@ def walk(acc, depth=0):
 class Window:
     """The running program, seen through the accessibility bus."""
 
-    def __init__(self, desktop, proxy_url, cwd, shots=None):
+    def __init__(self, desktop, proxy_url, cwd, shots=None, extra_env=None):
         self.desktop = desktop
         self.shots = shots
         env = dict(os.environ)
@@ -303,6 +307,7 @@ class Window:
             "PATH": desktop.bin + os.pathsep + env.get("PATH", "/usr/bin:/bin"),
             "LC_ALL": "C.UTF-8",
         })
+        env.update(extra_env or {})
         self.process = subprocess.Popen([ARGS.app], cwd=cwd, env=env, preexec_fn=die_with_parent)
         RUNNING.append(self.process)
         self.app = wait_for("the program on the accessibility bus", self._find_app)
@@ -439,6 +444,21 @@ class Window:
         if window and shutil.which("import"):
             subprocess.run(["import", "-window", window[0], path], check=False)
             print(f"screenshot: {path}")
+
+    def screenshot_around(self, name, margin=0):
+        """The screen around the window, so that a tooltip of the window,
+        which is a window of its own, shows too."""
+        if not self.shots:
+            return None
+        os.makedirs(self.shots, exist_ok=True)
+        path = os.path.join(self.shots, name)
+        e = self.frame.get_extents(Atspi.CoordType.SCREEN)
+        x, y = max(0, e.x - margin), max(0, e.y - margin)
+        subprocess.run(["import", "-window", "root", "-crop",
+                        f"{e.width + 2 * margin}x{e.height + 2 * margin}+{x}+{y}", "+repage",
+                        path], check=True)
+        print(f"screenshot: {path}")
+        return path
 
     def quit(self):
         self.process.send_signal(signal.SIGTERM)
@@ -613,9 +633,85 @@ def scenario_verify(desktop, workdir):
         proxy.close()
 
 
+def bing_results():
+    """Rows of the Bing-like page: title and the destination behind Bing's redirect."""
+    return [
+        ("Windows 7 旗舰版 SP1 镜像合集 - 资源下载站", "https://downloads.example.org/win7/sp1-iso"),
+        ("Win7 64位 纯净版 安装教程与下载", "https://guide.example.net/win7-64-install"),
+        ("Windows 7 各版本 ISO 一览", "https://files.example.com/os/windows-7/"),
+        ("win7 激活与补丁合集", "https://tools.example.org/win7-patches.html"),
+    ]
+
+
+def bing_link(target):
+    coded = base64.urlsafe_b64encode(target.encode()).decode().rstrip("=")
+    return f"https://www.bing.com/ck/a?!&&p=5f0e&u=a1{coded}&ntb=1"
+
+
+def bing_page(rows):
+    # Shaped like Bing's page: the answers in ol#b_results as li.b_algo, each
+    # with its heading link, an ad among them that is no answer.
+    parts = ["<!DOCTYPE html><html lang=\"zh\"><head><meta charset=\"utf-8\">"
+             "<title>win7 - 搜索</title></head><body><div id=\"b_content\"><main>"
+             "<ol id=\"b_results\">",
+             "<li class=\"b_ad\"><h2><a href=\"https://ads.example/\">广告</a></h2></li>"]
+    for title, target in rows:
+        link = html.escape(bing_link(target))
+        parts.append(
+            f"<li class=\"b_algo\"><div class=\"b_title\"><h2><a href=\"{link}\" h=\"ID=1\">"
+            f"{html.escape(title)}</a></h2></div><div class=\"b_caption\"><p>"
+            f"{html.escape(title)} 的摘要</p></div></li>")
+    parts.append("</ol></main></div></body></html>")
+    return "".join(parts).encode()
+
+
+def scenario_fallback(desktop, workdir):
+    with open(ARGS.verify_page, "rb") as f:
+        verify_page = f.read()
+    rows = bing_results()
+    proxy = Proxy({WEB_SEARCH_HOST: verify_page})
+    bing = Proxy({}, default=bing_page(rows))
+    try:
+        with open(os.path.join(workdir, "Config.ini"), "w", encoding="utf-8") as f:
+            f.write(f"[Engines]\r\nOrder=baidu,bing\r\nbing={bing.url}\r\n")
+        # Baidu through the proxy, Bing's loopback server directly.
+        w = Window(desktop, proxy.url, workdir, ARGS.shots, {"no_proxy": "127.0.0.1"})
+        check(w.checked("百度") and not w.checked("必应"), "engine marks at start")
+        w.search("win7")
+        panels = w.wait_status("Bing's rows", lambda p: p[0] == f"找到 {len(rows)} 条结果")
+        check(panels[2] == "来自 必应", f"status: {panels}")
+        check(w.titles() == [t for t, _ in rows], f"grid titles: {w.titles()}")
+        baidu_asked = [t for t, host in proxy.targets() if host == WEB_SEARCH_HOST]
+        check(len(baidu_asked) == 1, f"proxy requests: {proxy.targets()}")
+        bing_asked = bing.targets()
+        check(len(bing_asked) == 1 and bing_asked[0][0].startswith("/search?q=win7"),
+              f"Bing requests: {bing_asked}")
+
+        # Hovering a title shows where the row leads: the destination, not
+        # Bing's redirect.
+        x, y = centre(w.cell(2))
+        desktop.xdotool("mousemove", x - 120, y)
+        tip = wait_for("the row's tooltip", lambda: next(
+            (a for a in w.all("tool tip") if a.get_name() == rows[1][1]), None), 10)
+        check(tip is not None, "no tooltip")
+        time.sleep(0.5)  # drawn, not only mapped
+        w.screenshot_around("e2e-fallback-tooltip.png")
+
+        # Opening hands the destination to the desktop.
+        w.click(w.cell(3), double=True)
+        wait_for("row 3 opened", desktop.opened)
+        check(desktop.opened() == [rows[2][1]], f"opened: {desktop.opened()}")
+        w.quit()
+        print(f"ok: Baidu checked for a human, Bing gave {len(rows)} rows, status {panels}")
+    finally:
+        proxy.close()
+        bing.close()
+
+
 RUNNING = []  # every program started, ended at the close whatever happened
 
-SCENARIOS = {"results": scenario_results, "refused": scenario_refused, "verify": scenario_verify}
+SCENARIOS = {"results": scenario_results, "refused": scenario_refused, "verify": scenario_verify,
+             "fallback": scenario_fallback}
 
 
 def main():

@@ -38,6 +38,9 @@ private slots:
     void headers_nameNumberAndTitleOnly();
     void cells_areReadOnlyAndOutsideGiveNothing();
     void setResults_replacesEveryRowAtOnce();
+    void openAddress_isTheTargetElseTheLink_data();
+    void openAddress_isTheTargetElseTheLink();
+    void shareState_showsInItsColumnAndIsDroppedWithTheRows();
     void foundCount_data();
     void foundCount();
     void elapsed_data();
@@ -52,23 +55,23 @@ void TestResultsModel::cleanup()
 void TestResultsModel::rows_numberOnlyTheLinkedOnes_data()
 {
     QTest::addColumn<SearchResults>("results");
-    QTest::addColumn<QList<QStringList>>("expected"); // number, title, link
+    QTest::addColumn<QList<QStringList>>("expected"); // number, title, share state, link
 
     QTest::newRow("none") << SearchResults() << QList<QStringList>();
     QTest::newRow("all linked") << SearchResults{{u"a"_s, u"http://x/1"_s},
                                                  {u"b"_s, u"http://x/2"_s}}
-                                << QList<QStringList>{{u"1"_s, u"a"_s, u"http://x/1"_s},
-                                                      {u"2"_s, u"b"_s, u"http://x/2"_s}};
+                                << QList<QStringList>{{u"1"_s, u"a"_s, QString(), u"http://x/1"_s},
+                                                      {u"2"_s, u"b"_s, QString(), u"http://x/2"_s}};
     // The number is the row's place in the list, shown only where opening
     // the row leads somewhere.
     QTest::newRow("a title without a link between")
         << SearchResults{{u"a"_s, u"http://x/1"_s}, {u"b"_s, QString()}, {u"c"_s, u"http://x/3"_s}}
-        << QList<QStringList>{{u"1"_s, u"a"_s, u"http://x/1"_s},
-                              {QString(), u"b"_s, QString()},
-                              {u"3"_s, u"c"_s, u"http://x/3"_s}};
+        << QList<QStringList>{{u"1"_s, u"a"_s, QString(), u"http://x/1"_s},
+                              {QString(), u"b"_s, QString(), QString()},
+                              {u"3"_s, u"c"_s, QString(), u"http://x/3"_s}};
     QTest::newRow("empty title, with a link")
         << SearchResults{{QString(), u"magnet:?xt=urn:btih:1"_s}}
-        << QList<QStringList>{{u"1"_s, QString(), u"magnet:?xt=urn:btih:1"_s}};
+        << QList<QStringList>{{u"1"_s, QString(), QString(), u"magnet:?xt=urn:btih:1"_s}};
 }
 
 void TestResultsModel::rows_numberOnlyTheLinkedOnes()
@@ -92,6 +95,7 @@ void TestResultsModel::headers_nameNumberAndTitleOnly()
     ResultsModel model;
     QCOMPARE(model.headerData(ResultsModel::NumberColumn, Qt::Horizontal).toString(), u"序号"_s);
     QCOMPARE(model.headerData(ResultsModel::TitleColumn, Qt::Horizontal).toString(), u"资源名称"_s);
+    QCOMPARE(model.headerData(ResultsModel::StateColumn, Qt::Horizontal).toString(), u"状态"_s);
     QCOMPARE(model.headerData(ResultsModel::LinkColumn, Qt::Horizontal).toString(), QString());
     QVERIFY(
         !model.headerData(ResultsModel::TitleColumn, Qt::Horizontal, Qt::DecorationRole).isValid());
@@ -123,11 +127,80 @@ void TestResultsModel::setResults_replacesEveryRowAtOnce()
 
     model.setResults({{u"a"_s, u"l1"_s}, {u"b"_s, u"l2"_s}, {u"c"_s, QString()}});
     model.setResults({{u"d"_s, QString()}});
-    QCOMPARE(cells(model), (QList<QStringList>{{QString(), u"d"_s, QString()}}));
+    QCOMPARE(cells(model), (QList<QStringList>{{QString(), u"d"_s, QString(), QString()}}));
     model.setResults({});
 
     QCOMPARE(model.rowCount(), 0);
     QCOMPARE(reset.count(), 3);
+}
+
+void TestResultsModel::openAddress_isTheTargetElseTheLink_data()
+{
+    QTest::addColumn<SearchResult>("result");
+    QTest::addColumn<QString>("address"); // opened, and the title's tooltip
+
+    QTest::newRow("target") << SearchResult{u"a"_s, u"http://e/link?u=1"_s, u"https://site/a"_s}
+                            << u"https://site/a"_s;
+    QTest::newRow("no target") << SearchResult{u"a"_s, u"http://e/link?u=1"_s, QString()}
+                               << u"http://e/link?u=1"_s;
+    QTest::newRow("neither") << SearchResult{u"a"_s, QString(), QString()} << QString();
+}
+
+void TestResultsModel::openAddress_isTheTargetElseTheLink()
+{
+    QFETCH(SearchResult, result);
+    QFETCH(QString, address);
+
+    ResultsModel model;
+    model.setResults({result});
+    QCOMPARE(model.openAddress(0), address);
+    const QVariant tip = model.data(model.index(0, ResultsModel::TitleColumn), Qt::ToolTipRole);
+    QCOMPARE(tip.isValid(), !address.isEmpty());
+    QCOMPARE(tip.toString(), address);
+    // The link column keeps the link itself.
+    QCOMPARE(model.data(model.index(0, ResultsModel::LinkColumn)).toString(), result.link);
+    QCOMPARE(model.openAddress(1), QString());
+}
+
+void TestResultsModel::shareState_showsInItsColumnAndIsDroppedWithTheRows()
+{
+    ResultsModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.setResults({{u"a"_s, u"https://pan.baidu.com/s/1a"_s}, {u"b"_s, u"http://x/2"_s}});
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    const auto stateOf = [&](int row) {
+        return model.data(model.index(row, ResultsModel::TitleColumn), ResultsModel::ShareStateRole)
+            .value<ShareState>();
+    };
+
+    model.setShareState(0, ShareState::Checking);
+    model.setShareState(0, ShareState::Dead);
+    model.setShareState(0, ShareState::Dead);  // no change, no signal
+    model.setShareState(5, ShareState::Valid); // no such row
+    QCOMPARE(changed.size(), 2);
+    // The whole row changes: every cell may be drawn differently.
+    QCOMPARE(changed.last().at(0).toModelIndex(), model.index(0, 0));
+    QCOMPARE(changed.last().at(1).toModelIndex(), model.index(0, ResultsModel::ColumnCount - 1));
+    QCOMPARE(model.data(model.index(0, ResultsModel::StateColumn)).toString(), u"已失效"_s);
+    QCOMPARE(stateOf(0), ShareState::Dead);
+    QCOMPARE(stateOf(1), ShareState::Unsupported);
+    QCOMPARE(model.shareStates(), (QList<ShareState>{ShareState::Dead, ShareState::Unsupported}));
+
+    // All rows at once: one signal over the whole table; a list of another
+    // length is no list of these rows.
+    changed.clear();
+    model.setShareStates({ShareState::Checking});
+    QCOMPARE(changed.size(), 0);
+    model.setShareStates({ShareState::Valid, ShareState::Checking});
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(changed.first().at(0).toModelIndex(), model.index(0, 0));
+    QCOMPARE(changed.first().at(1).toModelIndex(), model.index(1, ResultsModel::ColumnCount - 1));
+    QCOMPARE(model.shareStates(), (QList<ShareState>{ShareState::Valid, ShareState::Checking}));
+
+    // New rows know nothing of the old rows' shares.
+    model.setResults({{u"a"_s, u"https://pan.baidu.com/s/1a"_s}});
+    QCOMPARE(model.shareState(0), ShareState::Unsupported);
+    QCOMPARE(model.data(model.index(0, ResultsModel::StateColumn)).toString(), QString());
 }
 
 void TestResultsModel::foundCount_data()

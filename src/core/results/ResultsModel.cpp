@@ -10,12 +10,40 @@ void ResultsModel::setResults(SearchResults results)
 {
     beginResetModel();
     m_results = std::move(results);
+    m_states = QList<ShareState>(m_results.size(), ShareState::Unsupported);
     endResetModel();
 }
 
 QString ResultsModel::link(int row) const
 {
     return row >= 0 && row < m_results.size() ? m_results.at(row).link : QString();
+}
+
+QString ResultsModel::openAddress(int row) const
+{
+    return row >= 0 && row < m_results.size() ? m_results.at(row).openAddress() : QString();
+}
+
+ShareState ResultsModel::shareState(int row) const
+{
+    return row >= 0 && row < m_states.size() ? m_states.at(row) : ShareState::Unsupported;
+}
+
+void ResultsModel::setShareState(int row, ShareState state)
+{
+    if (row < 0 || row >= m_states.size() || m_states.at(row) == state)
+        return;
+    m_states[row] = state;
+    emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
+}
+
+void ResultsModel::setShareStates(QList<ShareState> states)
+{
+    if (states.size() != m_results.size() || states == m_states)
+        return;
+    m_states = std::move(states);
+    // One signal for a list of thousands of rows.
+    emit dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1));
 }
 
 int ResultsModel::rowCount(const QModelIndex& parent) const
@@ -30,14 +58,25 @@ int ResultsModel::columnCount(const QModelIndex& parent) const
 
 QVariant ResultsModel::data(const QModelIndex& index, int role) const
 {
-    if (role != Qt::DisplayRole || !checkIndex(index, CheckIndexOption::IndexIsValid))
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
         return QVariant();
     const SearchResult& result = m_results.at(index.row());
+    if (role == ShareStateRole)
+        return QVariant::fromValue(m_states.at(index.row()));
+    // The title is cut at the list's edge; where the row leads is a hover away.
+    if (role == Qt::ToolTipRole && index.column() == TitleColumn) {
+        const QString address = result.openAddress();
+        return address.isEmpty() ? QVariant() : QVariant(address);
+    }
+    if (role != Qt::DisplayRole)
+        return QVariant();
     switch (index.column()) {
     case NumberColumn:
         return result.link.isEmpty() ? QString() : QString::number(index.row() + 1);
     case TitleColumn:
         return result.title;
+    case StateColumn:
+        return ShareStateCaption(m_states.at(index.row()));
     case LinkColumn:
         return result.link;
     }
@@ -53,6 +92,8 @@ QVariant ResultsModel::headerData(int section, Qt::Orientation orientation, int 
         return QStringLiteral("序号");
     case TitleColumn:
         return QStringLiteral("资源名称");
+    case StateColumn:
+        return QStringLiteral("状态");
     case LinkColumn:
         return QString();
     }

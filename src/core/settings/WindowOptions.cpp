@@ -10,6 +10,7 @@ namespace {
 const QString kSection = QStringLiteral("Main");
 const QString kOnTopKey = QStringLiteral("OnTop");
 const QString kDoubleClickKey = QStringLiteral("isDoubleClickOpen");
+const QString kCheckSharesKey = QStringLiteral("CheckShareLinks");
 const QString kSkinKey = QStringLiteral("Skin");
 const QString kYes = QStringLiteral("1");
 const QString kNo = QStringLiteral("0");
@@ -38,6 +39,16 @@ bool WindowOptions::doubleClickOpens() const
 bool WindowOptions::setDoubleClickOpens(bool doubleClick)
 {
     return WriteIniFileStr(m_path, kSection, kDoubleClickKey, doubleClick ? kYes : kNo);
+}
+
+bool WindowOptions::checkShareLinks() const
+{
+    return FindIniFileValue(m_path, kSection, kCheckSharesKey).value_or(kYes) == kYes;
+}
+
+bool WindowOptions::setCheckShareLinks(bool check)
+{
+    return WriteIniFileStr(m_path, kSection, kCheckSharesKey, check ? kYes : kNo);
 }
 
 int WindowOptions::skin() const

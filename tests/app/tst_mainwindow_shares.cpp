@@ -1,0 +1,288 @@
+// The window checking the rows' cloud-disk shares, driven like a user. The
+// rows come from a Bing-like server on 127.0.0.1, their destinations being
+// shares; a second server imitates the share service that Config.ini names.
+#define QTEST_QPA_MOUSE_HANDLING
+
+#include "MainWindow.h"
+#include "ResultsView.h"
+#include "SarnivoApplication.h"
+#include "TestData.h"
+#include "TestHttpServer.h"
+#include "WindowFixture.h"
+#include "results/ResultsModel.h"
+#include "search/Search.h"
+#include "settings/ConfigFile.h"
+#include "settings/IniFile.h"
+#include "shares/ShareChecker.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QUrl>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+using namespace sarnivo;
+using sarnivo::test::HttpRequest;
+using sarnivo::test::HttpResponse;
+using sarnivo::test::ReadTestData;
+using sarnivo::test::TestHttpServer;
+using sarnivo::test::WindowFixture;
+
+namespace {
+
+QString share(const QString& id)
+{
+    return u"https://pan.baidu.com/s/1"_s + id;
+}
+
+// Bing's page with these destinations, each behind Bing's redirect.
+QByteArray bingPage(const QStringList& targets)
+{
+    QString html = u"<html><body><ol id=\"b_results\">\n"_s;
+    for (int k = 0; k < targets.size(); ++k) {
+        const QByteArray coded = targets[k].toUtf8().toBase64(QByteArray::Base64UrlEncoding
+                                                              | QByteArray::OmitTrailingEquals);
+        html += u"<li class=\"b_algo\"><h2><a href=\"https://www.bing.com/ck/a?!&amp;u=a1%1\">"
+                u"Share %2</a></h2></li>\n"_s.arg(QString::fromLatin1(coded))
+                    .arg(k + 1);
+    }
+    html += u"</ol></body></html>\n"_s;
+    return html.toUtf8();
+}
+
+// What the share service says of each short id, as its pages say it.
+void answerShare(const HttpRequest& request, HttpResponse& out)
+{
+    const QString path = QUrl(QString::fromLatin1(request.target)).path();
+    const QString id = path.startsWith(u"/s/1") ? path.mid(4) : QString();
+    const auto page = [&](const char* file) {
+        out = HttpResponse::html(ReadTestData(file), "text/html; charset=utf-8");
+    };
+    if (id.startsWith(u"live"))
+        page("baidu-share-page-alive-2026-01.html");
+    else if (id.startsWith(u"deleted"))
+        page("baidu-share-page-deleted-errno145-2026-01.html");
+    else if (id.startsWith(u"cancelled"))
+        page("baidu-share-page-cancelled-errno-7-2026-01.html");
+    else if (id.startsWith(u"code"))
+        out = HttpResponse::redirect(302, "/share/init?surl=" + id.toLatin1());
+    else
+        out = HttpResponse::html("<html><body>?</body></html>", "text/html");
+}
+
+} // namespace
+
+class TestMainWindowShares : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void shares_areCheckedShownCountedAndDeadOnesHidden();
+    void optionOff_noColumnAndNoRequests();
+    void newSearch_dropsTheOldRowsChecks();
+    void rowsOnScreen_areCheckedFirst();
+
+private:
+    template <typename T>
+    T* child(const QString& name) const
+    {
+        return m_fixture.child<T>(name);
+    }
+    ResultsView* view() const { return child<ResultsView>(u"resultsView"_s); }
+    QString panel() const { return child<QLabel>(u"stateLabel"_s)->text(); }
+    QString cell(int row, int column) const
+    {
+        return view()->model()->index(row, column).data().toString();
+    }
+    QStringList stateColumn() const;
+    void createWindow(int paceMs);
+    void searchFor(const QString& keyword, const QStringList& targets);
+    QStringList askedIds() const;
+
+    WindowFixture m_fixture;
+    std::unique_ptr<TestHttpServer> m_bing;
+    std::unique_ptr<TestHttpServer> m_service;
+    QStringList m_targets;
+};
+
+void TestMainWindowShares::init()
+{
+    m_fixture.enterFreshFolder();
+    m_bing = std::make_unique<TestHttpServer>([this](const HttpRequest&, HttpResponse& out) {
+        out = HttpResponse::html(bingPage(m_targets), "text/html; charset=utf-8");
+    });
+    m_service = std::make_unique<TestHttpServer>(answerShare);
+    qunsetenv("http_proxy");
+    qputenv("no_proxy", "127.0.0.1");
+    const QString config = ConfigFilePath();
+    QVERIFY(WriteIniFileStr(config, u"Engines"_s, u"Order"_s, u"bing"_s));
+    QVERIFY(
+        WriteIniFileStr(config, u"Engines"_s, u"bing"_s, m_bing->url().toString(QUrl::RemovePath)));
+    QVERIFY(WriteIniFileStr(config, u"Shares"_s, u"baidu"_s,
+                            m_service->url().toString(QUrl::RemovePath)));
+}
+
+void TestMainWindowShares::cleanup()
+{
+    m_fixture.leave();
+    m_bing.reset();
+    m_service.reset();
+}
+
+void TestMainWindowShares::createWindow(int paceMs)
+{
+    m_fixture.createWindow();
+    m_fixture.window()->shareChecker()->setPacing(paceMs, 0);
+}
+
+void TestMainWindowShares::searchFor(const QString& keyword, const QStringList& targets)
+{
+    m_targets = targets;
+    auto* keywordBox = child<QLineEdit>(u"keywordEdit"_s);
+    keywordBox->clear();
+    QTest::keyClicks(keywordBox, keyword);
+    QTest::keyClick(keywordBox, Qt::Key_Return);
+    QTRY_VERIFY(!child<Search>(u"search"_s)->isRunning());
+    QCOMPARE(view()->model()->rowCount(), targets.size());
+}
+
+QStringList TestMainWindowShares::stateColumn() const
+{
+    QStringList states;
+    for (int row = 0; row < view()->model()->rowCount(); ++row)
+        states << cell(row, ResultsModel::StateColumn);
+    return states;
+}
+
+// The short ids the service was asked about, in order.
+QStringList TestMainWindowShares::askedIds() const
+{
+    QStringList ids;
+    for (const HttpRequest& request : m_service->requests())
+        ids << QUrl(QString::fromLatin1(request.target)).path().mid(4);
+    return ids;
+}
+
+void TestMainWindowShares::shares_areCheckedShownCountedAndDeadOnesHidden()
+{
+    createWindow(0);
+    searchFor(u"win7"_s, {share(u"live"_s), share(u"deleted"_s), u"https://example.org/win7"_s,
+                          share(u"code"_s), share(u"cancelled"_s), share(u"live"_s)});
+
+    // Every share is asked once, from the top; the other row is not asked.
+    QVERIFY(!view()->isColumnHidden(ResultsModel::StateColumn));
+    QCOMPARE(view()->model()->headerData(ResultsModel::StateColumn, Qt::Horizontal).toString(),
+             u"状态"_s);
+    QTRY_VERIFY(!m_fixture.window()->shareChecker()->busy());
+    QCOMPARE(askedIds(), (QStringList{u"live"_s, u"deleted"_s, u"code"_s, u"cancelled"_s}));
+    QCOMPARE(stateColumn(), (QStringList{u"有效"_s, u"已失效"_s, QString(), u"需提取码"_s,
+                                         u"已失效"_s, u"有效"_s}));
+    const QString counts = u"网盘链接：有效 2，需提取码 1，失效 2，未知 0"_s;
+    QCOMPARE(panel(), u"来自 必应  "_s + counts);
+    QCOMPARE(child<QLabel>(u"stateLabel"_s)->toolTip(), panel());
+
+    // Hiding the dead rows leaves the others where they were, numbers and all.
+    auto* hideDead = child<QAction>(u"hideDeadLinksAction"_s);
+    hideDead->trigger();
+    QVERIFY(hideDead->isChecked());
+    QList<bool> hidden;
+    for (int row = 0; row < 6; ++row)
+        hidden << view()->isRowHidden(row);
+    QCOMPARE(hidden, (QList<bool>{false, true, false, false, true, false}));
+    QCOMPARE(cell(3, ResultsModel::NumberColumn), u"4"_s);
+    QCOMPARE(panel(), u"来自 必应  "_s + counts); // still counted
+    hideDead->trigger();
+    QVERIFY(!hideDead->isChecked());
+    for (int row = 0; row < 6; ++row)
+        QVERIFY(!view()->isRowHidden(row));
+
+    // Rows of a search with no share show no column and count nothing; the
+    // answers kept from before fill the same shares in at once.
+    searchFor(u"win8"_s, {u"https://example.org/win8"_s});
+    QVERIFY(view()->isColumnHidden(ResultsModel::StateColumn));
+    QCOMPARE(panel(), u"来自 必应"_s);
+    hideDead->trigger();
+    searchFor(u"win7"_s, {share(u"deleted"_s), share(u"live"_s)});
+    QTRY_COMPARE(stateColumn(), (QStringList{u"已失效"_s, u"有效"_s}));
+    QVERIFY(view()->isRowHidden(0));
+    QVERIFY(!view()->isRowHidden(1));
+    QCOMPARE(m_service->requests().size(), 4);
+}
+
+void TestMainWindowShares::optionOff_noColumnAndNoRequests()
+{
+    QVERIFY(WriteIniFileStr(ConfigFilePath(), u"Main"_s, u"CheckShareLinks"_s, u"0"_s));
+    createWindow(0);
+    auto* option = child<QAction>(u"checkShareLinksAction"_s);
+    QVERIFY(!option->isChecked());
+    searchFor(u"win7"_s, {share(u"live"_s), share(u"deleted"_s)});
+
+    QVERIFY(view()->isColumnHidden(ResultsModel::StateColumn));
+    QCOMPARE(stateColumn(), (QStringList{QString(), QString()}));
+    QCOMPARE(panel(), u"来自 必应"_s);
+    QTest::qWait(200);
+    QCOMPARE(m_service->requests().size(), 0);
+
+    // Switched on, the rows shown are checked, and the choice is kept.
+    option->trigger();
+    QVERIFY(option->isChecked());
+    QCOMPARE(ReadIniFileStr(ConfigFilePath(), u"Main"_s, u"CheckShareLinks"_s, QString()), u"1"_s);
+    QTRY_COMPARE(stateColumn(), (QStringList{u"有效"_s, u"已失效"_s}));
+    QVERIFY(!view()->isColumnHidden(ResultsModel::StateColumn));
+
+    // Off again: the column and the counts go.
+    option->trigger();
+    QCOMPARE(ReadIniFileStr(ConfigFilePath(), u"Main"_s, u"CheckShareLinks"_s, QString()), u"0"_s);
+    QVERIFY(view()->isColumnHidden(ResultsModel::StateColumn));
+    QCOMPARE(panel(), u"来自 必应"_s);
+}
+
+void TestMainWindowShares::newSearch_dropsTheOldRowsChecks()
+{
+    // A long pause between checks: after the first answer the rest wait.
+    createWindow(60'000);
+    searchFor(u"win7"_s, {share(u"live1"_s), share(u"live2"_s), share(u"live3"_s)});
+    QTRY_COMPARE(m_service->requests().size(), 1);
+    QTRY_COMPARE(cell(0, ResultsModel::StateColumn), u"有效"_s);
+    QCOMPARE(cell(1, ResultsModel::StateColumn), u"检查中…"_s);
+
+    searchFor(u"win8"_s, {share(u"deleted1"_s), share(u"deleted2"_s)});
+    QCOMPARE(m_fixture.window()->shareChecker()->queued(),
+             (QStringList{share(u"deleted1"_s), share(u"deleted2"_s)}));
+    QCOMPARE(stateColumn(), (QStringList{u"检查中…"_s, u"检查中…"_s}));
+}
+
+void TestMainWindowShares::rowsOnScreen_areCheckedFirst()
+{
+    createWindow(60'000);
+    QStringList targets;
+    for (int k = 1; k <= 60; ++k)
+        targets << share(u"live%1"_s.arg(k));
+    searchFor(u"win7"_s, targets);
+    QTRY_COMPARE(m_service->requests().size(), 1);
+    QCOMPARE(askedIds(), QStringList{u"live1"_s});
+
+    // Scrolled to the end: the rows now on screen are asked next, top down.
+    view()->scrollToBottom();
+    const QList<int> onScreen = view()->rowsOnScreen();
+    QVERIFY(!onScreen.isEmpty());
+    QCOMPARE(onScreen.last(), 59);
+    const QStringList queued = m_fixture.window()->shareChecker()->queued();
+    for (int i = 0; i < onScreen.size(); ++i)
+        QCOMPARE(queued.at(i), targets.at(onScreen.at(i)));
+}
+
+int main(int argc, char** argv)
+{
+    SarnivoApplication app(argc, argv);
+    TestMainWindowShares test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_mainwindow_shares.moc"
