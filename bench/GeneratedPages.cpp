@@ -60,8 +60,8 @@ QByteArray LargeClassicSearchPage(qsizetype size)
         const QByteArray n = QByteArray::number(i);
         const QByteArray token = "oEtP2cef3BwQrRs0nyifPt_HZf2PM-MU3yiOycNaKFi" + n;
         const QByteArray title = "Win7 \xe6\x97\x97\xe8\x88\xb0\xe7\x89\x88 " + n;
-        page += "<div class=\"result c-container\" id=\"" + n
-                + "\" data-tools='{\"title\":\"" + title
+        page += "<div class=\"result c-container\" id=\"" + n + "\" data-tools='{\"title\":\""
+                + title
                 + "_\xe7\x99\xbe\xe5\xba\xa6\xe7\xbd\x91\xe7\x9b\x98\",\"url\":"
                   "\"http://www.baidu.com/link?url="
                 + token + "\"}'>\n<h3 class=\"t\"><a href=\"http://www.baidu.com/link?url=" + token
@@ -85,12 +85,13 @@ QByteArray DenseTitlesPage(qsizetype size)
 
 QByteArray LargeMagnetPage(qsizetype size)
 {
-    QByteArray page = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>\xe7\xa3\x81\xe5\x8a\x9b"
-                      "</title></head><body>\n<div class=\"list\">\n";
+    QByteArray page =
+        "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>\xe7\xa3\x81\xe5\x8a\x9b"
+        "</title></head><body>\n<div class=\"list\">\n";
     page.reserve(size + 1024);
     for (int i = 0; page.size() < size; ++i) {
-        const QByteArray hash = QByteArray::number(0x10000000u + unsigned(i) * 2654435761u, 16)
-                                    .rightJustified(40, '0');
+        const QByteArray hash =
+            QByteArray::number(0x10000000u + unsigned(i) * 2654435761u, 16).rightJustified(40, '0');
         const QByteArray n = QByteArray::number(i);
         page += "<div class=\"item\">\n  <a class=\"title\" href=\"/detail/" + hash
                 + "\" target=\"_blank\">\xe6\xb5\x81\xe6\xb5\xaa\xe5\x9c\xb0\xe7\x90\x83 " + n

@@ -82,11 +82,17 @@ void registerAll()
         std::vector<const Page*> pages;
     };
     const Pattern patterns[] = {
-        {"site-title", SiteTitlePattern(), RegexOption::DotAll,
+        {"site-title",
+         SiteTitlePattern(),
+         RegexOption::DotAll,
          {&search2022, &search16, &classic16, &hostileSite}},
-        {"site-link", SiteLinkPattern(), RegexOption::Caseless,
+        {"site-link",
+         SiteLinkPattern(),
+         RegexOption::Caseless,
          {&search2022, &search16, &classic16}},
-        {"magnet-title", MagnetTitlePattern(), RegexOption::DotAll,
+        {"magnet-title",
+         MagnetTitlePattern(),
+         RegexOption::DotAll,
          {&search2022, &magnet16, &hostileMagnet}},
         {"magnet-link", MagnetLinkPattern(), RegexOption::Caseless, {&search2022, &magnet16}},
     };
@@ -105,7 +111,8 @@ void registerAll()
         std::vector<const Page*> pages;
     };
     const Parser parsers[] = {
-        {"ParsePage/site", SourceKind::SiteSearch,
+        {"ParsePage/site",
+         SourceKind::SiteSearch,
          {&search2022, &search16, &classic16, &dense16, &hostileSite}},
         {"ParsePage/magnet", SourceKind::MagnetSearch, {&search2022, &magnet16, &hostileMagnet}},
     };

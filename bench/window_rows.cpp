@@ -34,8 +34,8 @@ QByteArray sitePage(int rows, const QString& titleWord)
     for (int k = 1; k <= rows; ++k) {
         const QByteArray link = "http://www.baidu.com/link?url=r" + QByteArray::number(k);
         const QByteArray title = (titleWord + u' ' + QString::number(k)).toUtf8();
-        html += "<div class=\"result\" data-tools='{\"title\":\"" + title + "\",\"url\":\"" + link +
-                "\"}'><a href=\"" + link + "\">" + title + "</a></div>\n";
+        html += "<div class=\"result\" data-tools='{\"title\":\"" + title + "\",\"url\":\"" + link
+                + "\"}'><a href=\"" + link + "\">" + title + "</a></div>\n";
     }
     return html + "</body></html>\n";
 }
@@ -46,7 +46,8 @@ double ms(const QElapsedTimer& clock)
 }
 
 // Runs the event loop until `done` or `timeoutMs`; false on a timeout.
-template <typename Done> bool waitFor(Done done, int timeoutMs = 60'000)
+template <typename Done>
+bool waitFor(Done done, int timeoutMs = 60'000)
 {
     QElapsedTimer clock;
     clock.start();

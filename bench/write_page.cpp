@@ -13,7 +13,8 @@ int main(int argc, char** argv)
 {
     constexpr qsizetype kLargePage = 16 * 1024 * 1024;
     if (argc != 3) {
-        std::fputs("usage: sarnivo-bench-page site|classic|dense-titles|magnet|hostile-site|hostile-magnet FILE\n",
+        std::fputs("usage: sarnivo-bench-page "
+                   "site|classic|dense-titles|magnet|hostile-site|hostile-magnet FILE\n",
                    stderr);
         return 2;
     }

@@ -49,8 +49,8 @@ void checkOtherLinesKept(QByteArrayView before, QByteArrayView after)
             if (old.at(i) == now.at(i))
                 continue;
             const qsizetype eq = old.at(i).indexOf('=');
-            if (++changed > 1 || eq < 0 || now.at(i).first(qMin(now.at(i).size(), eq + 1))
-                                                   != old.at(i).first(eq + 1))
+            if (++changed > 1 || eq < 0
+                || now.at(i).first(qMin(now.at(i).size(), eq + 1)) != old.at(i).first(eq + 1))
                 fuzz::Fail("a write changed more than the value of one key line");
         }
         return;

@@ -30,8 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!text.text.isValidUtf8())
         fuzz::Fail("the page's text is no valid UTF-8");
     qsizetype mark = 0;
-    for (QByteArrayView bom : {QByteArrayView("\xEF\xBB\xBF"), QByteArrayView("\xFF\xFE"),
-                               QByteArrayView("\xFE\xFF")}) {
+    for (QByteArrayView bom :
+         {QByteArrayView("\xEF\xBB\xBF"), QByteArrayView("\xFF\xFE"), QByteArrayView("\xFE\xFF")}) {
         if (page.startsWith(bom))
             mark = bom.size();
     }

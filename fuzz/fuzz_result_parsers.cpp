@@ -41,12 +41,12 @@ QList<Match> referenceMatches(const QString& text, const QString& pattern,
 void checkSitePatternRows(const QString& text, const SearchResults& rows)
 {
     SearchResults expected;
-    for (const Match& m : referenceMatches(text, SiteTitlePattern(),
-                                           QRegularExpression::DotMatchesEverythingOption))
+    for (const Match& m :
+         referenceMatches(text, SiteTitlePattern(), QRegularExpression::DotMatchesEverythingOption))
         expected.append({SiteTitleOf(m.text), QString()});
     qsizetype next = 0;
-    for (const Match& m : referenceMatches(text, SiteLinkPattern(),
-                                           QRegularExpression::CaseInsensitiveOption)) {
+    for (const Match& m :
+         referenceMatches(text, SiteLinkPattern(), QRegularExpression::CaseInsensitiveOption)) {
         if (next < expected.size())
             expected[next++].link = SiteLinkOf(m.text);
     }
@@ -66,8 +66,8 @@ void checkMagnetRows(const QString& text, const SearchResults& rows)
         expected.append({title, QString()});
         starts.append(m.at);
     }
-    for (const Match& m : referenceMatches(text, MagnetLinkPattern(),
-                                           QRegularExpression::CaseInsensitiveOption)) {
+    for (const Match& m :
+         referenceMatches(text, MagnetLinkPattern(), QRegularExpression::CaseInsensitiveOption)) {
         // The row of the last title that starts at or before the link.
         qsizetype row = -1;
         for (qsizetype i = 0; i < starts.size() && starts.at(i) <= m.at; ++i)

@@ -18,8 +18,8 @@ QUrl OpenableLinkUrl(const QString& linkText)
     if (!url.isValid())
         return QUrl();
     const QString scheme = url.scheme(); // QUrl keeps schemes in lower case
-    if (scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
-        scheme == QLatin1String("magnet"))
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https")
+        || scheme == QLatin1String("magnet"))
         return url;
     return QUrl();
 }

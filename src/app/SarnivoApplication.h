@@ -32,7 +32,8 @@ void ShowTopLevelError(const std::exception& error);
 // Runs one event handler. Its errors are shown here, at the handler's edge,
 // so that they never unwind through the toolkit's own frames; notify() only
 // catches what slips past a handler that is not wrapped.
-template <typename Handler> void RunHandler(Handler&& handler)
+template <typename Handler>
+void RunHandler(Handler&& handler)
 {
     try {
         std::forward<Handler>(handler)();

@@ -239,8 +239,8 @@ bool readPage(QFile& file, const QString& fileName, QByteArray& bytes, QString& 
     if (!file.isSequential() && file.size() > 0) {
         const qint64 length = qMin<qint64>(file.size(), kMaxPageBytes);
         if (uchar* mapped = file.map(0, length)) {
-            bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(mapped),
-                                            qsizetype(length));
+            bytes =
+                QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), qsizetype(length));
             return true;
         }
     }

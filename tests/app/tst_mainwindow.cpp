@@ -12,8 +12,8 @@
 #include "search/PageLoader.h"
 #include "search/Search.h"
 #include "search/SourceCatalogue.h"
-#include "settings/IniFile.h"
 #include "settings/ConfigFile.h"
+#include "settings/IniFile.h"
 
 #include <QAbstractButton>
 #include <QClipboard>
@@ -138,7 +138,11 @@ private slots:
 
 private:
     MainWindow* window() const { return m_fixture.window(); }
-    template <typename T> T* child(const QString& name) const { return m_fixture.child<T>(name); }
+    template <typename T>
+    T* child(const QString& name) const
+    {
+        return m_fixture.child<T>(name);
+    }
     QPoint inWindow(const QWidget* widget, QPoint at) const
     {
         return m_fixture.inWindow(widget, at);
@@ -288,11 +292,10 @@ void TestMainWindow::menus_holdTheirItemsInOrderWithPlainCaptions()
         bar << entry->menu()->objectName() + u'=' + entry->text();
     QCOMPARE(bar, (QStringList{u"settingsMenu=软件设置"_s, u"styleMenu=界面风格"_s,
                                u"engineMenu=搜索引擎"_s}));
-    QCOMPARE(
-        itemsOf(child<QMenu>(u"settingsMenu"_s)),
-        (QStringList{u"stayOnTopAction=置顶显示"_s, u"-"_s, u"singleClickAction=单击打开链接"_s,
-                     u"doubleClickAction=双击打开链接"_s, u"-"_s,
-                     u"checkShareLinksAction=检查网盘链接"_s}));
+    QCOMPARE(itemsOf(child<QMenu>(u"settingsMenu"_s)),
+             (QStringList{u"stayOnTopAction=置顶显示"_s, u"-"_s,
+                          u"singleClickAction=单击打开链接"_s, u"doubleClickAction=双击打开链接"_s,
+                          u"-"_s, u"checkShareLinksAction=检查网盘链接"_s}));
     // Without settings every engine, in the order they are tried.
     QCOMPARE(itemsOf(child<QMenu>(u"engineMenu"_s)),
              (QStringList{u"baiduEngineAction=百度"_s, u"bingEngineAction=必应"_s,
@@ -872,8 +875,8 @@ void TestMainWindow::goToRow()
     ModalHook hook(ModalHook::Kind::Dialog, [&](QWidget* widget) {
         auto* prompt = qobject_cast<QInputDialog*>(widget);
         QVERIFY(prompt);
-        onTopDuringPrompt = window()->isStayOnTop() ||
-                            window()->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint);
+        onTopDuringPrompt = window()->isStayOnTop()
+                            || window()->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint);
         if (typed.isNull()) {
             QTest::keyClick(prompt, Qt::Key_Escape);
             return;

@@ -9,9 +9,9 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QImage>
-#include <QSignalSpy>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -39,7 +39,8 @@ Q_DECLARE_METATYPE(Where)
 Q_DECLARE_METATYPE(Qt::FocusReason)
 
 namespace QTest {
-template <> char* toString(const Report& report)
+template <>
+char* toString(const Report& report)
 {
     return qstrdup(qPrintable(u"%1 %2@%3"_s.arg(report.kind).arg(report.row).arg(report.current)));
 }
@@ -395,11 +396,11 @@ void TestResultsView::deadRow_isDrawnGrey()
         int found = 0;
         for (int y = cell.top(); y <= cell.bottom(); ++y) {
             for (int x = cell.left(); x <= cell.right(); ++x) {
-                const QColor c = shot.pixelColor(x * shot.devicePixelRatio(),
-                                                 y * shot.devicePixelRatio());
+                const QColor c =
+                    shot.pixelColor(x * shot.devicePixelRatio(), y * shot.devicePixelRatio());
                 const bool isYellow = c.red() > 160 && c.green() > 160 && c.blue() < 100;
-                const bool isGrey = c.red() > 120 && std::abs(c.red() - c.green()) < 16 &&
-                                    std::abs(c.green() - c.blue()) < 16;
+                const bool isGrey = c.red() > 120 && std::abs(c.red() - c.green()) < 16
+                                    && std::abs(c.green() - c.blue()) < 16;
                 found += yellow ? isYellow : isGrey;
             }
         }

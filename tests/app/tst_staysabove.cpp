@@ -5,8 +5,8 @@
 #include "ModalHook.h"
 #include "SarnivoApplication.h"
 #include "WindowFixture.h"
-#include "settings/IniFile.h"
 #include "settings/ConfigFile.h"
+#include "settings/IniFile.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -101,8 +101,8 @@ void TestStaysAbove::initTestCase()
         const QByteArray why = qgetenv("SARNIVO_NO_WINDOW_MANAGER");
         QSKIP(qPrintable(
             u"Needs an X display with a window manager (run through "
-            "tests/app/with-window-manager.sh); here: "_s +
-            (why.isEmpty() ? QGuiApplication::platformName() : QString::fromLocal8Bit(why))));
+            "tests/app/with-window-manager.sh); here: "_s
+            + (why.isEmpty() ? QGuiApplication::platformName() : QString::fromLocal8Bit(why))));
     }
     if (QStandardPaths::findExecutable(u"xprop"_s).isEmpty())
         QSKIP("xprop (x11-utils) is needed to read the window manager's stacking.");

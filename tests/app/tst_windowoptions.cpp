@@ -7,8 +7,8 @@
 #include "TestData.h"
 #include "WindowFixture.h"
 #include "WindowPlacement.h"
-#include "settings/IniFile.h"
 #include "settings/ConfigFile.h"
+#include "settings/IniFile.h"
 
 #include <QFile>
 #include <QGroupBox>
@@ -123,7 +123,11 @@ private:
     void createWindow() { m_fixture.createWindow(); }
     void restartWindow() { m_fixture.restartWindow(); }
     MainWindow* window() const { return m_fixture.window(); }
-    template <typename T> T* child(const QString& name) const { return m_fixture.child<T>(name); }
+    template <typename T>
+    T* child(const QString& name) const
+    {
+        return m_fixture.child<T>(name);
+    }
     QStringList checkedSkinItems() const;
     bool windowOnTop() const;
 
@@ -420,11 +424,11 @@ void TestWindowOptions::optionClick_withUnwritableSettings_takesEffectAndSaysSo_
                                    << false << kSkinNames[0] << kSkinNames[0];
     QTest::newRow("open mode") << skin2 << u"singleClickAction"_s << true << kSkinNames[1]
                                << kSkinNames[1];
-    QTest::newRow("checking shares") << skin2 << u"checkShareLinksAction"_s << false
-                                     << kSkinNames[1] << kSkinNames[1];
-    QTest::newRow("engine order")
-        << QByteArray("[Engines]\r\nOrder=baidu,bing\r\n") << u"bingEngineAction"_s << true
-        << kSkinNames[0] << kSkinNames[0];
+    QTest::newRow("checking shares")
+        << skin2 << u"checkShareLinksAction"_s << false << kSkinNames[1] << kSkinNames[1];
+    QTest::newRow("engine order") << QByteArray("[Engines]\r\nOrder=baidu,bing\r\n")
+                                  << u"bingEngineAction"_s << true << kSkinNames[0]
+                                  << kSkinNames[0];
 }
 
 void TestWindowOptions::optionClick_withUnwritableSettings_takesEffectAndSaysSo()

@@ -196,9 +196,9 @@ void TestSearchCommand::verificationPage_printsTheMessageAndExits4()
     const CliRun run = runSearch({u"search"_s, u"百度网盘"_s, u"win7"_s}, proxy.url());
 
     QCOMPARE(run.exitCode, 4);
-    QCOMPARE(QString::fromUtf8(run.err), u"sarnivo-cli: "_s + SearchBlockedMessage() +
-                                             u"\nsarnivo-cli: "_s + QString::fromLatin1(search) +
-                                             u"\n"_s);
+    QCOMPARE(QString::fromUtf8(run.err), u"sarnivo-cli: "_s + SearchBlockedMessage()
+                                             + u"\nsarnivo-cli: "_s + QString::fromLatin1(search)
+                                             + u"\n"_s);
     QCOMPARE(run.out, QByteArray());
     QCOMPARE(proxy.requests().first().target, search);
 }

@@ -230,8 +230,8 @@ QUrl TestHttpServer::url(const QString& path) const
     const bool tls = qobject_cast<const QSslServer*>(m_server.get()) != nullptr;
     return QUrl(
         (tls ? QStringLiteral("https://127.0.0.1:%1") : QStringLiteral("http://127.0.0.1:%1"))
-            .arg(port()) +
-        path);
+            .arg(port())
+        + path);
 }
 
 QUrl TestHttpServer::refusedUrl(const QString& path)
@@ -308,10 +308,10 @@ void TestHttpServer::serve(const std::shared_ptr<Connection>& connection)
         return;
     }
 
-    const bool close = response.closeConnection ||
-                       request.header("Connection").compare("close", Qt::CaseInsensitive) == 0;
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' +
-                      reasonPhrase(response.status) + "\r\n";
+    const bool close = response.closeConnection
+                       || request.header("Connection").compare("close", Qt::CaseInsensitive) == 0;
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' '
+                      + reasonPhrase(response.status) + "\r\n";
     for (const auto& [name, value] : response.headers)
         head += name + ": " + value + "\r\n";
     QByteArray body = response.gzip ? gzip(response.body) : response.body;

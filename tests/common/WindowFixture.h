@@ -56,7 +56,8 @@ public:
 
     MainWindow* window() const { return m_window.get(); }
 
-    template <typename T> T* child(const QString& name) const
+    template <typename T>
+    T* child(const QString& name) const
     {
         T* found = m_window->findChild<T*>(name);
         if (!found)

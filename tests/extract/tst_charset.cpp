@@ -7,7 +7,6 @@ using namespace Qt::StringLiterals;
 
 using namespace sarnivo;
 
-
 namespace {
 
 // "中文" in GBK; the same bytes read as UTF-8 are invalid.
@@ -51,41 +50,47 @@ void TestCharset::charset_data()
     QTest::addColumn<QString>("body");
 
     const QByteArray gbkPage = page({}, kGbkChinese);
-    QTest::newRow("header utf-8") << page({}, "\xE4\xB8\xAD\xE6\x96\x87") << "text/html; charset=utf-8"_ba
+    QTest::newRow("header utf-8") << page({}, "\xE4\xB8\xAD\xE6\x96\x87")
+                                  << "text/html; charset=utf-8"_ba
                                   << "utf-8"_ba << u"中文"_s;
-    QTest::newRow("header gbk") << gbkPage << "text/html; charset=GBK"_ba << "gb18030"_ba << u"中文"_s;
+    QTest::newRow("header gbk") << gbkPage << "text/html; charset=GBK"_ba
+                                << "gb18030"_ba << u"中文"_s;
     QTest::newRow("header gb2312 quoted") << gbkPage << "text/html;Charset=\"gb2312\""_ba
                                           << "gb18030"_ba << u"中文"_s;
-    QTest::newRow("header gbk, four-byte sequence") << page({}, kGb18030Emoji) << "text/html; charset=gbk"_ba
-                                                   << "gb18030"_ba << u"\U0001F600"_s;
+    QTest::newRow("header gbk, four-byte sequence")
+        << page({}, kGb18030Emoji) << "text/html; charset=gbk"_ba
+        << "gb18030"_ba << u"\U0001F600"_s;
     QTest::newRow("header wins over meta")
-        << page("<meta charset=\"utf-8\">", kGbkChinese) << "text/html; charset=gbk"_ba << "gb18030"_ba
-        << u"中文"_s;
+        << page("<meta charset=\"utf-8\">", kGbkChinese) << "text/html; charset=gbk"_ba
+        << "gb18030"_ba << u"中文"_s;
     QTest::newRow("unknown header charset falls back to meta")
-        << page("<meta charset=gbk>", kGbkChinese) << "text/html; charset=x-no-such"_ba << "gb18030"_ba
-        << u"中文"_s;
+        << page("<meta charset=gbk>", kGbkChinese) << "text/html; charset=x-no-such"_ba
+        << "gb18030"_ba << u"中文"_s;
 
-    QTest::newRow("utf-8 bom") << "\xEF\xBB\xBF" + page({}, "\xE4\xB8\xAD") << QByteArray() << "utf-8"_ba
-                               << u"中"_s;
+    QTest::newRow("utf-8 bom") << "\xEF\xBB\xBF" + page({}, "\xE4\xB8\xAD") << QByteArray()
+                               << "utf-8"_ba << u"中"_s;
     QTest::newRow("utf-8 bom wins over header")
-        << "\xEF\xBB\xBF" + page({}, "\xE4\xB8\xAD") << "text/html; charset=gbk"_ba << "utf-8"_ba << u"中"_s;
-    QTest::newRow("utf-16le bom")
-        << QByteArray("\xFF\xFE<\0b\0o\0d\0y\0>\0-\x4E<\0/\0b\0o\0d\0y\0>\0", 30) << QByteArray()
-        << "utf-16le"_ba << u"中"_s;
-    QTest::newRow("utf-16le, lone surrogate")
-        << QByteArray("\xFF\xFE<\0b\0o\0d\0y\0>\0a\0\x00\xD8" "b\0", 20) << QByteArray()
-        << "utf-16le"_ba << u"a\uFFFDb"_s;
-    QTest::newRow("utf-16be bom")
-        << QByteArray("\xFE\xFF\0<\0b\0o\0d\0y\0>\x4E\x2D\0<\0/\0b\0o\0d\0y\0>", 30) << QByteArray()
-        << "utf-16be"_ba << u"中"_s;
+        << "\xEF\xBB\xBF" + page({}, "\xE4\xB8\xAD") << "text/html; charset=gbk"_ba
+        << "utf-8"_ba << u"中"_s;
+    QTest::newRow("utf-16le bom") << QByteArray(
+        "\xFF\xFE<\0b\0o\0d\0y\0>\0-\x4E<\0/\0b\0o\0d\0y\0>\0", 30)
+                                  << QByteArray() << "utf-16le"_ba << u"中"_s;
+    QTest::newRow("utf-16le, lone surrogate") << QByteArray("\xFF\xFE<\0b\0o\0d\0y\0>\0a\0\x00\xD8"
+                                                            "b\0",
+                                                            20)
+                                              << QByteArray() << "utf-16le"_ba << u"a\uFFFDb"_s;
+    QTest::newRow("utf-16be bom") << QByteArray(
+        "\xFE\xFF\0<\0b\0o\0d\0y\0>\x4E\x2D\0<\0/\0b\0o\0d\0y\0>", 30)
+                                  << QByteArray() << "utf-16be"_ba << u"中"_s;
 
     QTest::newRow("meta charset") << page("<meta charset=\"gbk\">", kGbkChinese) << QByteArray()
                                   << "gb18030"_ba << u"中文"_s;
     QTest::newRow("meta charset unquoted, self-closed")
-        << page("<META CHARSET=GB2312 />", kGbkChinese) << QByteArray() << "gb18030"_ba << u"中文"_s;
-    QTest::newRow("meta http-equiv")
-        << page("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=gbk\">", kGbkChinese)
-        << QByteArray() << "gb18030"_ba << u"中文"_s;
+        << page("<META CHARSET=GB2312 />", kGbkChinese) << QByteArray() << "gb18030"_ba
+        << u"中文"_s;
+    QTest::newRow("meta http-equiv") << page(
+        "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=gbk\">", kGbkChinese)
+                                     << QByteArray() << "gb18030"_ba << u"中文"_s;
     QTest::newRow("meta http-equiv, content first, capitals")
         << page("<META CONTENT='text/html;CHARSET=GB2312' HTTP-EQUIV='content-type'>", kGbkChinese)
         << QByteArray() << "gb18030"_ba << u"中文"_s;
@@ -102,9 +107,10 @@ void TestCharset::charset_data()
     QTest::newRow("meta, other spellings of gbk")
         << page("<meta charset=\"GB_2312-80\">", kGb18030Emoji) << QByteArray() << "gb18030"_ba
         << u"\U0001F600"_s;
-    QTest::newRow("meta utf-16 means utf-8") << page("<meta charset=utf-16>", "\xE4\xB8\xAD") << QByteArray()
-                                             << "utf-8"_ba << u"中"_s;
-    QTest::newRow("nothing declared") << page({}, "\xE4\xB8\xAD") << QByteArray() << "utf-8"_ba << u"中"_s;
+    QTest::newRow("meta utf-16 means utf-8")
+        << page("<meta charset=utf-16>", "\xE4\xB8\xAD") << QByteArray() << "utf-8"_ba << u"中"_s;
+    QTest::newRow("nothing declared")
+        << page({}, "\xE4\xB8\xAD") << QByteArray() << "utf-8"_ba << u"中"_s;
 }
 
 void TestCharset::charset()
@@ -124,13 +130,18 @@ void TestCharset::invalidBytes_becomeReplacementCharacters_data()
     QTest::addColumn<QByteArray>("contentType");
     QTest::addColumn<QString>("text");
 
-    QTest::newRow("utf-8, stray bytes") << "a\xFF" "b\xC0\xAF" "c"_ba << QByteArray()
-                                        << u"a\uFFFDb\uFFFD\uFFFDc"_s;
-    QTest::newRow("utf-8, character cut at the end") << "ab\xE4"_ba << QByteArray() << u"ab\uFFFD"_s;
-    QTest::newRow("utf-8, surrogate written out") << "a\xED\xA0\x80" "b"_ba << QByteArray()
-                                                  << u"a\uFFFD\uFFFD\uFFFDb"_s;
-    QTest::newRow("gb18030, stray byte") << "a\xFF" "b"_ba << "text/html; charset=gbk"_ba
-                                         << u"a\uFFFDb"_s;
+    QTest::newRow("utf-8, stray bytes") << "a\xFF"
+                                           "b\xC0\xAF"
+                                           "c"_ba
+                                        << QByteArray() << u"a\uFFFDb\uFFFD\uFFFDc"_s;
+    QTest::newRow("utf-8, character cut at the end")
+        << "ab\xE4"_ba << QByteArray() << u"ab\uFFFD"_s;
+    QTest::newRow("utf-8, surrogate written out") << "a\xED\xA0\x80"
+                                                     "b"_ba
+                                                  << QByteArray() << u"a\uFFFD\uFFFD\uFFFDb"_s;
+    QTest::newRow("gb18030, stray byte") << "a\xFF"
+                                            "b"_ba
+                                         << "text/html; charset=gbk"_ba << u"a\uFFFDb"_s;
 }
 
 void TestCharset::invalidBytes_becomeReplacementCharacters()
@@ -146,7 +157,9 @@ void TestCharset::invalidBytes_becomeReplacementCharacters()
 void TestCharset::oversizedPage_isCutBeforeDecoding()
 {
     // The limit falls inside the three bytes of a "中".
-    QByteArray bytes = "<body>" + QByteArray(kMaxPageBytes - 7, 'a') + "\xE4\xB8\xAD" "TAIL</body>";
+    QByteArray bytes = "<body>" + QByteArray(kMaxPageBytes - 7, 'a')
+                       + "\xE4\xB8\xAD"
+                         "TAIL</body>";
     const QString body = bodyText(bytes);
     QCOMPARE(body.size(), kMaxPageBytes - 6);
     QVERIFY(!body.contains(u"TAIL"_s));

@@ -58,11 +58,15 @@ void TestDataToolsRows::sitePage_data()
     QTest::addColumn<QStringList>("titles"); // when from the attributes
     QTest::addColumn<QStringList>("links");
 
-    const QString json1 = u"'{\"title\":\"curl 下载_官网\",\"url\":\"http://www.baidu.com/link?url=A1\"}'"_s;
-    const QString json2 = u"'{\"title\":\"<em>Win7</em> &amp; Office...x...y\",\"url\":\"http://www.baidu.com/link?url=A2\"}'"_s;
-    const QString card = u"\"{title:'hello - 百度翻译',url:'http://fanyi.baidu.com/#en/zh/hello?a=1&amp;b=2'}\""_s;
-    const QString encoded = u"\"{&#39;title&#39;: &quot;荷兰 &amp;quot;冲突&amp;quot;&quot;,\n"
-                            "            &#39;url&#39;: &quot;http://www.baidu.com/link?url=A3&quot;}\""_s;
+    const QString json1 =
+        u"'{\"title\":\"curl 下载_官网\",\"url\":\"http://www.baidu.com/link?url=A1\"}'"_s;
+    const QString json2 =
+        u"'{\"title\":\"<em>Win7</em> &amp; Office...x...y\",\"url\":\"http://www.baidu.com/link?url=A2\"}'"_s;
+    const QString card =
+        u"\"{title:'hello - 百度翻译',url:'http://fanyi.baidu.com/#en/zh/hello?a=1&amp;b=2'}\""_s;
+    const QString encoded =
+        u"\"{&#39;title&#39;: &quot;荷兰 &amp;quot;冲突&amp;quot;&quot;,\n"
+        "            &#39;url&#39;: &quot;http://www.baidu.com/link?url=A3&quot;}\""_s;
 
     QTest::newRow("three forms on one page")
         << result(json1, u"A1"_s) + result(json2, u"A2"_s) + result(card, u"A4"_s)
@@ -93,9 +97,8 @@ void TestDataToolsRows::sitePage_data()
     QTest::newRow("an unrecognised form")
         << result(json1, u"A1"_s) + result(u"'title=b&url=http://x/'"_s, u"A2"_s) << false
         << QStringList() << QStringList();
-    QTest::newRow("an unquoted value")
-        << result(json1, u"A1"_s) + result(u"{title:1}"_s, u"A2"_s) << false << QStringList()
-        << QStringList();
+    QTest::newRow("an unquoted value") << result(json1, u"A1"_s) + result(u"{title:1}"_s, u"A2"_s)
+                                       << false << QStringList() << QStringList();
     QTest::newRow("an unterminated value") << result(json1, u"A1"_s) + u"<div data-tools='{"_s
                                            << false << QStringList() << QStringList();
     QTest::newRow("no attribute at all")
@@ -136,7 +139,8 @@ void TestDataToolsRows::capturedPage_data()
         << ReadTestData(u"baidu-serp-2015-01-a-page9.html"_s)
         << QList<Row>{
                {u"Physica A: Statistical Mechanics and its Applications -"_s,
-                baiduLink(u"SMzQRszabNb9YTIU2EOcCFgPpo5kqgh3mBI5IUu7idDDz5ySZogoae6OxIWPurDWNsmzjrt3j6uNa0rhGfOwEK"_s)},
+                baiduLink(
+                    u"SMzQRszabNb9YTIU2EOcCFgPpo5kqgh3mBI5IUu7idDDz5ySZogoae6OxIWPurDWNsmzjrt3j6uNa0rhGfOwEK"_s)},
                {u"澳大利亚娱乐城"_s, baiduLink(u"oEtP2cef3BwQrRs0nyifPt_HZf2PM-MU3yiOycNaKFi"_s)},
                {u"建设中"_s, baiduLink(u"tkFx-IUwQ8HSWalonSbaRiuLil9KkyOTF_GdhJbtReq"_s)},
                {u"呼伦贝尔火网——呼伦贝尔地区最权威门户网站"_s,
@@ -144,14 +148,16 @@ void TestDataToolsRows::capturedPage_data()
                {u"优酷-中国领先视频网站,提供视频播放,视频发布,视频搜索 - 优酷视频"_s,
                 baiduLink(u"z0rbIBH5GyZmBzymnIDtM3RYizHe1LGcJePJFRsVu_u"_s)},
                {u"我爱咪咪网"_s, baiduLink(u"ITq4QKVbsUKXAWBDOrq9EfiwoBxYSUODMPUr_b-LUOy"_s)},
-               {u"(http://a02.com.hk/)"_s, baiduLink(u"0KnGtzj7nimQXCS1leFp_h9F8I-murCfVkrsZHAyjIW"_s)},
+               {u"(http://a02.com.hk/)"_s,
+                baiduLink(u"0KnGtzj7nimQXCS1leFp_h9F8I-murCfVkrsZHAyjIW"_s)},
                {u"上海市第一中级人民法院"_s,
                 baiduLink(u"9Ojl6j008dtPmVm61wWtH0NXOv0PzPJ4axw9JA6CQU-dy66ieka1f3E7UAfHXJX6"_s)},
                {u"新浪首页"_s,
                 baiduLink(u"IaVGyPjEI0daSoNoFpOwtth7Fv0IuBJFnnsXqUDriJVyPG2tPwXTPeJvjK-VFe5h"_s)},
                // The page's own bytes there are no UTF-8.
                {u"会员目录: A a B b - A\uFFFD\uFFFD\uFFFD Kovrigina | LinkedIn"_s,
-                baiduLink(u"kBwR52kwmphBZhFOSXmn9eoZ5870QbVNj5v2dwdNGpZK5UeC4NlTl1Gp6xcvpi6PH-wm0YrfoBPJE8NppaRZ5a"_s)},
+                baiduLink(
+                    u"kBwR52kwmphBZhFOSXmn9eoZ5870QbVNj5v2dwdNGpZK5UeC4NlTl1Gp6xcvpi6PH-wm0YrfoBPJE8NppaRZ5a"_s)},
            };
     QTest::newRow("2018, single-quoted JSON")
         << ReadTestData(u"baidu-serp-2018-09-wd-lianyungang.html"_s)
@@ -163,11 +169,14 @@ void TestDataToolsRows::capturedPage_data()
                {u"月子中心推广-骐扬全网营销-专业从事月子会所精准客户宣传推广!"_s,
                 baiduLink(u"IxqheatEVmPSI1Moh64umroiiChLSPIcvGLsqtvnCkC"_s)},
                {u"月子中心精准营销方案"_s,
-                baiduLink(u"_fUrmtSBKyx-92Ei9gx2wwE2SS_nKpwSWo1O7-Xv8aLT4GwQtb0HO5PwRzfnIE1qZLQkm4c4uiNtSpktVhPtt_"_s)},
+                baiduLink(
+                    u"_fUrmtSBKyx-92Ei9gx2wwE2SS_nKpwSWo1O7-Xv8aLT4GwQtb0HO5PwRzfnIE1qZLQkm4c4uiNtSpktVhPtt_"_s)},
                {u"月子中心行业如何走出网络营销误区?- 广州骐扬月子中心推广"_s,
-                baiduLink(u"EF5PQBZKnycu1CdtRpqNboM1wV0EFuqwEhWYGPkz9Q1dsEJ291bSUq6kUv8VTFqnk0xrEVAvt_g4X15X4dAiwa"_s)},
+                baiduLink(
+                    u"EF5PQBZKnycu1CdtRpqNboM1wV0EFuqwEhWYGPkz9Q1dsEJ291bSUq6kUv8VTFqnk0xrEVAvt_g4X15X4dAiwa"_s)},
                {u"月子会所推广,精准营销的重要性"_s,
-                baiduLink(u"fa8DZcxMu_IxQeT8sN922rM94DBE-_HzivV_JEBKrRbKLhpZhqVG81MtfsVljOEgSYE3kq_qv88x-8LFXLnX6_"_s)},
+                baiduLink(
+                    u"fa8DZcxMu_IxQeT8sN922rM94DBE-_HzivV_JEBKrRbKLhpZhqVG81MtfsVljOEgSYE3kq_qv88x-8LFXLnX6_"_s)},
                {u"重庆月子中心-重庆高端月子会所价格-宽仁妇孺照护中心(官网)"_s,
                 baiduLink(u"ScSrLUBBCYhhFkAcMI4k8VMhnRdNRXxZXXY8rJs1iQW"_s)},
                {u"东莞月子中心-福悦月子会所-东莞妈妈们优选的高端月子中心!"_s,
@@ -198,24 +207,31 @@ void TestDataToolsRows::capturedPage_data()
         << ReadTestData(u"baidu-serp-2022-12-wd-worldcup.html"_s)
         << QList<Row>{
                {u"荷兰阿根廷场上爆发冲突差点引发两队群殴……"_s,
-                baiduLink(u"lRfph9n9lg9YhYStxQ-Rb8_tK1aFKxsZQ_k1O9lY9ow2bAhNwu9Hlff1njWIAe6tb_HzM8zI564z6vrayXOVZKzX7kKUuVdcHzRaDIjinM7"_s)},
+                baiduLink(
+                    u"lRfph9n9lg9YhYStxQ-Rb8_tK1aFKxsZQ_k1O9lY9ow2bAhNwu9Hlff1njWIAe6tb_HzM8zI564z6vrayXOVZKzX7kKUuVdcHzRaDIjinM7"_s)},
                {u"荷兰阿根廷场上爆发冲突(阿根廷对荷兰点球)-趣星百科"_s,
                 baiduLink(u"gWhO8iln6six5V3wIANp9VFEgc94Y_fCjZUp4efLDXyS1OgBdQ2j67okKDMW9G6f"_s)},
                {u"积怨已深!阿根廷荷兰场上爆发冲突,梅西罕见狂喷多人"_s,
-                baiduLink(u"_lWJc5oYG847Hw6DDRjiRB4WTt4CAmlmgBDSka73DBPeSbwxHy18i70p_YADRgOFJKEEX3Bc-hnMpUogMwXC-K"_s)},
+                baiduLink(
+                    u"_lWJc5oYG847Hw6DDRjiRB4WTt4CAmlmgBDSka73DBPeSbwxHy18i70p_YADRgOFJKEEX3Bc-hnMpUogMwXC-K"_s)},
                {u"荷兰阿根廷场上爆发冲突帕雷德斯凶狠放铲爆射荷兰替补席惹怒荷兰队"_s,
                 baiduLink(u"OWC6OANRBw8VSepw0y82tFBhrtEPSqDQ_0wXqWw2Inj58W54Ti3GluqRDVONBZk5"_s)},
                {u"世界杯|穆利|莫利纳|里奥梅西|阿根廷队"_s,
-                baiduLink(u"CQf4Hy0Z3W_qOjogxoYv3myXPYOHodC3LFMROy68ZjLt_FnMNbAwPtg6x9qBrzw92zR5oZHhRKk6j7JaNEdfTFCdhBzVg5kU_hzHHG6DWxy"_s)},
+                baiduLink(
+                    u"CQf4Hy0Z3W_qOjogxoYv3myXPYOHodC3LFMROy68ZjLt_FnMNbAwPtg6x9qBrzw92zR5oZHhRKk6j7JaNEdfTFCdhBzVg5kU_hzHHG6DWxy"_s)},
                {u"罕见一幕!荷兰阿根廷大规模冲突 解说:这个时候脑子要清楚啊"_s,
-                baiduLink(u"HoB8_rEj8Hg8GWd24L_FwJ-b-fYTMIUvA_ucSFCimDUbQ_SOfyt1agNScwWB1Ql41ENPBJQBNFqCGFhV2CiKCq"_s)},
+                baiduLink(
+                    u"HoB8_rEj8Hg8GWd24L_FwJ-b-fYTMIUvA_ucSFCimDUbQ_SOfyt1agNScwWB1Ql41ENPBJQBNFqCGFhV2CiKCq"_s)},
                // Only the first "..." goes.
                {u"冲突!世界杯最精彩一战,奇迹上演了|帕雷德斯|里奥梅西|阿根廷|..."_s,
-                baiduLink(u"qC30owcYAU6ypoeve7LgRs3oUKZaI3dAGXS_eAXM0LJJwRQc7dHLDOQmDN2J-z6-be-gybOk55RTwLFcgny-NK"_s)},
+                baiduLink(
+                    u"qC30owcYAU6ypoeve7LgRs3oUKZaI3dAGXS_eAXM0LJJwRQc7dHLDOQmDN2J-z6-be-gybOk55RTwLFcgny-NK"_s)},
                {u"荷兰vs阿根廷历史交锋记录(一览)"_s,
-                baiduLink(u"WB04BcUtuUSoyQgKfTDCAKx8vupI4rpg__rVaMr2cHfDpa2Fz5asy6S-t0E8tLaZnRFc08yr0zlojVd7t62lK_"_s)},
+                baiduLink(
+                    u"WB04BcUtuUSoyQgKfTDCAKx8vupI4rpg__rVaMr2cHfDpa2Fz5asy6S-t0E8tLaZnRFc08yr0zlojVd7t62lK_"_s)},
                {u"荷兰vs阿根廷前瞻:历史上有五次交锋,近两场比分均为0-0"_s,
-                baiduLink(u"oLAqsvybHp5HJ5xHAb5fBrKlMh6L9nIKhT7R9KsRcpso8ibQU-MdRmFPAzLE6PIh1pgpRLeHw3QMhbgdtGR2SKzg_zA8GCwK7DorFw-Aj4W"_s)},
+                baiduLink(
+                    u"oLAqsvybHp5HJ5xHAb5fBrKlMh6L9nIKhT7R9KsRcpso8ibQU-MdRmFPAzLE6PIh1pgpRLeHw3QMhbgdtGR2SKzg_zA8GCwK7DorFw-Aj4W"_s)},
            };
 }
 

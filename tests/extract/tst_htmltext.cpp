@@ -29,12 +29,11 @@ void TestHtmlText::decodeCharacterReferences_data()
     QTest::newRow("no character: 0, surrogate, too large")
         << u"&#0;&#xD800;&#x110000;&#99999999999;"_s << u"\uFFFD\uFFFD\uFFFD\uFFFD"_s;
     QTest::newRow("decoded once only") << u"&amp;quot;&amp;#39;"_s << u"&quot;&#39;"_s;
-    QTest::newRow("not references stay")
-        << u"AT&T &unknown; &#; &#x; &#12a; &amp &#39 a&b"_s
-        << u"AT&T &unknown; &#; &#x; &#12a; &amp &#39 a&b"_s;
+    QTest::newRow("not references stay") << u"AT&T &unknown; &#; &#x; &#12a; &amp &#39 a&b"_s
+                                         << u"AT&T &unknown; &#; &#x; &#12a; &amp &#39 a&b"_s;
     QTest::newRow("a & before a reference") << u"&&amp;"_s << u"&&"_s;
-    QTest::newRow("a ; too far away") << u"&abcdefghijklmnop; &#x0000000000041;"_s
-                                      << u"&abcdefghijklmnop; &#x0000000000041;"_s;
+    QTest::newRow("a ; too far away")
+        << u"&abcdefghijklmnop; &#x0000000000041;"_s << u"&abcdefghijklmnop; &#x0000000000041;"_s;
     QTest::newRow("empty") << QString() << QString();
 }
 
@@ -57,8 +56,7 @@ void TestHtmlText::plainText_data()
         << u"a &lt;em&gt; b &amp; c"_s << u"a <em> b & c"_s;
     QTest::newRow("a lone < is text") << u"1 < 2 <3 <"_s << u"1 < 2 <3 <"_s;
     QTest::newRow("an unclosed tag is text") << u"<b>a</b> <b c <d"_s << u"a <b c <d"_s;
-    QTest::newRow("blanks at both ends")
-        << u" \t\r\n&nbsp;\u3000标题\u3000 \n"_s << u"标题"_s;
+    QTest::newRow("blanks at both ends") << u" \t\r\n&nbsp;\u3000标题\u3000 \n"_s << u"标题"_s;
 }
 
 void TestHtmlText::plainText()

@@ -38,9 +38,8 @@ void TestPageTitle::pageTitle_data()
 
     QTest::newRow("the engine's check page")
         << ReadTestData("baidu-security-verify-2020-06.html") << QByteArray() << u"百度安全验证"_s;
-    QTest::newRow("a results page")
-        << ReadTestData("baidu-serp-2022-12-wd-worldcup.html") << QByteArray()
-        << u"荷兰阿根廷场上爆发冲突_百度搜索"_s;
+    QTest::newRow("a results page") << ReadTestData("baidu-serp-2022-12-wd-worldcup.html")
+                                    << QByteArray() << u"荷兰阿根廷场上爆发冲突_百度搜索"_s;
     QTest::newRow("no title") << ReadTestData("baidu-https-redirect-stub-2018-03.html")
                               << QByteArray() << QString();
     QTest::newRow("capitals, attributes, references, blanks")

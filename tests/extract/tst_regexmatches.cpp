@@ -115,8 +115,8 @@ void TestRegexMatches::initTestCase()
                             m_localeDir.filePath(name)});
     build.waitForFinished(-1);
     qputenv("LOCPATH", QFile::encodeName(m_localeDir.path()));
-    m_singleByteLocale = std::setlocale(LC_CTYPE, name.toLatin1().constData()) != nullptr
-                         && std::isalpha(0xE9);
+    m_singleByteLocale =
+        std::setlocale(LC_CTYPE, name.toLatin1().constData()) != nullptr && std::isalpha(0xE9);
 }
 
 void TestRegexMatches::cleanupTestCase()
@@ -147,28 +147,26 @@ void TestRegexMatches::matches_data()
     // Dot and line breaks: the title pattern crosses lines, the link
     // options would not, and every Unicode line ending counts.
     const QString acrossLines = u"x data-tools='{\"title\":\"a\nb\",\"url\":1"_s;
-    addRowOnBothEngines("dot-all: lazy group crosses a line break", acrossLines,
-                        kTitlePattern, kDotAll,
-                        QStringList{u"data-tools='{\"title\":\"a\nb\",\"url"_s});
+    addRowOnBothEngines("dot-all: lazy group crosses a line break", acrossLines, kTitlePattern,
+                        kDotAll, QStringList{u"data-tools='{\"title\":\"a\nb\",\"url"_s});
     addRowOnBothEngines("caseless: dot stops at a line break", acrossLines, kTitlePattern,
                         kCaseless, QStringList());
-    addRowOnBothEngines("caseless: dot stops at CR", u"data-tools\rurl"_s, kTitlePattern,
+    addRowOnBothEngines("caseless: dot stops at CR", u"data-tools\rurl"_s, kTitlePattern, kCaseless,
+                        QStringList());
+    addRowOnBothEngines("caseless: dot stops at U+2028", u"data-tools\u2028url"_s, kTitlePattern,
                         kCaseless, QStringList());
-    addRowOnBothEngines("caseless: dot stops at U+2028", u"data-tools\u2028url"_s,
-                        kTitlePattern, kCaseless, QStringList());
-    addRowOnBothEngines("caseless: dot stops at NEL", u"data-tools\u0085url"_s,
-                        kTitlePattern, kCaseless, QStringList());
+    addRowOnBothEngines("caseless: dot stops at NEL", u"data-tools\u0085url"_s, kTitlePattern,
+                        kCaseless, QStringList());
 
     // Letter case.
-    addRowOnBothEngines("caseless matches capitals and mixed case", u"abc ABC AbC"_s,
-                        u"abc"_s, kCaseless, QStringList{u"abc"_s, u"ABC"_s, u"AbC"_s});
+    addRowOnBothEngines("caseless matches capitals and mixed case", u"abc ABC AbC"_s, u"abc"_s,
+                        kCaseless, QStringList{u"abc"_s, u"ABC"_s, u"AbC"_s});
     addRowOnBothEngines("dot-all keeps case", u"abc ABC AbC"_s, u"abc"_s, kDotAll,
                         QStringList{u"abc"_s});
-    addRowOnBothEngines("title pattern ignores URL in capitals",
-                        u"data-tools a URL b url"_s, kTitlePattern, kDotAll,
-                        QStringList{u"data-tools a URL b url"_s});
-    addRowOnBothEngines("caseless folds letters beyond ASCII", u"äö ÄÖ"_s, u"äö"_s,
-                        kCaseless, QStringList{u"äö"_s, u"ÄÖ"_s});
+    addRowOnBothEngines("title pattern ignores URL in capitals", u"data-tools a URL b url"_s,
+                        kTitlePattern, kDotAll, QStringList{u"data-tools a URL b url"_s});
+    addRowOnBothEngines("caseless folds letters beyond ASCII", u"äö ÄÖ"_s, u"äö"_s, kCaseless,
+                        QStringList{u"äö"_s, u"ÄÖ"_s});
 
     // Character classes follow the "C" locale.
     addRowOnBothEngines("word class skips Chinese", u"abc中文def"_s, u"\\w+"_s, kNoFlags,
@@ -179,34 +177,33 @@ void TestRegexMatches::matches_data()
                         QStringList{u"12"_s, u"5"_s});
 
     // Text beyond ASCII comes back as it stood.
-    addRowOnBothEngines("Chinese title comes back unchanged",
-                        u"<li><a class=\"title\" href=\"/d/1\">流浪地球 <b>2</b>\n蓝光</a></li>"_s,
-                        kMagnetTitlePattern, kDotAll,
-                        QStringList{u"<a class=\"title\" href=\"/d/1\">流浪地球 <b>2</b>\n蓝光</a>"_s});
-    addRowOnBothEngines("surrogate pair is one character", u"x\U0001F600y"_s, u"x.y"_s,
-                        kNoFlags, QStringList{u"x\U0001F600y"_s});
+    addRowOnBothEngines(
+        "Chinese title comes back unchanged",
+        u"<li><a class=\"title\" href=\"/d/1\">流浪地球 <b>2</b>\n蓝光</a></li>"_s,
+        kMagnetTitlePattern, kDotAll,
+        QStringList{u"<a class=\"title\" href=\"/d/1\">流浪地球 <b>2</b>\n蓝光</a>"_s});
+    addRowOnBothEngines("surrogate pair is one character", u"x\U0001F600y"_s, u"x.y"_s, kNoFlags,
+                        QStringList{u"x\U0001F600y"_s});
 
     // The parsers' link patterns.
     addRowOnBothEngines("magnet link ends before its parameters",
                         u"magnet:?xt=urn:btih:0aF9&dn=a MAGNET:?XT=URN:BTIH:ABC_1 "
                         "magnet:?xt=urn:btih:中"_s,
                         kMagnetLinkPattern, kCaseless,
-                        QStringList{u"magnet:?xt=urn:btih:0aF9"_s,
-                                    u"MAGNET:?XT=URN:BTIH:ABC_1"_s});
+                        QStringList{u"magnet:?xt=urn:btih:0aF9"_s, u"MAGNET:?XT=URN:BTIH:ABC_1"_s});
     addRowOnBothEngines("link class runs from A to small z",
                         u"<a HREF=\"http://WWW.baidu.com/link?url=aZ-09[\\]^_`z&w=1\">"_s,
                         kLinkPattern, kCaseless,
                         QStringList{u"HREF=\"http://WWW.baidu.com/link?url=aZ-09[\\]^_`z"_s});
 
-    addRowOnBothEngines("groups capture", u"aa"_s, u"(a)\\1"_s, kNoFlags,
-                        QStringList{u"aa"_s});
+    addRowOnBothEngines("groups capture", u"aa"_s, u"(a)\\1"_s, kNoFlags, QStringList{u"aa"_s});
     addRowOnBothEngines("space in the pattern is matched", u"ab a b"_s, u"a b"_s, kNoFlags,
                         QStringList{u"a b"_s});
 
     // A long run of alternatives outgrows the JIT's own stack; the list must
     // not lose the match for that.
-    addRowOnBothEngines("long alternation run", u"ab"_s.repeated(20000) + u"!"_s,
-                        u"(?:a|b)+"_s, kNoFlags, QStringList{u"ab"_s.repeated(20000)});
+    addRowOnBothEngines("long alternation run", u"ab"_s.repeated(20000) + u"!"_s, u"(?:a|b)+"_s,
+                        kNoFlags, QStringList{u"ab"_s.repeated(20000)});
     // "\C" takes one byte, so the first match ends inside "中"; searching on
     // from there must end the list rather than read a split character.
     addRowOnBothEngines("match ending inside a character ends the list", u"中x"_s, u"\\C"_s,
@@ -232,10 +229,15 @@ void TestRegexMatches::byteOffsets_data()
     QTest::addColumn<QList<RegexMatch>>("expected");
 
     // Offsets count bytes of the UTF-8 text, not characters.
-    addRowOnBothEngines("after three-byte characters", "\xE4\xB8\x80" "1\xE4\xBA\x8C" "22"_ba,
+    addRowOnBothEngines("after three-byte characters",
+                        "\xE4\xB8\x80"
+                        "1\xE4\xBA\x8C"
+                        "22"_ba,
                         u"\\d+"_s, QList<RegexMatch>{{3, 4}, {7, 9}});
-    addRowOnBothEngines("a match of wide characters", "a\xE4\xB8\xAD" "b"_ba, u"中b?"_s,
-                        QList<RegexMatch>{{1, 5}});
+    addRowOnBothEngines("a match of wide characters",
+                        "a\xE4\xB8\xAD"
+                        "b"_ba,
+                        u"中b?"_s, QList<RegexMatch>{{1, 5}});
     // The text is checked once: bytes that are no UTF-8 end the list at once.
     addRowOnBothEngines("text that is no UTF-8", "1 \xFF 2"_ba, u"\\d"_s, QList<RegexMatch>());
     addRowOnBothEngines("nothing", QByteArray(), u"a"_s, QList<RegexMatch>());
@@ -260,10 +262,12 @@ void TestRegexMatches::byteWise_data()
     QTest::addColumn<QList<RegexMatch>>("expected");
 
     const RegexOptions bytes = RegexOption::ByteWise;
-    addRowOnBothEngines("a dot takes one byte of a character", "x\xE4\xB8\xAD" "y"_ba,
+    addRowOnBothEngines("a dot takes one byte of a character",
+                        "x\xE4\xB8\xAD"
+                        "y"_ba,
                         u"x."_s, bytes, QList<RegexMatch>{{0, 2}});
-    addRowOnBothEngines("bytes that are no UTF-8 are searched", "1 \xFF 2"_ba, u"\\d"_s,
-                        bytes, QList<RegexMatch>{{0, 1}, {4, 5}});
+    addRowOnBothEngines("bytes that are no UTF-8 are searched", "1 \xFF 2"_ba, u"\\d"_s, bytes,
+                        QList<RegexMatch>{{0, 1}, {4, 5}});
     // The parsers' patterns give what they give character by character.
     const QByteArray page = "<a class=\"title\" href=\"/d\">\xE6\xB5\x81 <b>2</b>\n\xE8\x93\x9D"
                             "</a> MAGNET:?xt=urn:BTIH:ab_9\xE7\x94\xB5 data-tools \xE7\x94\xB5 url "
@@ -299,24 +303,36 @@ void TestRegexMatches::loneSurrogates_data()
     const QString fffd(QChar::ReplacementCharacter);
     addRowOnBothEngines("page is still searched", u"\xD800 中x y"_s, u"\\w"_s,
                         QStringList{u"x"_s, u"y"_s});
-    addRowOnBothEngines("lone high surrogate reads as U+FFFD", u"a\xD800" "b"_s, u"a.b"_s,
-                        QStringList{u"a"_s + fffd + u"b"_s});
-    addRowOnBothEngines("lone low surrogate reads as U+FFFD", u"a\xDC00" "b"_s, u"a.b"_s,
-                        QStringList{u"a"_s + fffd + u"b"_s});
-    addRowOnBothEngines("reversed pair is two lone surrogates", u"a\xDE00\xD83D" "b"_s,
+    addRowOnBothEngines("lone high surrogate reads as U+FFFD",
+                        u"a\xD800"
+                        "b"_s,
+                        u"a.b"_s, QStringList{u"a"_s + fffd + u"b"_s});
+    addRowOnBothEngines("lone low surrogate reads as U+FFFD",
+                        u"a\xDC00"
+                        "b"_s,
+                        u"a.b"_s, QStringList{u"a"_s + fffd + u"b"_s});
+    addRowOnBothEngines("reversed pair is two lone surrogates",
+                        u"a\xDE00\xD83D"
+                        "b"_s,
                         u"a..b"_s, QStringList{u"a"_s + fffd + fffd + u"b"_s});
     addRowOnBothEngines("high surrogate at the very end", u"ab\xD83D"_s, u"b."_s,
                         QStringList{u"b"_s + fffd});
-    addRowOnBothEngines("lone surrogate beside a valid pair",
-                        u"\xD83D\xD83D\xDE00\xDE00"_s, u"."_s,
+    addRowOnBothEngines("lone surrogate beside a valid pair", u"\xD83D\xD83D\xDE00\xDE00"_s, u"."_s,
                         QStringList{fffd, u"\U0001F600"_s, fffd});
     addRowOnBothEngines("lone surrogates far into a long text",
-                        u"a"_s.repeated(1001) + u"\xDC00" "b\xD800"_s, u"[^a-z]"_s,
-                        QStringList{fffd, fffd});
+                        u"a"_s.repeated(1001)
+                            + u"\xDC00"
+                              "b\xD800"_s,
+                        u"[^a-z]"_s, QStringList{fffd, fffd});
     addRowOnBothEngines("valid pair, then a lone surrogate",
-                        u"abc\U0001F600" "d\xDC00"_s, u"[^a-z]"_s,
-                        QStringList{u"\U0001F600"_s, fffd});
-    addRowOnBothEngines("lone surrogate in the pattern", u"a\xDFFF" "b"_s, u"\xD800" "b"_s,
+                        u"abc\U0001F600"
+                        "d\xDC00"_s,
+                        u"[^a-z]"_s, QStringList{u"\U0001F600"_s, fffd});
+    addRowOnBothEngines("lone surrogate in the pattern",
+                        u"a\xDFFF"
+                        "b"_s,
+                        u"\xD800"
+                        "b"_s,
                         QStringList{fffd + u"b"_s});
 }
 
@@ -338,14 +354,14 @@ void TestRegexMatches::badPattern_throwsWithOffsetAndMessage_data()
     QTest::addColumn<QString>("messagePart");
 
     QTest::newRow("empty") << QString() << kDotAll << qsizetype(0) << u"empty"_s;
-    QTest::newRow("unclosed group") << u"(ab"_s << kNoFlags << qsizetype(3)
-                                    << u"missing closing parenthesis"_s;
-    QTest::newRow("offset in UTF-16 units") << u"电影(ab"_s << kNoFlags << qsizetype(5)
-                                            << u"missing closing parenthesis"_s;
-    QTest::newRow("offset past a surrogate pair") << u"\U0001F600a{2,1}"_s << kNoFlags
-                                                  << qsizetype(7) << u"out of order"_s;
-    QTest::newRow("backslash at the end") << u"abc\\"_s << kCaseless << qsizetype(4)
-                                          << u"\\ at end of pattern"_s;
+    QTest::newRow("unclosed group")
+        << u"(ab"_s << kNoFlags << qsizetype(3) << u"missing closing parenthesis"_s;
+    QTest::newRow("offset in UTF-16 units")
+        << u"电影(ab"_s << kNoFlags << qsizetype(5) << u"missing closing parenthesis"_s;
+    QTest::newRow("offset past a surrogate pair")
+        << u"\U0001F600a{2,1}"_s << kNoFlags << qsizetype(7) << u"out of order"_s;
+    QTest::newRow("backslash at the end")
+        << u"abc\\"_s << kCaseless << qsizetype(4) << u"\\ at end of pattern"_s;
 }
 
 void TestRegexMatches::badPattern_throwsWithOffsetAndMessage()
@@ -404,8 +420,7 @@ void TestRegexMatches::realPages_giveTheirKnownCounts()
         QVERIFY(title.startsWith(u"data-tools"_s) && title.endsWith(u"url"_s));
     const QStringList linkMatches = RegexMatchTexts(html, kLinkPattern, kCaseless, engine);
     QCOMPARE(linkMatches.size(), links);
-    QCOMPARE(RegexMatchTexts(html, kMagnetTitlePattern, kDotAll, engine).size(),
-             magnetTitles);
+    QCOMPARE(RegexMatchTexts(html, kMagnetTitlePattern, kDotAll, engine).size(), magnetTitles);
     QCOMPARE(RegexMatchTexts(html, kMagnetLinkPattern, kCaseless, engine).size(), magnetLinks);
 }
 
@@ -480,9 +495,8 @@ void TestRegexMatches::hostilePage_keepsEarlierMatchesAndEndsList_data()
     QTest::addRow("match behind the hostile part [jit]")
         << RegexEngine::JitWhenAvailable << withLaterMatch.first << kTitlePattern + u"|END"_s
         << withLaterMatch.second + QStringList{u"END"_s};
-    addRowOnBothEngines("nested repeats fail at one start",
-                        u"z "_s + u"a"_s.repeated(40) + u" z"_s, u"(a+)+b|z"_s,
-                        QStringList{u"z"_s});
+    addRowOnBothEngines("nested repeats fail at one start", u"z "_s + u"a"_s.repeated(40) + u" z"_s,
+                        u"(a+)+b|z"_s, QStringList{u"z"_s});
 }
 
 void TestRegexMatches::hostilePage_keepsEarlierMatchesAndEndsList()

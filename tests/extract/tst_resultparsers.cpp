@@ -120,8 +120,7 @@ void TestResultParsers::siteParse_data()
            u"<a href=\"http://www.baidu.com/link?url=a-2%3D\">"
            u"<a href=\"http://www.baidu.com/link?url=a-3.html\">"
            u"<a href=\"http://www.baidu.com/link?url=a-4\">"_s
-               + siteResult(u"1"_s) + siteResult(u"2"_s) + siteResult(u"3"_s)
-               + siteResult(u"4"_s)
+               + siteResult(u"1"_s) + siteResult(u"2"_s) + siteResult(u"3"_s) + siteResult(u"4"_s)
         << QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s}
         << QStringList{siteLink(u"a-1"_s), siteLink(u"a-2"_s), siteLink(u"a-3"_s),
                        siteLink(u"a-4"_s)};
@@ -157,11 +156,10 @@ void TestResultParsers::siteParse_data()
                             : u"<a href=\"http://www.baidu.com/link?url=t%1\">"_s.arg(i);
     QTest::newRow("three titles, five links")
         << fiveLinks << QStringList{u"1"_s, u"2"_s, u"3"_s}
-        << QStringList{siteLink(u"t1"_s), siteLink(u"t2"_s), siteLink(u"t3"_s),
-                       siteLink(u"t4"_s), siteLink(u"t5"_s)};
-    QTest::newRow("no data-tools")
-        << u"<a href=\"http://www.baidu.com/link?url=t1\">x</a>"_s << QStringList()
-        << QStringList{siteLink(u"t1"_s)};
+        << QStringList{siteLink(u"t1"_s), siteLink(u"t2"_s), siteLink(u"t3"_s), siteLink(u"t4"_s),
+                       siteLink(u"t5"_s)};
+    QTest::newRow("no data-tools") << u"<a href=\"http://www.baidu.com/link?url=t1\">x</a>"_s
+                                   << QStringList() << QStringList{siteLink(u"t1"_s)};
     QTest::newRow("empty page") << QString() << QStringList() << QStringList();
 }
 
@@ -188,10 +186,10 @@ void TestResultParsers::magnetParse_data()
     const QString m2 = magnet(u"FEDCBA9876543210fedcba9876543210fedcba98"_s);
     const QString m3 = magnet(u"c3"_s);
 
-    QTest::newRow("two films")
-        << anchor(u"复仇者联盟4 2019"_s) + magnetAnchor(m1) + anchor(u"流浪地球"_s)
-               + magnetAnchor(m2)
-        << QStringList{u"复仇者联盟4 2019"_s, u"流浪地球"_s} << QStringList{m1, m2};
+    QTest::newRow("two films") << anchor(u"复仇者联盟4 2019"_s) + magnetAnchor(m1)
+                                      + anchor(u"流浪地球"_s) + magnetAnchor(m2)
+                               << QStringList{u"复仇者联盟4 2019"_s, u"流浪地球"_s}
+                               << QStringList{m1, m2};
     QTest::newRow("markup and references kept")
         << anchor(u"<b>流浪</b>地球 &amp; 续集"_s) + magnetAnchor(m1)
         << QStringList{u"<b>流浪</b>地球 &amp; 续集"_s} << QStringList{m1};
@@ -199,8 +197,8 @@ void TestResultParsers::magnetParse_data()
         << u"<a class=\"title\"\n   href=\"/d\">第一行\r\n第二行</a>"_s + magnetAnchor(m1)
         << QStringList{u"第一行\r\n第二行"_s} << QStringList{m1};
     QTest::newRow("no > before </a> gives an empty title")
-        << u"<a class=\"title\"</a>"_s + anchor(u"next"_s)
-        << QStringList{QString(), u"next"_s} << QStringList{QString(), QString()};
+        << u"<a class=\"title\"</a>"_s + anchor(u"next"_s) << QStringList{QString(), u"next"_s}
+        << QStringList{QString(), QString()};
     QTest::newRow("empty anchor text")
         << anchor(QString()) << QStringList{QString()} << QStringList{QString()};
     QTest::newRow("磁力链接 skipped, with a space kept")
@@ -217,14 +215,14 @@ void TestResultParsers::magnetParse_data()
                + anchor(u"f"_s)
         << QStringList{u"f"_s} << QStringList{QString()};
     QTest::newRow("link ends before &dn=")
-        << anchor(u"t"_s) + magnetAnchor(m1 + u"&dn=%E6%B5%81&tr=udp://x"_s)
-        << QStringList{u"t"_s} << QStringList{m1};
+        << anchor(u"t"_s) + magnetAnchor(m1 + u"&dn=%E6%B5%81&tr=udp://x"_s) << QStringList{u"t"_s}
+        << QStringList{m1};
     QTest::newRow("link in capitals kept as written")
-        << anchor(u"t"_s) + u"MAGNET:?XT=URN:BTIH:ABCDEF012345"_s
-        << QStringList{u"t"_s} << QStringList{u"MAGNET:?XT=URN:BTIH:ABCDEF012345"_s};
+        << anchor(u"t"_s) + u"MAGNET:?XT=URN:BTIH:ABCDEF012345"_s << QStringList{u"t"_s}
+        << QStringList{u"MAGNET:?XT=URN:BTIH:ABCDEF012345"_s};
     QTest::newRow("link hash is ASCII word characters only")
-        << anchor(u"t"_s) + magnet(u"ab_9电影"_s) + u" "_s + magnet(u"-x"_s)
-        << QStringList{u"t"_s} << QStringList{magnet(u"ab_9"_s)};
+        << anchor(u"t"_s) + magnet(u"ab_9电影"_s) + u" "_s + magnet(u"-x"_s) << QStringList{u"t"_s}
+        << QStringList{magnet(u"ab_9"_s)};
     QTest::newRow("duplicate links kept")
         << anchor(u"a"_s) + magnetAnchor(m1) + anchor(u"b"_s) + magnetAnchor(m1)
         << QStringList{u"a"_s, u"b"_s} << QStringList{m1, m1};
@@ -234,8 +232,7 @@ void TestResultParsers::magnetParse_data()
         fourAndSix += (i <= 4 ? anchor(u"film %1"_s.arg(i)) : QString())
                       + magnetAnchor(magnet(u"h%1"_s.arg(i)));
     QTest::newRow("four titles, six links")
-        << fourAndSix
-        << QStringList{u"film 1"_s, u"film 2"_s, u"film 3"_s, u"film 4"_s}
+        << fourAndSix << QStringList{u"film 1"_s, u"film 2"_s, u"film 3"_s, u"film 4"_s}
         << QStringList{magnet(u"h1"_s), magnet(u"h2"_s), magnet(u"h3"_s), magnet(u"h4"_s)};
     QTest::newRow("no titles") << magnetAnchor(m1) << QStringList() << QStringList();
 }
@@ -262,8 +259,8 @@ void TestResultParsers::magnetPairing_data()
     const QString m2 = magnet(u"bbbb2222"_s);
     const QString v2 = u"magnet:?xt=urn:btmh:1220c0ffee0123456789abcdef"_s;
 
-    QTest::newRow("second version link") << anchor(u"A"_s) + magnetAnchor(v2)
-                                         << SearchResults{{u"A"_s, v2}};
+    QTest::newRow("second version link")
+        << anchor(u"A"_s) + magnetAnchor(v2) << SearchResults{{u"A"_s, v2}};
     QTest::newRow("a title without link leaves the next one its own")
         << anchor(u"A"_s) + anchor(u"B"_s) + magnetAnchor(m2)
         << SearchResults{{u"A"_s, QString()}, {u"B"_s, m2}};
@@ -272,9 +269,9 @@ void TestResultParsers::magnetPairing_data()
                + magnetAnchor(m2)
         << SearchResults{{u"A"_s, QString()}, {u"B"_s, m2}};
     QTest::newRow("two links per item: the first after the title")
-        << anchor(u"A"_s) + magnetAnchor(m1) + u"<span>"_s + magnet(u"aaaa1111b"_s)
-               + u"</span>\n"_s + anchor(u"B"_s) + magnetAnchor(m2) + u"<span>"_s
-               + magnet(u"bbbb2222b"_s) + u"</span>\n"_s
+        << anchor(u"A"_s) + magnetAnchor(m1) + u"<span>"_s + magnet(u"aaaa1111b"_s) + u"</span>\n"_s
+               + anchor(u"B"_s) + magnetAnchor(m2) + u"<span>"_s + magnet(u"bbbb2222b"_s)
+               + u"</span>\n"_s
         << SearchResults{{u"A"_s, m1}, {u"B"_s, m2}};
     QTest::newRow("a link before the first title is dropped")
         << magnetAnchor(magnet(u"early"_s)) + anchor(u"A"_s) + magnetAnchor(m1)

@@ -31,8 +31,9 @@ public:
         m_stream.zalloc = Z_NULL;
         m_stream.zfree = Z_NULL;
         m_stream.opaque = Z_NULL;
-        m_ok = deflateInit2(&m_stream, Z_BEST_COMPRESSION, Z_DEFLATED, 16 + 15, 9,
-                            Z_DEFAULT_STRATEGY) == Z_OK;
+        m_ok =
+            deflateInit2(&m_stream, Z_BEST_COMPRESSION, Z_DEFLATED, 16 + 15, 9, Z_DEFAULT_STRATEGY)
+            == Z_OK;
     }
     ~ZeroBomb()
     {

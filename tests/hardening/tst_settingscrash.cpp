@@ -23,24 +23,23 @@ const QString kKeys[] = {u"OnTop"_s, u"isDoubleClickOpen"_s, u"Skin"_s};
 // Config.ini as a user might have left it: the three options (as the writer
 // would have set them after its writes 0, 1 and 2) among lines of other kinds,
 // none of which a write may touch.
-const QByteArray kStartFile =
-    "; Sarnivo options\n"
-    "[Window]\n"
-    "Left=10\n"
-    "\n"
-    "[Main]\n"
-    "OnTop=v0\n"
-    "Name=百度网盘\n"
-    "isDoubleClickOpen=v1\n"
-    "Skin=v2\n"
-    "  not a key line\n"
-    "[Other]\n"
-    "Skin=not ours\n"_ba;
+const QByteArray kStartFile = "; Sarnivo options\n"
+                              "[Window]\n"
+                              "Left=10\n"
+                              "\n"
+                              "[Main]\n"
+                              "OnTop=v0\n"
+                              "Name=百度网盘\n"
+                              "isDoubleClickOpen=v1\n"
+                              "Skin=v2\n"
+                              "  not a key line\n"
+                              "[Other]\n"
+                              "Skin=not ours\n"_ba;
 
 struct Snapshot
 {
-    qint64 last = -1;                // the last write whose result is in the file
-    QList<QByteArray> otherLines;    // every line but the three options, in order
+    qint64 last = -1;             // the last write whose result is in the file
+    QList<QByteArray> otherLines; // every line but the three options, in order
 };
 
 // The file must be whole: the state after some write `last` and nothing in
@@ -81,8 +80,9 @@ std::optional<Snapshot> readSnapshot(const QByteArray& file, QString* why)
     }
     for (int j = 0; j < 3; ++j) {
         if (snap.last - values[j] >= 3) {
-            *why = u"%1 holds v%2, older than the write before v%3"_s.arg(kKeys[j])
-                       .arg(values[j]).arg(snap.last);
+            *why =
+                u"%1 holds v%2, older than the write before v%3"_s.arg(kKeys[j]).arg(values[j]).arg(
+                    snap.last);
             return std::nullopt;
         }
     }
@@ -147,11 +147,14 @@ void TestSettingsCrash::killedWriter_leavesLastOrPreviousValues()
                  qPrintable(u"round %1: Config.ini is gone"_s.arg(round)));
         const QByteArray bytes = file.readAll();
         const std::optional<Snapshot> now = readSnapshot(bytes, &why);
-        QVERIFY2(now, qPrintable(u"round %1: %2\n%3"_s.arg(round).arg(why,
-                                                               QString::fromUtf8(bytes))));
+        QVERIFY2(now,
+                 qPrintable(u"round %1: %2\n%3"_s.arg(round).arg(why, QString::fromUtf8(bytes))));
         // The writer reported its first write of this round as landed.
-        QVERIFY2(now->last > last, qPrintable(u"round %1: v%2 was written, the file holds v%3"_s
-                                                  .arg(round).arg(last + 1).arg(now->last)));
+        QVERIFY2(
+            now->last > last,
+            qPrintable(
+                u"round %1: v%2 was written, the file holds v%3"_s.arg(round).arg(last + 1).arg(
+                    now->last)));
         QCOMPARE(now->otherLines, start->otherLines);
         last = now->last;
     }
@@ -159,7 +162,8 @@ void TestSettingsCrash::killedWriter_leavesLastOrPreviousValues()
     // The store reads what the last landed write put there.
     const QString startDir = QDir::currentPath();
     QVERIFY(QDir::setCurrent(dir.path()));
-    const QString value = sarnivo::ReadIniFileStr(sarnivo::ConfigFilePath(), u"Main"_s, kKeys[last % 3], u"default"_s);
+    const QString value = sarnivo::ReadIniFileStr(sarnivo::ConfigFilePath(), u"Main"_s,
+                                                  kKeys[last % 3], u"default"_s);
     QDir::setCurrent(startDir);
     QCOMPARE(value, u"v"_s + QString::number(last));
 }

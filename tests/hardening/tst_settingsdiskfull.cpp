@@ -23,7 +23,8 @@ public:
     explicit SmallDisk(const QString& where) : m_where(where.toLocal8Bit())
     {
         if (::mount("tmpfs", m_where.constData(), "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC,
-                    "size=64k,mode=0755") == 0)
+                    "size=64k,mode=0755")
+            == 0)
             m_mounted = true;
         else
             m_error = QString::fromLocal8Bit(std::strerror(errno));
@@ -61,8 +62,7 @@ private:
 // Writes until the disk takes no more; the bytes it did take.
 qint64 fillDisk(const QString& path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC,
-                          0644);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0)
         return -1;
     const QByteArray chunk(4096, 'x');
@@ -117,20 +117,25 @@ void TestSettingsDiskFull::fullDisk_writeFailsAndKeepsOldFile()
 
     // Small and large values: neither may leave a half-written file.
     QVERIFY(!sarnivo::WriteIniFileStr(sarnivo::ConfigFilePath(), u"Main"_s, u"Skin"_s, u"4"_s));
-    QVERIFY(!sarnivo::WriteIniFileStr(sarnivo::ConfigFilePath(), u"Main"_s, u"OnTop"_s, QString(20000, u'0')));
+    QVERIFY(!sarnivo::WriteIniFileStr(sarnivo::ConfigFilePath(), u"Main"_s, u"OnTop"_s,
+                                      QString(20000, u'0')));
 
     QVERIFY(config.open(QIODevice::ReadOnly));
     QCOMPARE(config.readAll(), before);
     config.close();
-    QCOMPARE(sarnivo::ReadIniFileStr(sarnivo::ConfigFilePath(), u"Main"_s, u"Skin"_s, u"default"_s), u"3"_s);
+    QCOMPARE(sarnivo::ReadIniFileStr(sarnivo::ConfigFilePath(), u"Main"_s, u"Skin"_s, u"default"_s),
+             u"3"_s);
     // A failed write cleans up after itself, or the disk would stay full.
     QCOMPARE(QDir(disk).entryList(QDir::Files, QDir::Name), filesBefore);
 
     // Once there is room again, writes land again.
     QVERIFY(QFile::remove(filler));
     QVERIFY(sarnivo::WriteIniFileStr(sarnivo::ConfigFilePath(), u"Main"_s, u"Skin"_s, u"4"_s));
-    QCOMPARE(sarnivo::ReadIniFileStr(sarnivo::ConfigFilePath(), u"Main"_s, u"Skin"_s, u"default"_s), u"4"_s);
-    QCOMPARE(sarnivo::ReadIniFileStr(sarnivo::ConfigFilePath(), u"Main"_s, u"OnTop"_s, u"default"_s), u"1"_s);
+    QCOMPARE(sarnivo::ReadIniFileStr(sarnivo::ConfigFilePath(), u"Main"_s, u"Skin"_s, u"default"_s),
+             u"4"_s);
+    QCOMPARE(
+        sarnivo::ReadIniFileStr(sarnivo::ConfigFilePath(), u"Main"_s, u"OnTop"_s, u"default"_s),
+        u"1"_s);
 }
 
 QTEST_GUILESS_MAIN(TestSettingsDiskFull)

@@ -53,14 +53,14 @@ std::optional<LoadedPage> loadToEnd(PageLoader& loader, const QUrl& url)
 // the body sent.
 QByteArray answer(const QByteArray& headers, const QByteArray& body)
 {
-    return "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n" + headers +
-           "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    return "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n" + headers
+           + "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
 }
 
 QByteArray chunkedAnswer(const QByteArray& headers, const QByteArray& chunks)
 {
-    return "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nTransfer-Encoding: chunked\r\n" +
-           headers + "\r\n" + chunks;
+    return "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nTransfer-Encoding: chunked\r\n" + headers
+           + "\r\n" + chunks;
 }
 
 // The zlib format, as "deflate" is meant to be sent.
@@ -141,13 +141,12 @@ void TestPageLoader::page_isTheBodyAsSent_data()
     QTest::newRow("deflate, bare stream")
         << raw(answer("Content-Encoding: deflate\r\n", zlibStream(kWholePage).mid(2).chopped(4)))
         << kWholePage;
-    QTest::newRow("gzip twice, both named")
-        << raw(answer("Content-Encoding: gzip, gzip\r\n",
-                      TestHttpServer::gzip(TestHttpServer::gzip(kWholePage))))
-        << kWholePage;
+    QTest::newRow("gzip twice, both named") << raw(answer(
+        "Content-Encoding: gzip, gzip\r\n", TestHttpServer::gzip(TestHttpServer::gzip(kWholePage))))
+                                            << kWholePage;
     QTest::newRow("gzip, two members")
-        << raw(answer("Content-Encoding: gzip\r\n", TestHttpServer::gzip(kWholePage.left(10)) +
-                                                        TestHttpServer::gzip(kWholePage.mid(10))))
+        << raw(answer("Content-Encoding: gzip\r\n", TestHttpServer::gzip(kWholePage.left(10))
+                                                        + TestHttpServer::gzip(kWholePage.mid(10))))
         << kWholePage;
     QTest::newRow("identity") << raw(answer("Content-Encoding: identity\r\n", kWholePage))
                               << kWholePage;
@@ -248,7 +247,7 @@ void TestPageLoader::redirects()
 
 void TestPageLoader::post_sendsTheFormAndFollowsRedirectsAsQtDoes_data()
 {
-    QTest::addColumn<int>("redirect"); // the status that sends the form on, 0 for none
+    QTest::addColumn<int>("redirect");      // the status that sends the form on, 0 for none
     QTest::addColumn<QByteArray>("method"); // what the page it lands on is asked with
     QTest::addColumn<bool>("formAgain");    // that ask carries the form
 

@@ -37,10 +37,10 @@ QByteArray resultPage(const QByteArray& tag, int count)
     QByteArray body = "<html><head><title>x</title></head><body>\n";
     for (int i = 1; i <= count; ++i) {
         const QByteArray n = QByteArray::number(i);
-        body += "<div data-tools='{\"title\":\"site " + tag + n +
-                "\",\"url\":\"x\"}'><a href=\"http://www.baidu.com/link?url=" + tag + n + "\">" +
-                "</a></div>\n<a class=\"title\" href=\"/d/" + n + "\">magnet " + tag + n +
-                "</a> magnet:?xt=urn:btih:" + tag + n + "\n";
+        body += "<div data-tools='{\"title\":\"site " + tag + n
+                + "\",\"url\":\"x\"}'><a href=\"http://www.baidu.com/link?url=" + tag + n + "\">"
+                + "</a></div>\n<a class=\"title\" href=\"/d/" + n + "\">magnet " + tag + n
+                + "</a> magnet:?xt=urn:btih:" + tag + n + "\n";
     }
     return body + "</body></html>";
 }
@@ -126,21 +126,21 @@ QByteArray enginePage(const QString& id, int count)
         const QByteArray title = (id + u' ' + QString::number(n)).toUtf8();
         const QByteArray target = targetOf(id, n).toUtf8();
         if (id == u"bing")
-            rows += "<li class=\"b_algo\"><h2><a href=\"https://www.bing.com/ck/a?u=a1" +
-                    target.toBase64(QByteArray::Base64UrlEncoding |
-                                    QByteArray::OmitTrailingEquals) +
-                    "\">" + title + "</a></h2></li>";
+            rows +=
+                "<li class=\"b_algo\"><h2><a href=\"https://www.bing.com/ck/a?u=a1"
+                + target.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)
+                + "\">" + title + "</a></h2></li>";
         else if (id == u"sogou")
-            rows += "<div class=\"vrwrap\"><h3><a href=\"/link?url=" + QByteArray::number(n) +
-                    "\">" + title + "</a></h3><div data-url=\"" + target + "\"></div></div>";
+            rows += "<div class=\"vrwrap\"><h3><a href=\"/link?url=" + QByteArray::number(n) + "\">"
+                    + title + "</a></h3><div data-url=\"" + target + "\"></div></div>";
         else if (id == u"so360")
-            rows += "<li class=\"res-list\"><h3><a href=\"https://www.so.com/link?m=" +
-                    QByteArray::number(n) + "\" data-mdurl=\"" + target + "\">" + title +
-                    "</a></h3></li>";
+            rows += "<li class=\"res-list\"><h3><a href=\"https://www.so.com/link?m="
+                    + QByteArray::number(n) + "\" data-mdurl=\"" + target + "\">" + title
+                    + "</a></h3></li>";
         else
-            rows += "<div class=\"result web-result\"><h2><a href=\"//duckduckgo.com/l/?uddg=" +
-                    QUrl::toPercentEncoding(QString::fromUtf8(target)) + "\">" + title +
-                    "</a></h2></div>";
+            rows += "<div class=\"result web-result\"><h2><a href=\"//duckduckgo.com/l/?uddg="
+                    + QUrl::toPercentEncoding(QString::fromUtf8(target)) + "\">" + title
+                    + "</a></h2></div>";
     }
     if (id == u"bing")
         rows = "<ol id=\"b_results\">" + rows + "</ol>";
@@ -172,8 +172,7 @@ struct Reports
     explicit Reports(Search& search)
         : ready(&search, &Search::resultsReady), failed(&search, &Search::searchFailed),
           blocked(&search, &Search::searchBlocked)
-    {
-    }
+    {}
     int count() const { return int(ready.count() + failed.count() + blocked.count()); }
     // Runs the event loop until a report comes.
     bool wait()
@@ -410,8 +409,8 @@ void TestSearch::failedLoad_reportsItsReasonAndNoRows_data()
     const QByteArray gzip = TestHttpServer::gzip(resultPage("win7", 40));
     HttpResponse cut;
     cut.raw = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Encoding: gzip\r\n"
-              "Content-Length: " +
-              QByteArray::number(gzip.size() / 2) + "\r\n\r\n" + gzip.left(gzip.size() / 2);
+              "Content-Length: "
+              + QByteArray::number(gzip.size() / 2) + "\r\n\r\n" + gzip.left(gzip.size() / 2);
     QTest::newRow("results cut in half") << cut << u"页面不完整"_s;
 }
 
@@ -483,8 +482,8 @@ void TestSearch::verificationPage_isReportedAsBlocked()
     QCOMPARE(reports.count(), 1);
 
     // What the user opens in a browser to pass the check: the search itself.
-    const QUrl searchAddress(u"http://www.baidu.com/s?word="_s + keyword +
-                             u"+site:pan.baidu.com&rn=100&lm=0&ct=0"_s);
+    const QUrl searchAddress(u"http://www.baidu.com/s?word="_s + keyword
+                             + u"+site:pan.baidu.com&rn=100&lm=0&ct=0"_s);
     if (blocked) {
         QCOMPARE(reports.blocked.count(), 1);
         QCOMPARE(reports.requestOf(reports.blocked).id, id);
@@ -524,14 +523,13 @@ void TestSearch::engines_askedInTurnUntilOneAnswers_data()
     QTest::addColumn<QString>("reason");  // of a failed search
 
     QTest::newRow("baidu's check, bing answers")
-        << QStringList{u"baidu:check"_s, u"bing:rows"_s, u"sogou:rows"_s} << u"rows"_s
-        << u"bing"_s << QString();
+        << QStringList{u"baidu:check"_s, u"bing:rows"_s, u"sogou:rows"_s} << u"rows"_s << u"bing"_s
+        << QString();
     QTest::newRow("bing refuses, sogou answers")
         << QStringList{u"bing:refused"_s, u"sogou:rows"_s, u"so360:rows"_s} << u"rows"_s
         << u"sogou"_s << QString();
     QTest::newRow("baidu refuses, so360 answers")
-        << QStringList{u"baidu:refused"_s, u"so360:rows"_s} << u"rows"_s << u"so360"_s
-        << QString();
+        << QStringList{u"baidu:refused"_s, u"so360:rows"_s} << u"rows"_s << u"so360"_s << QString();
     QTest::newRow("so360 hangs up, duckduckgo answers the form")
         << QStringList{u"so360:hangup"_s, u"duckduckgo:rows"_s} << u"rows"_s << u"duckduckgo"_s
         << QString();
@@ -547,8 +545,7 @@ void TestSearch::engines_askedInTurnUntilOneAnswers_data()
                        u"duckduckgo:check"_s}
         << u"blocked"_s << u"baidu"_s << QString();
     QTest::newRow("every engine blocked, bing first")
-        << QStringList{u"bing:check"_s, u"baidu:check"_s} << u"blocked"_s << u"bing"_s
-        << QString();
+        << QStringList{u"bing:check"_s, u"baidu:check"_s} << u"blocked"_s << u"bing"_s << QString();
     QTest::newRow("every load failed")
         << QStringList{u"bing:500"_s, u"sogou:hangup"_s, u"baidu:refused"_s} << u"failed"_s
         << QString() << u"HTTP 500"_s;
@@ -578,7 +575,7 @@ void TestSearch::engines_askedInTurnUntilOneAnswers()
         const SearchEngine* known = FindSearchEngine(id);
         QVERIFY(known);
         // Baidu at its own address comes through the proxy, which is us.
-        const QUrl base = answer == u"refused" ? TestHttpServer::refusedUrl()
+        const QUrl base = answer == u"refused"  ? TestHttpServer::refusedUrl()
                           : known->builtInBaidu ? known->baseAddress
                                                 : m_proxy->url();
         engines.append({known, base});
@@ -704,8 +701,7 @@ void TestSearch::engines_capturedPagesArriveWithTheirTargets()
 
     // Every row of the engine's own reading of that answer, links resolved
     // against the address it came from, destination included.
-    const QUrl asked =
-        BuildEngineRequest(*answering, u"win7"_s, kSite.domain, m_proxy->url()).url;
+    const QUrl asked = BuildEngineRequest(*answering, u"win7"_s, kSite.domain, m_proxy->url()).url;
     SearchResults expected;
     for (const EngineResult& row :
          ReadEngineAnswer(*answering, asked, asked, 200, contentType, body).results)

@@ -154,8 +154,8 @@ void TestSourceCatalogue::searchAddress_everySource()
         if (source.kind == SourceKind::MagnetSearch)
             QCOMPARE(address, "http://www.cilimao.info/list/win7/1"_ba);
         else
-            QCOMPARE(address, "http://www.baidu.com/s?word=win7+site:" + source.domain.toLatin1() +
-                                  "&rn=100&lm=0&ct=0");
+            QCOMPARE(address, "http://www.baidu.com/s?word=win7+site:" + source.domain.toLatin1()
+                                  + "&rn=100&lm=0&ct=0");
     }
     // A source without a domain leaves the bare restriction, as it always has.
     const SearchSource bare{u"x"_s, SourceKind::SiteSearch, QString()};

@@ -29,8 +29,8 @@ const QString kDefault = u"dflt"_s;
 // Everything in the folder, so that a leftover temporary file shows.
 QStringList entriesOf(const QString& folder)
 {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
-                                  QDir::System);
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden
+                                  | QDir::System);
 }
 
 // Root (or CAP_DAC_OVERRIDE) reads and writes whatever the permission bits say.

@@ -49,7 +49,8 @@ void TestIntegerText::parse_data()
     QTest::newRow("sign bit") << u"$80000000"_s << true << std::numeric_limits<qint32>::min();
     QTest::newRow("negated hex") << u"-$10"_s << true << -16;
     QTest::newRow("negated all ones") << u"-$FFFFFFFF"_s << true << 1;
-    QTest::newRow("negated sign bit wraps") << u"-$80000000"_s << true << std::numeric_limits<qint32>::min();
+    QTest::newRow("negated sign bit wraps")
+        << u"-$80000000"_s << true << std::numeric_limits<qint32>::min();
     QTest::newRow("plus hex") << u"+$10"_s << true << 16;
     QTest::newRow("x marker") << u"x1F"_s << true << 31;
     QTest::newRow("X marker lower digits") << u"Xff"_s << true << 255;

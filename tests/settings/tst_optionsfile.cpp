@@ -118,8 +118,8 @@ void TestOptionsFile::storedValues()
     QFETCH(bool, yes);
     QFETCH(int, skin);
 
-    QVERIFY(WriteFileBytes(configPath(), "[Main]\nOnTop=" + stored + "\nisDoubleClickOpen=" +
-                                             stored + "\nSkin=" + stored + '\n'));
+    QVERIFY(WriteFileBytes(configPath(), "[Main]\nOnTop=" + stored + "\nisDoubleClickOpen=" + stored
+                                             + "\nSkin=" + stored + '\n'));
     const WindowOptions options(configPath());
     QCOMPARE(options.stayOnTop(), yes);
     QCOMPARE(options.doubleClickOpens(), yes);

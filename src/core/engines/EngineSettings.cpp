@@ -50,8 +50,7 @@ QList<ConfiguredEngine> DefaultEngines()
 
 bool WriteEngineOrder(const QString& iniPath, const QStringList& ids)
 {
-    return WriteIniFileStr(iniPath, EngineSettingsSection(), EngineOrderKey(),
-                           ids.join(u','));
+    return WriteIniFileStr(iniPath, EngineSettingsSection(), EngineOrderKey(), ids.join(u','));
 }
 
 QString EngineSettingsSection()

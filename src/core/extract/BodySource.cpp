@@ -17,8 +17,7 @@ using ascii::isBlank;
 bool isRawTextElement(QByteArrayView name)
 {
     static constexpr std::array<QByteArrayView, 9> names = {
-        "script", "style", "textarea", "title", "xmp", "iframe", "noembed", "noframes",
-        "noscript"};
+        "script", "style", "textarea", "title", "xmp", "iframe", "noembed", "noframes", "noscript"};
     for (QByteArrayView n : names) {
         if (ascii::equalsLower(name, n))
             return true;

@@ -36,8 +36,8 @@ bool isGbkLabel(const QByteArray& label)
             letters += c;
     }
     static const std::array<QByteArrayView, 9> labels = {
-        "gbk", "gb2312", "gb231280", "xgbk", "chinese",
-        "csgb2312", "csiso58gb231280", "isoir58", "gb18030"};
+        "gbk",      "gb2312",          "gb231280", "xgbk",   "chinese",
+        "csgb2312", "csiso58gb231280", "isoir58",  "gb18030"};
     for (QByteArrayView known : labels) {
         if (letters == known)
             return true;
@@ -187,17 +187,17 @@ QByteArray prescanCharset(QByteArrayView page)
             const QByteArray found = metaCharset(text, at);
             if (!found.isEmpty())
                 return found;
-        } else if (at + 1 < n && (ascii::isAlpha(text[at + 1])
-                                  || (text[at + 1] == '/' && at + 2 < n
-                                      && ascii::isAlpha(text[at + 2])))) {
+        } else if (at + 1 < n
+                   && (ascii::isAlpha(text[at + 1])
+                       || (text[at + 1] == '/' && at + 2 < n && ascii::isAlpha(text[at + 2])))) {
             at += text[at + 1] == '/' ? 2 : 1;
             while (at < n && !isBlank(text[at]) && text[at] != '>')
                 ++at;
             Attribute ignored;
             while (nextAttribute(text, at, ignored)) {
             }
-        } else if (at + 1 < n && (text[at + 1] == '!' || text[at + 1] == '/'
-                                  || text[at + 1] == '?')) {
+        } else if (at + 1 < n
+                   && (text[at + 1] == '!' || text[at + 1] == '/' || text[at + 1] == '?')) {
             const qsizetype close = text.indexOf('>', at + 1);
             if (close < 0)
                 return {};
@@ -217,9 +217,8 @@ struct Bom
 
 constexpr QByteArrayView kUtf8Bom = "\xEF\xBB\xBF";
 
-const std::array<Bom, 3> kBoms = {{{kUtf8Bom, "utf-8"},
-                                   {"\xFF\xFE", "utf-16le"},
-                                   {"\xFE\xFF", "utf-16be"}}};
+const std::array<Bom, 3> kBoms = {
+    {{kUtf8Bom, "utf-8"}, {"\xFF\xFE", "utf-16le"}, {"\xFE\xFF", "utf-16be"}}};
 
 // The charset and the number of leading bytes that are not text.
 std::pair<QByteArray, qsizetype> detectCharset(QByteArrayView page, QByteArrayView contentType)

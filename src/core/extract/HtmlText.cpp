@@ -16,10 +16,10 @@ struct NamedReference
 
 // What the engine's pages use, and what titles copied from sites bring along.
 constexpr NamedReference kNamedReferences[] = {
-    {u"quot", u'"'},     {u"amp", u'&'},      {u"lt", u'<'},       {u"gt", u'>'},
-    {u"apos", u'\''},    {u"nbsp", u'\u00A0'}, {u"hellip", u'\u2026'}, {u"middot", u'\u00B7'},
-    {u"ndash", u'\u2013'}, {u"mdash", u'\u2014'}, {u"lsquo", u'\u2018'}, {u"rsquo", u'\u2019'},
-    {u"ldquo", u'\u201C'}, {u"rdquo", u'\u201D'}, {u"copy", u'\u00A9'}, {u"reg", u'\u00AE'},
+    {u"quot", u'"'},       {u"amp", u'&'},        {u"lt", u'<'},          {u"gt", u'>'},
+    {u"apos", u'\''},      {u"nbsp", u'\u00A0'},  {u"hellip", u'\u2026'}, {u"middot", u'\u00B7'},
+    {u"ndash", u'\u2013'}, {u"mdash", u'\u2014'}, {u"lsquo", u'\u2018'},  {u"rsquo", u'\u2019'},
+    {u"ldquo", u'\u201C'}, {u"rdquo", u'\u201D'}, {u"copy", u'\u00A9'},   {u"reg", u'\u00AE'},
     {u"times", u'\u00D7'}, {u"yen", u'\u00A5'},
 };
 

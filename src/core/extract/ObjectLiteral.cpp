@@ -119,8 +119,8 @@ private:
 
     static bool isIdentifierChar(QChar c)
     {
-        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || isAsciiDigit(c)
-               || c == u'_' || c == u'$';
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || isAsciiDigit(c) || c == u'_'
+               || c == u'$';
     }
 
     bool readKey(QString& key)
@@ -153,8 +153,8 @@ private:
         }
         const qsizetype start = m_at;
         while (!atEnd()
-               && (isIdentifierChar(m_text[m_at]) || m_text[m_at] == u'.'
-                   || m_text[m_at] == u'-' || m_text[m_at] == u'+'))
+               && (isIdentifierChar(m_text[m_at]) || m_text[m_at] == u'.' || m_text[m_at] == u'-'
+                   || m_text[m_at] == u'+'))
             ++m_at;
         const QStringView word = m_text.sliced(start, m_at - start);
         if (word == u"true" || word == u"false" || word == u"null")
@@ -184,12 +184,24 @@ private:
                 return false;
             const QChar e = m_text[m_at++];
             switch (e.unicode()) {
-            case u'b': out.append(u'\b'); break;
-            case u'f': out.append(u'\f'); break;
-            case u'n': out.append(u'\n'); break;
-            case u'r': out.append(u'\r'); break;
-            case u't': out.append(u'\t'); break;
-            case u'v': out.append(u'\v'); break;
+            case u'b':
+                out.append(u'\b');
+                break;
+            case u'f':
+                out.append(u'\f');
+                break;
+            case u'n':
+                out.append(u'\n');
+                break;
+            case u'r':
+                out.append(u'\r');
+                break;
+            case u't':
+                out.append(u'\t');
+                break;
+            case u'v':
+                out.append(u'\v');
+                break;
             case u'u': {
                 if (m_at + 4 > m_text.size())
                     return false;

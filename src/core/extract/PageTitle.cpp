@@ -48,8 +48,8 @@ QString PageTitle(const QByteArray& bytes, const QByteArray& contentType)
         return {};
     // The whole page names the character set; only the title is decoded.
     QStringDecoder decoder(PageCharset(bytes, contentType).constData());
-    const QString text = decoder(QByteArrayView(bytes).sliced(textStart + 1,
-                                                                close - textStart - 1));
+    const QString text =
+        decoder(QByteArrayView(bytes).sliced(textStart + 1, close - textStart - 1));
     return PlainText(text);
 }
 

@@ -123,9 +123,9 @@ Code compile(const QString& pattern, RegexOptions options, bool countSteps)
 
     int errorCode = 0;
     PCRE2_SIZE errorOffset = 0;
-    Code code(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(utf8.constData()),
-                            PCRE2_SIZE(utf8.size()), compileOptions(options, countSteps), &errorCode,
-                            &errorOffset, context.get()));
+    Code code(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(utf8.constData()), PCRE2_SIZE(utf8.size()),
+                            compileOptions(options, countSteps), &errorCode, &errorOffset,
+                            context.get()));
     if (!code) {
         PCRE2_UCHAR text[256];
         pcre2_get_error_message(errorCode, text, sizeof text);
@@ -144,12 +144,11 @@ bool isContinuationByte(PCRE2_UCHAR byte)
 } // namespace
 
 RegexError::RegexError(qsizetype offset, const QString& message)
-    : std::runtime_error(u"Regular expression error at offset %1: %2"_s
-                             .arg(QString::number(offset), message)
-                             .toStdString()),
+    : std::runtime_error(
+        u"Regular expression error at offset %1: %2"_s.arg(QString::number(offset), message)
+            .toStdString()),
       m_offset(offset), m_message(message)
-{
-}
+{}
 
 qsizetype RegexError::offset() const
 {
@@ -177,8 +176,7 @@ void ForEachRegexMatch(QByteArrayView utf8, const QString& pattern, RegexOptions
 
     // A view of nothing may have no data; the engine wants an address.
     static const char nothing = 0;
-    const auto* subject =
-        reinterpret_cast<PCRE2_SPTR>(utf8.data() ? utf8.data() : &nothing);
+    const auto* subject = reinterpret_cast<PCRE2_SPTR>(utf8.data() ? utf8.data() : &nothing);
     const auto length = PCRE2_SIZE(utf8.size());
 
     WorkBudget budget;
@@ -218,8 +216,8 @@ void ForEachRegexMatch(QByteArrayView utf8, const QString& pattern, RegexOptions
     }
 }
 
-QList<RegexMatch> RegexMatches(QByteArrayView utf8, const QString& pattern,
-                               RegexOptions options, RegexEngine engine)
+QList<RegexMatch> RegexMatches(QByteArrayView utf8, const QString& pattern, RegexOptions options,
+                               RegexEngine engine)
 {
     QList<RegexMatch> matches;
     ForEachRegexMatch(

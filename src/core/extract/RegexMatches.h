@@ -63,8 +63,7 @@ struct RegexMatch
 // invalid UTF-8, or the per-call work budget that keeps a hostile page from
 // stalling the parse) ends the list quietly with the matches found until
 // then. Throws RegexError for an empty pattern or one that does not compile.
-QList<RegexMatch> RegexMatches(QByteArrayView utf8, const QString& pattern,
-                               RegexOptions options,
+QList<RegexMatch> RegexMatches(QByteArrayView utf8, const QString& pattern, RegexOptions options,
                                RegexEngine engine = RegexEngine::JitWhenAvailable);
 
 // The same search, each match handed to `use` as it is found instead of

@@ -4,7 +4,6 @@
 #include "extract/HtmlText.h"
 #include "extract/RegexMatches.h"
 
-
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -33,13 +32,9 @@ constexpr QByteArrayView kSiteTitleRemovals[] = {
 // A site title ends before each of these, tried in this order: the names
 // the download sites append to their page titles.
 constexpr QByteArrayView kSiteTitleCutMarkers[] = {
-    "_",
-    "(关注",
+    "_",          "(关注",
     "\u2013华为", // en dash, not a hyphen
-    "一木禾",
-    "免费下载",
-    " - 免费高速下载",
-    " - 城通网盘",
+    "一木禾",     "免费下载", " - 免费高速下载", " - 城通网盘",
 };
 
 constexpr QByteArrayView kHrefPrefix = "href=\"";

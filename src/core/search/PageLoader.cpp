@@ -6,11 +6,11 @@
 
 #include <QFile>
 
-#include <utility>
 #include <QNetworkAccessManager>
 #include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <utility>
 
 #include <unistd.h>
 
@@ -71,9 +71,9 @@ const QString kVerificationTitle = QStringLiteral("百度安全验证");
 bool namesVerification(const QUrl& url)
 {
     const QString host = url.host();
-    return host.compare(VerificationHost(), Qt::CaseInsensitive) == 0 ||
-           host.contains(QLatin1String("captcha"), Qt::CaseInsensitive) ||
-           url.path().contains(QLatin1String("captcha"), Qt::CaseInsensitive);
+    return host.compare(VerificationHost(), Qt::CaseInsensitive) == 0
+           || host.contains(QLatin1String("captcha"), Qt::CaseInsensitive)
+           || url.path().contains(QLatin1String("captcha"), Qt::CaseInsensitive);
 }
 
 const QString kTimedOut = QStringLiteral("连接超时");
@@ -151,9 +151,9 @@ void PageLoader::load(const PageRequest& pageRequest)
 
     const QString scheme = m_pendingUrl.scheme();
     const bool post = pageRequest.method == "POST";
-    if (!m_pendingUrl.isValid() || m_pendingUrl.host().isEmpty() ||
-        (scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
-        (!post && pageRequest.method != "GET")) {
+    if (!m_pendingUrl.isValid() || m_pendingUrl.host().isEmpty()
+        || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        || (!post && pageRequest.method != "GET")) {
         // Still asynchronous, so that callers see the same order of events
         // as for any other failed load.
         QMetaObject::invokeMethod(
@@ -240,8 +240,8 @@ void PageLoader::readBody()
     // A body that cannot be decoded is drained and dropped.
     while (m_reply->bytesAvailable() > 0 && m_bytes.size() <= m_maxBodyBytes) {
         const QByteArray coded = m_reply->read(kReadPieceBytes);
-        if (m_decoder->supported() && !m_bodyDamaged &&
-            !m_decoder->feed(coded, m_bytes, m_maxBodyBytes))
+        if (m_decoder->supported() && !m_bodyDamaged
+            && !m_decoder->feed(coded, m_bytes, m_maxBodyBytes))
             m_bodyDamaged = true;
     }
     if (m_bytes.size() > m_maxBodyBytes) {

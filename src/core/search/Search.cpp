@@ -69,7 +69,8 @@ QList<Search::Step> Search::stepsFor(const SearchRequest& request) const
                 engine, request.keyword, request.source.domain, entry.baseAddress);
             if (!engineRequest.isValid())
                 continue;
-            page = {engineRequest.method, engineRequest.url, engineRequest.body, engineRequest.contentType};
+            page = {engineRequest.method, engineRequest.url, engineRequest.body,
+                    engineRequest.contentType};
         }
         steps.append({&engine, page});
     }
@@ -116,15 +117,14 @@ void Search::onPageLoaded(const LoadedPage& page)
         if (!blocked && page.loaded())
             results = ParsePage(request.source.kind, page);
     } else if (page.loaded()) {
-        const EngineAnswer answer =
-            ReadEngineAnswer(*step.engine, page.requestedUrl, page.finalUrl, page.httpStatus,
-                             page.contentType, page.body);
+        const EngineAnswer answer = ReadEngineAnswer(*step.engine, page.requestedUrl, page.finalUrl,
+                                                     page.httpStatus, page.contentType, page.body);
         blocked = answer.blocked;
         results = answer.results;
     } else if (page.httpStatus != 0) {
         // A check for a human often comes with an error status (429, 403).
-        blocked = IsEngineBlocked(*step.engine, page.requestedUrl, page.finalUrl,
-                                  page.httpStatus, page.body, page.contentType);
+        blocked = IsEngineBlocked(*step.engine, page.requestedUrl, page.finalUrl, page.httpStatus,
+                                  page.body, page.contentType);
     }
 
     if (blocked) {

@@ -33,7 +33,8 @@ bool isBlank(QChar c)
     return c.unicode() < 0x80 && isBlank(char(c.unicode()));
 }
 
-template <typename View> View trimmedBlanks(View s)
+template <typename View>
+View trimmedBlanks(View s)
 {
     while (!s.isEmpty() && isBlank(s.front()))
         s = s.sliced(1);
@@ -110,9 +111,9 @@ bool containsLineBreak(QStringView s)
 // Names that a header or key line can hold and give back unchanged.
 bool isStorableName(QStringView section, QStringView key)
 {
-    return !section.isEmpty() && !key.isEmpty() && !containsLineBreak(section) &&
-           !containsLineBreak(key) && !section.contains(u']') && !key.contains(u'=') &&
-           !key.startsWith(u';') && !key.startsWith(u'[');
+    return !section.isEmpty() && !key.isEmpty() && !containsLineBreak(section)
+           && !containsLineBreak(key) && !section.contains(u']') && !key.contains(u'=')
+           && !key.startsWith(u';') && !key.startsWith(u'[');
 }
 
 // Where a key is, or where it would go.
@@ -169,8 +170,8 @@ bool isQuotedByPair(QByteArrayView s)
 QByteArray storedValueText(const QString& value)
 {
     const QByteArray utf8 = value.toUtf8();
-    const bool quote = !value.isEmpty() &&
-                       (isBlank(value.front()) || isBlank(value.back()) || isQuotedByPair(utf8));
+    const bool quote = !value.isEmpty()
+                       && (isBlank(value.front()) || isBlank(value.back()) || isQuotedByPair(utf8));
     return quote ? '"' + utf8 + '"' : utf8;
 }
 
