@@ -1,6 +1,7 @@
 #include "IniFile.h"
 
 #include "IntegerText.h"
+#include "common/Ascii.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -23,14 +24,15 @@ constexpr qsizetype kMaxValueLength = 2047;
 
 constexpr QByteArrayView kUtf8Bom("\xEF\xBB\xBF");
 
+// Blanks as the profile API counts them: within one line, so no line feed.
 bool isBlank(char c)
 {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+    return ascii::isBlankInLine(c);
 }
 
 bool isBlank(QChar c)
 {
-    return c.unicode() < 0x80 && isBlank(char(c.unicode()));
+    return c.unicode() < 0x80 && ascii::isBlankInLine(char(c.unicode()));
 }
 
 template <typename View>
