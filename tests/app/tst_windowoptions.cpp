@@ -174,7 +174,9 @@ void TestWindowOptions::optionAtStart_followsStoredText_data()
     // Both yes-or-no options read "exactly 1" as yes.
     const QList<std::pair<QString, QString>> options = {
         {u"OnTop"_s, u"stayOnTopAction"_s}, {u"CheckShareLinks"_s, u"checkShareLinksAction"_s}};
-    for (const auto& [key, item] : options) {
+    for (const auto& option : options) {
+        const QString& key = option.first;
+        const QString& item = option.second;
         const auto row = [&](const char* name) -> QTestData& {
             return QTest::addRow("%s, %s", qPrintable(key), name) << key << item;
         };
