@@ -130,7 +130,14 @@ void TestHostileServers::search_holdsLimits()
     // answers from this thread's event loop while the search runs. The slack
     // beyond the loader's limit is for a slow machine and the parse of a
     // large page.
+    // Baidu alone: each case is one load, not a fallback through the hostile
+    // server to every other engine.
+    QFile settings(dir.filePath(u"Config.ini"_s));
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    settings.write("[Engines]\nOrder=baidu\n");
+    settings.close();
     sarnivo::test::CliOptions options;
+    options.workingDirectory = dir.path();
     options.environment = ProxyEnvironment(server.url(QString()));
     options.wrapper = {m_time, u"-v"_s, u"-o"_s, timeReport};
     options.timeoutMs = kLoadLimitMs + 60000;
