@@ -846,11 +846,12 @@ void TestSearch::list_readsTheFirstBaseThatLoads()
     }
 
     Reports reports(*m_search);
+    const qsizetype engineRequests = m_proxy->requests().size();
     const quint64 id = m_search->start({listSource(addresses), u" win7 x64 "_s, 0});
     QVERIFY(id != 0);
     QVERIFY(reports.wait());
     QCOMPARE(reports.count(), 1);
-    QCOMPARE(m_proxy->requests().size(), 0); // never an engine
+    QCOMPARE(m_proxy->requests().size(), engineRequests); // never an engine
 
     // Bases after the one that answered are not asked.
     for (qsizetype i = 0; i < qsizetype(servers.size()); ++i) {
