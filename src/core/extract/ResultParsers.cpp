@@ -1,5 +1,6 @@
 #include "ResultParsers.h"
 
+#include "extract/ContainerTargets.h"
 #include "extract/DataToolsRows.h"
 #include "extract/HtmlText.h"
 #include "extract/RegexMatches.h"
@@ -194,8 +195,9 @@ SearchResults SitePatternRows(QByteArrayView body)
 {
     SearchResults rows;
     SharedTitles titles;
-    forEachMatch(body, SiteTitlePattern(), kTitleOptions, [&](qsizetype, QByteArrayView match) {
-        rows.append({titles.take(siteTitleOfBytes(match)), QString()});
+    ContainerTargets targets(body);
+    forEachMatch(body, SiteTitlePattern(), kTitleOptions, [&](qsizetype at, QByteArrayView match) {
+        rows.append({titles.take(siteTitleOfBytes(match)), QString(), targets.next(at)});
     });
     // Titles and links pair by their order on the page; links past the
     // last title have no row.
@@ -215,8 +217,10 @@ SearchResults SiteRows(QByteArrayView body)
     SearchResults rows;
     rows.reserve(results->size());
     SharedTitles titles;
+    ContainerTargets targets(body);
     for (DataToolsResult& result : *results)
-        rows.append({titles.take(SiteTitleOfField(result.title)), std::move(result.url)});
+        rows.append({titles.take(SiteTitleOfField(result.title)), std::move(result.url),
+                     targets.next(result.at)});
     return rows;
 }
 
