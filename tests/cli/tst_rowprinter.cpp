@@ -2,6 +2,7 @@
 
 #include "results/ResultsModel.h"
 
+#include <QBuffer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -82,6 +83,7 @@ private slots:
     void fieldsRoundTrip_data();
     void fieldsRoundTrip();
     void everyControlCharacterIsEscaped();
+    void deviceRefusingTheRows_failsTheStream();
     void textAndJsonHoldTheSameRows_data();
     void textAndJsonHoldTheSameRows();
 };
@@ -126,6 +128,17 @@ void TestRowPrinter::fieldsRoundTrip()
     QCOMPARE(error.error, QJsonParseError::NoError);
     QCOMPARE(array.size(), 1);
     QCOMPARE(array.at(0).toString(), text);
+
+    // A row printed to a device (the tool's standard output) holds the same
+    // field, and the same bytes as the stream writes.
+    const SearchResults rows{{text, u"http://x/"_s}};
+    QBuffer device;
+    device.open(QIODevice::WriteOnly);
+    QTextStream out(&device);
+    PrintRows(out, rows, PrintOptions{});
+    out.flush();
+    QCOMPARE(out.status(), QTextStream::Ok);
+    QCOMPARE(device.data(), (u"1\t"_s + field + u"\thttp://x/\n"_s).toUtf8());
 }
 
 void TestRowPrinter::everyControlCharacterIsEscaped()
@@ -236,6 +249,18 @@ void TestRowPrinter::textAndJsonHoldTheSameRows()
         out.flush();
         QCOMPARE(viaResults, jsonText);
     }
+}
+
+void TestRowPrinter::deviceRefusingTheRows_failsTheStream()
+{
+    // The tool reports a failed write by the stream's status.
+    QBuffer device;
+    device.open(QIODevice::ReadOnly);
+    QTest::ignoreMessage(QtWarningMsg, "QIODevice::write (QBuffer): ReadOnly device");
+    QTextStream out(&device);
+    PrintRows(out, SearchResults{{u"t"_s, u"http://x/"_s}}, PrintOptions{});
+    out.flush();
+    QCOMPARE(out.status(), QTextStream::WriteFailed);
 }
 
 QTEST_GUILESS_MAIN(TestRowPrinter)
