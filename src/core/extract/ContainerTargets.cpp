@@ -1,17 +1,13 @@
 #include "ContainerTargets.h"
 
 #include "common/Ascii.h"
+#include "extract/FindBytes.h"
 #include "extract/HtmlText.h"
 
 #include <QUrl>
 #include <QVarLengthArray>
 
-#include <bit>
 #include <cstring>
-
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 using namespace Qt::StringLiterals;
 
@@ -27,34 +23,6 @@ qsizetype find(QByteArrayView text, qsizetype from, qsizetype to, QByteArrayView
         return -1;
     const void* hit = memmem(text.data() + from, size_t(to - from), needle.data(), needle.size());
     return hit ? static_cast<const char*>(hit) - text.data() : -1;
-}
-
-// The next `mu="` at or after `from`. Most pages have none at all, and
-// memmem would spend more on the search than the two pattern passes spend
-// on a tenth of the page: sixteen places at a time are tried by their
-// first and last bytes instead.
-qsizetype findMu(QByteArrayView text, qsizetype from)
-{
-    const qsizetype last = kMuAttribute.size() - 1;
-    const char* data = text.data();
-    qsizetype at = from;
-#ifdef __SSE2__
-    const __m128i first = _mm_set1_epi8(kMuAttribute.front());
-    const __m128i lastByte = _mm_set1_epi8(kMuAttribute.back());
-    for (; at + 16 + last <= text.size(); at += 16) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + last));
-        unsigned mask = unsigned(_mm_movemask_epi8(
-            _mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, lastByte))));
-        while (mask) {
-            const qsizetype hit = at + std::countr_zero(mask);
-            if (std::memcmp(data + hit + 1, kMuAttribute.data() + 1, size_t(last - 1)) == 0)
-                return hit;
-            mask &= mask - 1;
-        }
-    }
-#endif
-    return find(text, at, text.size(), kMuAttribute);
 }
 
 // Whether a tag named `lowerName` starts at the "<" at `at`.
@@ -125,7 +93,7 @@ QString ContainerTargets::next(qsizetype titleAt)
         qsizetype mu = m_pendingMu;
         m_pendingMu = -1;
         if (mu < 0)
-            mu = findMu(m_body, m_searchFrom);
+            mu = FindBytes(m_body, m_searchFrom, kMuAttribute);
         if (mu < 0) {
             m_noMoreMu = true;
             break;

@@ -1,6 +1,7 @@
 #include "DataToolsRows.h"
 
 #include "common/Ascii.h"
+#include "extract/FindBytes.h"
 #include "extract/HtmlText.h"
 #include "extract/ObjectLiteral.h"
 
@@ -32,7 +33,7 @@ std::optional<QList<DataToolsResult>> ReadDataToolsResults(QByteArrayView body)
     QList<std::pair<qsizetype, QByteArrayView>> values; // (name's start, value)
     qsizetype from = 0;
     while (true) {
-        const qsizetype at = body.indexOf(kAttributeName, from);
+        const qsizetype at = FindBytes(body, from, kAttributeName);
         if (at < 0)
             break;
         from = at + kAttributeName.size();

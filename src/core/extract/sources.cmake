@@ -8,5 +8,6 @@ target_sources(sarnivo_core PRIVATE
   extract/ObjectLiteral.cpp extract/ObjectLiteral.h
   extract/DataToolsRows.cpp extract/DataToolsRows.h
   extract/ContainerTargets.cpp extract/ContainerTargets.h
+  extract/FindBytes.h
   extract/ResultParsers.cpp extract/ResultParsers.h
   extract/PageTitle.cpp extract/PageTitle.h)
