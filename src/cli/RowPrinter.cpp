@@ -7,6 +7,11 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <bit>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace sarnivo {
 
@@ -36,6 +41,37 @@ void writeJsonString(QTextStream& out, const QString& text)
 bool needsFieldEscape(char16_t c)
 {
     return isControl(c) || c == u'\\';
+}
+
+// Where the next character to escape stands in `field` from `from`, or its
+// size. Titles are long and rarely hold one: eight characters are tried at
+// a time.
+qsizetype nextEscape(QStringView field, qsizetype from)
+{
+    const char16_t* data = field.utf16();
+    const qsizetype size = field.size();
+    qsizetype at = from;
+#ifdef __SSE2__
+    const __m128i belowSpace = _mm_set1_epi16(0x1f);
+    const __m128i c1Start = _mm_set1_epi16(0x7f);
+    const __m128i c1Span = _mm_set1_epi16(0x9f - 0x7f);
+    const __m128i backslash = _mm_set1_epi16(u'\\');
+    const __m128i zero = _mm_setzero_si128();
+    for (; at + 8 <= size; at += 8) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+        // Unsigned: c <= 0x1f, and c - 0x7f <= 0x20 (wrapping below 0x7f).
+        const __m128i low = _mm_cmpeq_epi16(_mm_subs_epu16(c, belowSpace), zero);
+        const __m128i c1 = _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(c, c1Start), c1Span), zero);
+        const __m128i slash = _mm_cmpeq_epi16(c, backslash);
+        const unsigned mask =
+            unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(low, c1), slash)));
+        if (mask)
+            return at + std::countr_zero(mask) / 2;
+    }
+#endif
+    while (at < size && !needsFieldEscape(data[at]))
+        ++at;
+    return at;
 }
 
 // UTF-8 bytes gathered in one large buffer and handed to the device a
@@ -73,9 +109,7 @@ public:
     {
         qsizetype from = 0;
         while (from < field.size()) {
-            qsizetype to = from;
-            while (to < field.size() && !needsFieldEscape(field[to].unicode()))
-                ++to;
+            const qsizetype to = nextEscape(field, from);
             if (to > from) {
                 const QStringView run = field.sliced(from, to - from);
                 char* end = m_encoder.appendToBuffer(room(3 * run.size()), run);
