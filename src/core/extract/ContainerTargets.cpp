@@ -80,26 +80,22 @@ QString ContainerTargets::next(qsizetype titleAt)
 {
     const qsizetype windowBegin = m_previousTitle;
     m_previousTitle = titleAt;
-    if (m_noMoreMu || titleAt <= windowBegin)
+    if (titleAt <= windowBegin)
         return QString();
 
     // The <div>s with a mu between the previous title and this one. A mu
     // counts when a "<div" opens the tag it stands in; looking back only to
     // the previous mu keeps the search linear (a second mu in one tag is
-    // not the tag's, as a browser keeps the first).
+    // not the tag's, as a browser keeps the first). The search stays in
+    // the window, which the title's own search has just read.
     QVarLengthArray<MuContainer, 8> containers;
     qsizetype lookBackTo = windowBegin;
+    const QByteArrayView window =
+        m_body.first(std::min(m_body.size(), titleAt + kMuAttribute.size() - 1));
     for (;;) {
-        qsizetype mu = m_pendingMu;
-        m_pendingMu = -1;
-        if (mu < 0)
-            mu = FindBytes(m_body, m_searchFrom, kMuAttribute);
+        const qsizetype mu = FindBytes(window, m_searchFrom, kMuAttribute);
         if (mu < 0) {
-            m_noMoreMu = true;
-            break;
-        }
-        if (mu >= titleAt) {
-            m_pendingMu = mu; // the next row's
+            m_searchFrom = titleAt;
             break;
         }
         m_searchFrom = mu + kMuAttribute.size();

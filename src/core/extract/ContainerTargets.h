@@ -28,8 +28,6 @@ private:
     QByteArrayView m_body;
     qsizetype m_previousTitle = 0; // where the window of the next row begins
     qsizetype m_searchFrom = 0;    // where the search for the next `mu="` goes on
-    qsizetype m_pendingMu = -1;    // one found past the last title, or -1
-    bool m_noMoreMu = false;
 };
 
 } // namespace sarnivo
