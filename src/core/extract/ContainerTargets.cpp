@@ -147,7 +147,15 @@ QString ContainerTargets::next(qsizetype titleAt)
         }
         ++at;
     }
-    return open.isEmpty() ? QString() : targetOf(containers[open.last().second].value);
+    if (open.isEmpty())
+        return QString();
+    // Cards repeat an address at times: the rows then share one string.
+    const QByteArrayView value = containers[open.last().second].value;
+    if (!m_lastValue.data() || value != m_lastValue) {
+        m_lastValue = value;
+        m_lastTarget = targetOf(value);
+    }
+    return m_lastTarget;
 }
 
 } // namespace sarnivo

@@ -28,6 +28,8 @@ private:
     QByteArrayView m_body;
     qsizetype m_previousTitle = 0; // where the window of the next row begins
     qsizetype m_searchFrom = 0;    // where the search for the next `mu="` goes on
+    QByteArrayView m_lastValue;    // the last mu read, and its target
+    QString m_lastTarget;
 };
 
 } // namespace sarnivo
