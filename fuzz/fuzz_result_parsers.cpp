@@ -90,6 +90,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const SearchResults magnetRows = MagnetRows(utf8);
     const SearchResults pageRows = SiteRows(utf8);
 
+    // A row's target is a web address or nothing.
+    for (const SearchResults* rows : {&siteRows, &pageRows}) {
+        for (const SearchResult& row : *rows) {
+            if (!row.target.isEmpty()
+                && !row.target.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
+                && !row.target.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
+                fuzz::Fail("a row's target is no web address");
+        }
+    }
+
     // A page's rows come from its attributes, each with its own link, or
     // from the two passes.
     if (const auto results = ReadDataToolsResults(utf8)) {

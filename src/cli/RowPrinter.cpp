@@ -2,9 +2,16 @@
 
 #include "results/ResultsModel.h"
 
+#include <QIODevice>
+#include <QStringEncoder>
 #include <QTextStream>
 
 #include <algorithm>
+#include <bit>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace sarnivo {
 
@@ -31,11 +38,181 @@ void writeJsonString(QTextStream& out, const QString& text)
         out << JsonString(text);
 }
 
+bool needsFieldEscape(char16_t c)
+{
+    return isControl(c) || c == u'\\';
+}
+
+// Where the next character to escape stands in `field` from `from`, or its
+// size. Titles are long and rarely hold one: eight characters are tried at
+// a time.
+qsizetype nextEscape(QStringView field, qsizetype from)
+{
+    const char16_t* data = field.utf16();
+    const qsizetype size = field.size();
+    qsizetype at = from;
+#ifdef __SSE2__
+    const __m128i belowSpace = _mm_set1_epi16(0x1f);
+    const __m128i c1Start = _mm_set1_epi16(0x7f);
+    const __m128i c1Span = _mm_set1_epi16(0x9f - 0x7f);
+    const __m128i backslash = _mm_set1_epi16(u'\\');
+    const __m128i zero = _mm_setzero_si128();
+    for (; at + 8 <= size; at += 8) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+        // Unsigned: c <= 0x1f, and c - 0x7f <= 0x20 (wrapping below 0x7f).
+        const __m128i low = _mm_cmpeq_epi16(_mm_subs_epu16(c, belowSpace), zero);
+        const __m128i c1 = _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(c, c1Start), c1Span), zero);
+        const __m128i slash = _mm_cmpeq_epi16(c, backslash);
+        const unsigned mask =
+            unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(low, c1), slash)));
+        if (mask)
+            return at + std::countr_zero(mask) / 2;
+    }
+#endif
+    while (at < size && !needsFieldEscape(data[at]))
+        ++at;
+    return at;
+}
+
+// UTF-8 bytes gathered in one large buffer and handed to the device a
+// buffer at a time: a long list costs no stream call per field and no
+// string per escaped field.
+class ByteWriter
+{
+public:
+    explicit ByteWriter(QIODevice* device) : m_device(device) { m_buffer.resize(kBufferSize); }
+
+    bool ok() const { return m_ok; }
+
+    void put(char c)
+    {
+        *room(1) = c;
+        ++m_used;
+    }
+
+    void putNumber(qsizetype n)
+    {
+        char digits[24];
+        int count = 0;
+        do {
+            digits[count++] = char('0' + n % 10);
+            n /= 10;
+        } while (n > 0);
+        char* at = room(count);
+        while (count > 0)
+            *at++ = digits[--count];
+        m_used = at - m_buffer.data();
+    }
+
+    // The field escaped as EscapeField does it, then encoded.
+    void putField(QStringView field)
+    {
+        qsizetype from = 0;
+        while (from < field.size()) {
+            const qsizetype to = nextEscape(field, from);
+            if (to > from) {
+                const QStringView run = field.sliced(from, to - from);
+                char* end = m_encoder.appendToBuffer(room(3 * run.size()), run);
+                m_used = end - m_buffer.data();
+            }
+            if (to < field.size())
+                putEscape(field[to].unicode());
+            from = to + 1;
+        }
+    }
+
+    // Hands over what is left; false when the device took less than all.
+    bool flush()
+    {
+        if (m_ok && m_used > 0)
+            m_ok = m_device->write(m_buffer.constData(), m_used) == m_used;
+        m_used = 0;
+        return m_ok;
+    }
+
+private:
+    static constexpr qsizetype kBufferSize = 256 * 1024;
+
+    char* room(qsizetype bytes)
+    {
+        if (m_used + bytes > m_buffer.size()) {
+            flush();
+            if (bytes > m_buffer.size())
+                m_buffer.resize(bytes);
+        }
+        return m_buffer.data() + m_used;
+    }
+
+    void putEscape(char16_t c)
+    {
+        static constexpr char kHex[] = "0123456789abcdef";
+        char* at = room(4);
+        *at++ = '\\';
+        switch (c) {
+        case u'\t':
+            *at++ = 't';
+            break;
+        case u'\n':
+            *at++ = 'n';
+            break;
+        case u'\r':
+            *at++ = 'r';
+            break;
+        case u'\\':
+            *at++ = '\\';
+            break;
+        default:
+            *at++ = 'x';
+            *at++ = kHex[(c >> 4) & 0xf];
+            *at++ = kHex[c & 0xf];
+        }
+        m_used = at - m_buffer.data();
+    }
+
+    QIODevice* m_device;
+    QByteArray m_buffer;
+    qsizetype m_used = 0;
+    bool m_ok = true;
+    // Stateless: every run ends at an ASCII character or the field's end,
+    // so no character spans two runs.
+    QStringEncoder m_encoder{QStringConverter::Utf8, QStringConverter::Flag::Stateless};
+};
+
+// Whether the rows may go to the stream's device as bytes: what the stream
+// would write there is UTF-8 without a byte order mark.
+bool writesUtf8ToDevice(const QTextStream& out)
+{
+    return out.device() && out.encoding() == QStringConverter::Utf8 && !out.generateByteOrderMark()
+           && out.status() == QTextStream::Ok;
+}
+
 // Rows of either kind: each has a title, a link and a target; `shareOf(i)`
 // gives row i's share state word when the rows carry one.
 template <typename Rows, typename ShareOf>
 void printText(QTextStream& out, const Rows& rows, bool shares, ShareOf shareOf)
 {
+    if (writesUtf8ToDevice(out)) {
+        out.flush();
+        ByteWriter writer(out.device());
+        for (qsizetype i = 0; i < rows.size() && writer.ok(); ++i) {
+            const auto& row = rows.at(i);
+            if (!row.link.isEmpty())
+                writer.putNumber(i + 1);
+            writer.put('\t');
+            writer.putField(row.title);
+            writer.put('\t');
+            writer.putField(row.link);
+            if (shares) {
+                writer.put('\t');
+                writer.putField(shareOf(i));
+            }
+            writer.put('\n');
+        }
+        // The stream reports the failure, as for its own writes.
+        if (!writer.flush())
+            out.setStatus(QTextStream::WriteFailed);
+        return;
+    }
     for (qsizetype i = 0; i < rows.size() && out.status() == QTextStream::Ok; ++i) {
         const auto& row = rows.at(i);
         if (!row.link.isEmpty())

@@ -2,6 +2,7 @@
 
 #include "results/ResultsModel.h"
 
+#include <QBuffer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -82,6 +83,7 @@ private slots:
     void fieldsRoundTrip_data();
     void fieldsRoundTrip();
     void everyControlCharacterIsEscaped();
+    void deviceRefusingTheRows_failsTheStream();
     void textAndJsonHoldTheSameRows_data();
     void textAndJsonHoldTheSameRows();
 };
@@ -126,6 +128,19 @@ void TestRowPrinter::fieldsRoundTrip()
     QCOMPARE(error.error, QJsonParseError::NoError);
     QCOMPARE(array.size(), 1);
     QCOMPARE(array.at(0).toString(), text);
+
+    // A row printed to a device (the tool's standard output) holds the same
+    // field, also when the text stands further into a longer title.
+    const QString lead = u"0123456789"_s;
+    const SearchResults rows{{text, u"http://x/"_s}, {lead + text + lead, QString()}};
+    QBuffer device;
+    device.open(QIODevice::WriteOnly);
+    QTextStream out(&device);
+    PrintRows(out, rows, PrintOptions{});
+    out.flush();
+    QCOMPARE(out.status(), QTextStream::Ok);
+    QCOMPARE(device.data(),
+             (u"1\t"_s + field + u"\thttp://x/\n\t"_s + lead + field + lead + u"\t\n"_s).toUtf8());
 }
 
 void TestRowPrinter::everyControlCharacterIsEscaped()
@@ -144,6 +159,24 @@ void TestRowPrinter::everyControlCharacterIsEscaped()
             QCOMPARE(field, text);
         QCOMPARE(unescapeField(field), text);
     }
+
+    // Printed to a device, at each place of a longer title, the same fields.
+    SearchResults rows;
+    QString expected;
+    for (char32_t code = 0; code <= 0xffff; ++code) {
+        if (code >= 0xd800 && code <= 0xdfff)
+            continue;
+        const QString title =
+            u"0123456789abcdef"_s.left(code % 16) + QChar(char16_t(code)) + u"0123456789"_s;
+        rows.append({title, QString()});
+        expected += u"\t"_s + EscapeField(title) + u"\t\n"_s;
+    }
+    QBuffer device;
+    device.open(QIODevice::WriteOnly);
+    QTextStream out(&device);
+    PrintRows(out, rows, PrintOptions{});
+    out.flush();
+    QCOMPARE(device.data(), expected.toUtf8());
 }
 
 void TestRowPrinter::textAndJsonHoldTheSameRows_data()
@@ -236,6 +269,18 @@ void TestRowPrinter::textAndJsonHoldTheSameRows()
         out.flush();
         QCOMPARE(viaResults, jsonText);
     }
+}
+
+void TestRowPrinter::deviceRefusingTheRows_failsTheStream()
+{
+    // The tool reports a failed write by the stream's status.
+    QBuffer device;
+    device.open(QIODevice::ReadOnly);
+    QTest::ignoreMessage(QtWarningMsg, "QIODevice::write (QBuffer): ReadOnly device");
+    QTextStream out(&device);
+    PrintRows(out, SearchResults{{u"t"_s, u"http://x/"_s}}, PrintOptions{});
+    out.flush();
+    QCOMPARE(out.status(), QTextStream::WriteFailed);
 }
 
 QTEST_GUILESS_MAIN(TestRowPrinter)

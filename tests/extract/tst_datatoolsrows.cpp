@@ -17,6 +17,7 @@ struct Row
 {
     QString title;
     QString link;
+    QString target{};
 };
 
 QString baiduLink(const QString& token)
@@ -35,6 +36,21 @@ QString result(const QString& dataTools, const QString& token)
            + u"></div></div>\n"_s;
 }
 
+// A result container of today's pages: the destination in its mu attribute
+// (none when `mu` is null), the result's markup inside.
+QString container(const QString& mu, const QString& inner)
+{
+    const QString attribute = mu.isNull() ? QString() : u" mu=\""_s + mu + u"\""_s;
+    return u"<div class=\"result c-container\" id=\"1\""_s + attribute + u">\n"_s + inner
+           + u"</div>\n"_s;
+}
+
+QString jsonTools(const QString& title)
+{
+    return u"'{\"title\":\""_s + title + u"\",\"url\":\"http://www.baidu.com/link?url="_s + title
+           + u"\"}'"_s;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(QList<Row>)
@@ -46,6 +62,8 @@ class TestDataToolsRows : public QObject
 private slots:
     void sitePage_data();
     void sitePage();
+    void containerTarget_data();
+    void containerTarget();
     void capturedPage_data();
     void capturedPage();
     void pageFallingBack_hasRowsOfBothPasses();
@@ -128,13 +146,55 @@ void TestDataToolsRows::sitePage()
     }
 }
 
+void TestDataToolsRows::containerTarget_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QStringList>("targets");
+
+    const QString a = result(jsonTools(u"A"_s), u"A"_s);
+    const QString b = result(jsonTools(u"B"_s), u"B"_s);
+    QTest::newRow("a container without mu after a card with one")
+        << container(u"https://a.example/x?p=1&amp;q=2"_s, a)
+               + container(u"https://card.example/"_s, u"<div>no result</div>"_s) + container({}, b)
+        << QStringList{u"https://a.example/x?p=1&q=2"_s, QString()};
+    QTest::newRow("mu on the outer container, the result in an inner one")
+        << container(u"http://tieba.baidu.com/f?kw=a"_s, container({}, a)) + container({}, b)
+        << QStringList{u"http://tieba.baidu.com/f?kw=a"_s, QString()};
+    QTest::newRow("addresses that are no web page")
+        << container(u"javascript:void(0)"_s, a) + container(u"ftp://files.example/b"_s, b)
+        << QStringList{QString(), QString()};
+    QTest::newRow("the engine's placeholders")
+        << container(u"http://nourl.ubs.baidu.com/50955"_s, a)
+               + container(u"http://28608.recommend_list.baidu.com"_s, b)
+        << QStringList{QString(), QString()};
+    // One attribute's url is no web address: the title pattern gives the rows.
+    QTest::newRow("rows of the two patterns")
+        << container(u"https://a.example/"_s, a)
+               + container(u"https://b.example/"_s,
+                           u"<div data-tools='{\"title\":\"B\",\"url\":\"/s\"}'></div>"_s)
+        << QStringList{u"https://a.example/"_s, u"https://b.example/"_s};
+}
+
+void TestDataToolsRows::containerTarget()
+{
+    QFETCH(QString, body);
+    QFETCH(QStringList, targets);
+
+    const SearchResults rows = SiteRows(body.toUtf8());
+    QCOMPARE(rows.size(), targets.size());
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        QCOMPARE(rows.at(i).target, targets.at(i));
+}
+
 void TestDataToolsRows::capturedPage_data()
 {
     QTest::addColumn<QByteArray>("page");
     QTest::addColumn<QList<Row>>("rows");
 
     // Each row: the title field of the result's data-tools with its first
-    // "..." and what follows a cut marker gone, and the url field.
+    // "..." and what follows a cut marker gone, the url field, and the mu of
+    // the result container around it (the 2015 and 2018 pages have none;
+    // the cards without a result of their own give theirs to no row).
     QTest::newRow("2015, single-quoted JSON")
         << ReadTestData(u"baidu-serp-2015-01-a-page9.html"_s)
         << QList<Row>{
@@ -189,13 +249,18 @@ void TestDataToolsRows::capturedPage_data()
     QTest::newRow("2021, information cards and JSON")
         << ReadTestData(u"baidu-serp-2021-05-wd-hello.html"_s)
         << QList<Row>{
-               {u"hello - 百度翻译"_s, u"http://fanyi.baidu.com/#en/zh/hello"_s},
+               {u"hello - 百度翻译"_s, u"http://fanyi.baidu.com/#en/zh/hello"_s,
+                u"http://fanyi.baidu.com/#en/zh/hello"_s},
                {u"hello(词语释义) - 百度百科"_s,
-                u"https://baike.baidu.com/item/hello/38467?fr=aladdin"_s},
-               {u"hello"_s, u"http://tieba.baidu.com/f?kw=hello&fr=ala0&loc=rec"_s},
+                u"https://baike.baidu.com/item/hello/38467?fr=aladdin"_s,
+                u"https://baike.baidu.com/item/hello/38467"_s},
+               {u"hello"_s, u"http://tieba.baidu.com/f?kw=hello&fr=ala0&loc=rec"_s,
+                u"http://tieba.baidu.com/f?kw=hello&fr=ala0&loc=rec"_s},
                {u"hello - 百度图片"_s,
                 u"http://image.baidu.com/search/index?tn=baiduimage&ct=201326592&lm=-1&cl=2&ie="
-                u"gb18030&word=hello&fr=ala&ala=1&alatpl=adress&pos=0&hs=2&xthttps=000000"_s},
+                u"gb18030&word=hello&fr=ala&ala=1&alatpl=adress&pos=0&hs=2&xthttps=000000"_s,
+                u"http://image.baidu.com/search/index?tn=baiduimage&ct=201326592&lm=-1&cl=2&ie="
+                u"gb18030&word=hello"_s},
                {u"hello是什么意思"_s,
                 baiduLink(u"TDT7WLICNCr0NeffjBvsBPWyrZWOD-fr7HtQkzKym8c_vE3W67pRaldD47-4EVeK"_s)},
                {u"hello network"_s, baiduLink(u"gEuAslrSkKEnugLTJNutjNmHsec20bQbBdV978XPPPG"_s)},
@@ -208,30 +273,39 @@ void TestDataToolsRows::capturedPage_data()
         << QList<Row>{
                {u"荷兰阿根廷场上爆发冲突差点引发两队群殴……"_s,
                 baiduLink(
-                    u"lRfph9n9lg9YhYStxQ-Rb8_tK1aFKxsZQ_k1O9lY9ow2bAhNwu9Hlff1njWIAe6tb_HzM8zI564z6vrayXOVZKzX7kKUuVdcHzRaDIjinM7"_s)},
+                    u"lRfph9n9lg9YhYStxQ-Rb8_tK1aFKxsZQ_k1O9lY9ow2bAhNwu9Hlff1njWIAe6tb_HzM8zI564z6vrayXOVZKzX7kKUuVdcHzRaDIjinM7"_s),
+                u"https://news.china.com/socialgd/10000169/20221210/44066666_2.html"_s},
                {u"荷兰阿根廷场上爆发冲突(阿根廷对荷兰点球)-趣星百科"_s,
-                baiduLink(u"gWhO8iln6six5V3wIANp9VFEgc94Y_fCjZUp4efLDXyS1OgBdQ2j67okKDMW9G6f"_s)},
+                baiduLink(u"gWhO8iln6six5V3wIANp9VFEgc94Y_fCjZUp4efLDXyS1OgBdQ2j67okKDMW9G6f"_s),
+                u"https://www.qxbk.com/life/81160.html"_s},
                {u"积怨已深!阿根廷荷兰场上爆发冲突,梅西罕见狂喷多人"_s,
                 baiduLink(
-                    u"_lWJc5oYG847Hw6DDRjiRB4WTt4CAmlmgBDSka73DBPeSbwxHy18i70p_YADRgOFJKEEX3Bc-hnMpUogMwXC-K"_s)},
+                    u"_lWJc5oYG847Hw6DDRjiRB4WTt4CAmlmgBDSka73DBPeSbwxHy18i70p_YADRgOFJKEEX3Bc-hnMpUogMwXC-K"_s),
+                u"https://www.sohu.com/a/615747742_120761306"_s},
                {u"荷兰阿根廷场上爆发冲突帕雷德斯凶狠放铲爆射荷兰替补席惹怒荷兰队"_s,
-                baiduLink(u"OWC6OANRBw8VSepw0y82tFBhrtEPSqDQ_0wXqWw2Inj58W54Ti3GluqRDVONBZk5"_s)},
+                baiduLink(u"OWC6OANRBw8VSepw0y82tFBhrtEPSqDQ_0wXqWw2Inj58W54Ti3GluqRDVONBZk5"_s),
+                u"https://m.qtx.com/others/167960.html"_s},
                {u"世界杯|穆利|莫利纳|里奥梅西|阿根廷队"_s,
                 baiduLink(
-                    u"CQf4Hy0Z3W_qOjogxoYv3myXPYOHodC3LFMROy68ZjLt_FnMNbAwPtg6x9qBrzw92zR5oZHhRKk6j7JaNEdfTFCdhBzVg5kU_hzHHG6DWxy"_s)},
+                    u"CQf4Hy0Z3W_qOjogxoYv3myXPYOHodC3LFMROy68ZjLt_FnMNbAwPtg6x9qBrzw92zR5oZHhRKk6j7JaNEdfTFCdhBzVg5kU_hzHHG6DWxy"_s),
+                u"https://3g.163.com/sports/article_cambrian/HO6V2MF500059D57.html"_s},
                {u"罕见一幕!荷兰阿根廷大规模冲突 解说:这个时候脑子要清楚啊"_s,
                 baiduLink(
                     u"HoB8_rEj8Hg8GWd24L_FwJ-b-fYTMIUvA_ucSFCimDUbQ_SOfyt1agNScwWB1Ql41ENPBJQBNFqCGFhV2CiKCq"_s)},
                // Only the first "..." goes.
                {u"冲突!世界杯最精彩一战,奇迹上演了|帕雷德斯|里奥梅西|阿根廷|..."_s,
                 baiduLink(
-                    u"qC30owcYAU6ypoeve7LgRs3oUKZaI3dAGXS_eAXM0LJJwRQc7dHLDOQmDN2J-z6-be-gybOk55RTwLFcgny-NK"_s)},
+                    u"qC30owcYAU6ypoeve7LgRs3oUKZaI3dAGXS_eAXM0LJJwRQc7dHLDOQmDN2J-z6-be-gybOk55RTwLFcgny-NK"_s),
+                u"https://www.163.com/dy/article/HO6VKBUT05493E03.html"_s},
                {u"荷兰vs阿根廷历史交锋记录(一览)"_s,
                 baiduLink(
-                    u"WB04BcUtuUSoyQgKfTDCAKx8vupI4rpg__rVaMr2cHfDpa2Fz5asy6S-t0E8tLaZnRFc08yr0zlojVd7t62lK_"_s)},
+                    u"WB04BcUtuUSoyQgKfTDCAKx8vupI4rpg__rVaMr2cHfDpa2Fz5asy6S-t0E8tLaZnRFc08yr0zlojVd7t62lK_"_s),
+                u"https://www.xuexila.com/yundong/zuqiu/c1663503.html"_s},
                {u"荷兰vs阿根廷前瞻:历史上有五次交锋,近两场比分均为0-0"_s,
                 baiduLink(
-                    u"oLAqsvybHp5HJ5xHAb5fBrKlMh6L9nIKhT7R9KsRcpso8ibQU-MdRmFPAzLE6PIh1pgpRLeHw3QMhbgdtGR2SKzg_zA8GCwK7DorFw-Aj4W"_s)},
+                    u"oLAqsvybHp5HJ5xHAb5fBrKlMh6L9nIKhT7R9KsRcpso8ibQU-MdRmFPAzLE6PIh1pgpRLeHw3QMhbgdtGR2SKzg_zA8GCwK7DorFw-Aj4W"_s),
+                // The page writes "&amp;" in the attribute.
+                u"http://baijiahao.baidu.com/s?id=1751563255099921880&wfr=spider&for=pc"_s},
            };
 }
 
@@ -242,7 +316,7 @@ void TestDataToolsRows::capturedPage()
 
     SearchResults expected;
     for (const Row& row : rows)
-        expected.append({row.title, row.link});
+        expected.append({row.title, row.link, row.target});
     LoadedPage loaded;
     loaded.body = page;
     QCOMPARE(ParsePage(SourceKind::SiteSearch, loaded), expected);

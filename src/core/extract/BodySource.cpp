@@ -89,7 +89,7 @@ TagSpan findTag(QByteArrayView html, qsizetype at, QByteArrayView lowerName, boo
 {
     const qsizetype n = html.size();
     while ((at = html.indexOf('<', at)) >= 0) {
-        if (html.sliced(at).startsWith("<!--")) {
+        if (at + 3 < n && html[at + 1] == '!' && html[at + 2] == '-' && html[at + 3] == '-') {
             // "<!-->" and "<!--->" are whole comments too.
             const qsizetype close = html.indexOf("-->", at + 2);
             if (close < 0)

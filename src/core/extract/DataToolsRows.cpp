@@ -1,6 +1,7 @@
 #include "DataToolsRows.h"
 
 #include "common/Ascii.h"
+#include "extract/FindBytes.h"
 #include "extract/HtmlText.h"
 #include "extract/ObjectLiteral.h"
 
@@ -29,10 +30,10 @@ std::optional<QList<DataToolsResult>> ReadDataToolsResults(QByteArrayView body)
 {
     // First where the values stand: a value without quotes or without its
     // closing quote rejects the page before any object is read.
-    QList<QByteArrayView> values;
+    QList<std::pair<qsizetype, QByteArrayView>> values; // (name's start, value)
     qsizetype from = 0;
     while (true) {
-        const qsizetype at = body.indexOf(kAttributeName, from);
+        const qsizetype at = FindBytes(body, from, kAttributeName);
         if (at < 0)
             break;
         from = at + kAttributeName.size();
@@ -56,7 +57,7 @@ std::optional<QList<DataToolsResult>> ReadDataToolsResults(QByteArrayView body)
         const qsizetype end = body.indexOf(quote, p + 1);
         if (end < 0)
             return std::nullopt;
-        values.append(body.sliced(p + 1, end - p - 1));
+        values.append({at, body.sliced(p + 1, end - p - 1)});
         from = end + 1;
     }
     if (values.isEmpty())
@@ -66,7 +67,7 @@ std::optional<QList<DataToolsResult>> ReadDataToolsResults(QByteArrayView body)
     results.reserve(values.size());
     const QString titleKey = u"title"_s;
     const QString urlKey = u"url"_s;
-    for (QByteArrayView raw : values) {
+    for (const auto& [at, raw] : values) {
         const auto fields = ReadDataToolsObject(DecodeCharacterReferences(QString::fromUtf8(raw)));
         if (!fields)
             return std::nullopt;
@@ -77,7 +78,7 @@ std::optional<QList<DataToolsResult>> ReadDataToolsResults(QByteArrayView body)
         QString address = url->trimmed();
         if (!isWebAddress(address))
             return std::nullopt;
-        results.append({*title, std::move(address)});
+        results.append({*title, std::move(address), at});
     }
     return results;
 }

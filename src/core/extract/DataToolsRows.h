@@ -14,6 +14,7 @@ struct DataToolsResult
 {
     QString title;
     QString url;
+    qsizetype at = 0; // where the attribute's name starts in the body
 };
 
 // Every data-tools attribute of the page's UTF-8 source, in page order,

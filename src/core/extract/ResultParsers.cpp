@@ -1,9 +1,13 @@
 #include "ResultParsers.h"
 
+#include "extract/ContainerTargets.h"
 #include "extract/DataToolsRows.h"
 #include "extract/HtmlText.h"
 #include "extract/RegexMatches.h"
 
+#include <QVarLengthArray>
+
+#include <string_view>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -100,12 +104,22 @@ void forEachMatch(QByteArrayView body, const QString& pattern, RegexOptions opti
 QString siteTitleOfBytes(QByteArrayView match)
 {
     // Markers and removals are whole characters, so the cleaning works on
-    // the UTF-8 text as it would on the decoded one.
-    QByteArray title = match.toByteArray();
-    for (QByteArrayView removal : kSiteTitleRemovals)
-        removeFirst(title, removal);
-    cutAtMarkers(title);
-    return QString::fromUtf8(title);
+    // the UTF-8 text as it would on the decoded one; a title is short, so
+    // it is cleaned on the stack, and only the row's string is allocated.
+    QVarLengthArray<char, 256> title(match.begin(), match.end());
+    const auto find = [&title](QByteArrayView part) {
+        return std::string_view(title.data(), size_t(title.size()))
+            .find(std::string_view(part.data(), size_t(part.size())));
+    };
+    for (QByteArrayView removal : kSiteTitleRemovals) {
+        if (const size_t at = find(removal); at != std::string_view::npos)
+            title.erase(title.begin() + at, title.begin() + at + removal.size());
+    }
+    for (QByteArrayView marker : kSiteTitleCutMarkers) {
+        if (const size_t at = find(marker); at != std::string_view::npos)
+            title.resize(qsizetype(at));
+    }
+    return QString::fromUtf8(title.data(), title.size());
 }
 
 QString siteLinkOfBytes(QByteArrayView match)
@@ -194,8 +208,9 @@ SearchResults SitePatternRows(QByteArrayView body)
 {
     SearchResults rows;
     SharedTitles titles;
-    forEachMatch(body, SiteTitlePattern(), kTitleOptions, [&](qsizetype, QByteArrayView match) {
-        rows.append({titles.take(siteTitleOfBytes(match)), QString()});
+    ContainerTargets targets(body);
+    forEachMatch(body, SiteTitlePattern(), kTitleOptions, [&](qsizetype at, QByteArrayView match) {
+        rows.append({titles.take(siteTitleOfBytes(match)), QString(), targets.next(at)});
     });
     // Titles and links pair by their order on the page; links past the
     // last title have no row.
@@ -215,8 +230,10 @@ SearchResults SiteRows(QByteArrayView body)
     SearchResults rows;
     rows.reserve(results->size());
     SharedTitles titles;
+    ContainerTargets targets(body);
     for (DataToolsResult& result : *results)
-        rows.append({titles.take(SiteTitleOfField(result.title)), std::move(result.url)});
+        rows.append({titles.take(SiteTitleOfField(result.title)), std::move(result.url),
+                     targets.next(result.at)});
     return rows;
 }
 
