@@ -139,12 +139,15 @@ void TestEnginesCli::parseEngine_capturedPage_data()
         << u"Hello | Definition of Hello by Merriam-Webster"_s
         << u"https://www.merriam-webster.com/dictionary/hello"_s << 1
         << u"https://www.hellomagazine.com/"_s;
-    QTest::newRow("baidu by name: today's rows, no destinations")
+    // The first row's container names its destination (mu).
+    QTest::newRow("baidu by name: today's rows")
         << u"baidu"_s << dataFile("baidu-serp-2021-05-wd-hello.html") << QByteArray() << 8
-        << u"hello - 百度翻译"_s << u"http://fanyi.baidu.com/#en/zh/hello"_s << 0 << QString();
+        << u"hello - 百度翻译"_s << u"http://fanyi.baidu.com/#en/zh/hello"_s << 0
+        << u"http://fanyi.baidu.com/#en/zh/hello"_s;
     QTest::newRow("no --engine: baidu")
         << QString() << dataFile("baidu-serp-2021-05-wd-hello.html") << QByteArray() << 8
-        << u"hello - 百度翻译"_s << u"http://fanyi.baidu.com/#en/zh/hello"_s << 0 << QString();
+        << u"hello - 百度翻译"_s << u"http://fanyi.baidu.com/#en/zh/hello"_s << 0
+        << u"http://fanyi.baidu.com/#en/zh/hello"_s;
 }
 
 void TestEnginesCli::parseEngine_capturedPage()
