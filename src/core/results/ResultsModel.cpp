@@ -6,10 +6,13 @@ namespace sarnivo {
 
 ResultsModel::ResultsModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-void ResultsModel::setResults(SearchResults results)
+void ResultsModel::setResults(SearchResults results, QList<RowDetail> details)
 {
     beginResetModel();
     m_results = std::move(results);
+    m_details = std::move(details);
+    if (m_details.size() > m_results.size())
+        m_details.resize(m_results.size());
     m_states = QList<ShareState>(m_results.size(), ShareState::Unsupported);
     endResetModel();
 }
@@ -77,6 +80,10 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const
         return result.title;
     case StateColumn:
         return ShareStateCaption(m_states.at(index.row()));
+    case SizeColumn:
+        return m_details.value(index.row()).size;
+    case DateColumn:
+        return m_details.value(index.row()).date;
     case LinkColumn:
         return result.link;
     }
@@ -94,6 +101,10 @@ QVariant ResultsModel::headerData(int section, Qt::Orientation orientation, int 
         return QStringLiteral("资源名称");
     case StateColumn:
         return QStringLiteral("状态");
+    case SizeColumn:
+        return QStringLiteral("大小");
+    case DateColumn:
+        return QStringLiteral("日期");
     case LinkColumn:
         return QString();
     }

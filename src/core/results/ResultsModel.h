@@ -8,22 +8,40 @@
 
 namespace sarnivo {
 
+// What a list source's page says of a row beside its title.
+struct RowDetail
+{
+    QString size;
+    QString date;
+
+    friend bool operator==(const RowDetail&, const RowDetail&) = default;
+};
+
 // The result list as a table: a number, the title, what is known of the
-// row's cloud-disk share, and the link the row opens. A row whose title came
-// without a link has no number either.
+// row's cloud-disk share, the size and date a list source gives, and the link
+// the row opens. A row whose title came without a link has no number either.
 class ResultsModel : public QAbstractTableModel
 {
     Q_OBJECT
 
 public:
-    enum Column { NumberColumn, TitleColumn, StateColumn, LinkColumn, ColumnCount };
+    enum Column {
+        NumberColumn,
+        TitleColumn,
+        StateColumn,
+        SizeColumn,
+        DateColumn,
+        LinkColumn,
+        ColumnCount
+    };
     // The row's ShareState, in every column.
     static constexpr int ShareStateRole = Qt::UserRole + 1;
 
     explicit ResultsModel(QObject* parent = nullptr);
 
-    // Replaces every row at once; no row holds a checked share yet.
-    void setResults(SearchResults results);
+    // Replaces every row at once; no row holds a checked share yet. `details`
+    // go with the rows of the same number; rows past them have none.
+    void setResults(SearchResults results, QList<RowDetail> details = {});
     const SearchResults& results() const { return m_results; }
     // The link of model row `row`; empty for a row without one or outside the list.
     QString link(int row) const;
@@ -47,6 +65,7 @@ public:
 private:
     SearchResults m_results;
     QList<ShareState> m_states; // one for each row
+    QList<RowDetail> m_details; // at most one for each row
 };
 
 // The status panels' words for a finished search.
