@@ -15,11 +15,13 @@
 #include "shares/ShareChecker.h"
 #include "shares/ShareLink.h"
 #include "shares/ShareService.h"
+#include "sources/ListSearch.h"
 
 #include <QActionGroup>
 #include <QButtonGroup>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -80,6 +82,19 @@ QFont tahoma(int pixelSize)
     return font;
 }
 
+// The sources file is read from the working folder, beside the settings.
+QString sourcesPath()
+{
+    return QDir::current().filePath(SourcesFileName());
+}
+
+// "host" or "host:port" of the page a list source answered with.
+QString hostOf(const QUrl& address)
+{
+    const int port = address.port();
+    return port < 0 ? address.host() : address.host() + u':' + QString::number(port);
+}
+
 } // namespace
 
 MainWindow::MainWindow(QWidget* parent)
@@ -94,6 +109,7 @@ MainWindow::MainWindow(QWidget* parent)
     createControls();
     createMenus();
     resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
+    showSourceMessages();
 }
 
 MainWindow::~MainWindow() = default;
@@ -111,6 +127,10 @@ void MainWindow::createSearch()
     connect(m_search, &Search::searchBlocked, this, &MainWindow::onSearchBlocked);
     m_engines = ReadEngineSettings(m_options.settingsPath());
     m_search->setEngines(m_engines);
+    m_listSearch = new ListSearch(network, this);
+    m_listSearch->setObjectName(u"listSearch"_s);
+    connect(m_listSearch, &ListSearch::finished, this, &MainWindow::onListSearchFinished);
+    loadSources();
 
     m_shareChecker = new ShareChecker(network, ShareServiceAddress(m_options.settingsPath()), this);
     m_shareChecker->setObjectName(u"shareChecker"_s);
@@ -137,24 +157,12 @@ void MainWindow::createControls()
     sources->setContentsMargins(8, 2, 8, 2);
     sources->setHorizontalSpacing(4);
     sources->setVerticalSpacing(0);
-    const auto& catalogue = SourceCatalogue();
-    for (int i = 0; i < catalogue.size(); ++i) {
-        auto* item = new QRadioButton(catalogue.at(i).caption, m_sourceGroup);
-        item->setObjectName(u"sourceButton%1"_s.arg(i));
-        // The group is one tab stop, at its selected item, as a radio group
-        // is on every desktop; the arrow keys move between the items.
-        item->setFocusPolicy(Qt::ClickFocus);
-        m_sourceButtons->addButton(item, i);
-        // Four to a column, filled column by column.
-        sources->addWidget(item, i % kSourceRows, i / kSourceRows);
-    }
     connect(m_sourceButtons, &QButtonGroup::idToggled, m_sourceGroup, [this](int id, bool checked) {
         m_sourceButtons->button(id)->setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus);
     });
-    m_sourceButtons->button(0)->setChecked(true);
     // A click on a source, by mouse or arrow key, searches it.
     connect(m_sourceButtons, &QButtonGroup::idToggled, this, [this](int, bool checked) {
-        if (checked)
+        if (checked && !m_fillingSources)
             onSourceChanged();
     });
 
@@ -241,6 +249,35 @@ void MainWindow::createControls()
     column->addWidget(m_resultsView, 1);
     column->addWidget(m_statusBar);
 
+    fillSourceGroup(QString());
+}
+
+void MainWindow::fillSourceGroup(const QString& selectedCaption)
+{
+    m_fillingSources = true;
+    const auto filled = qScopeGuard([this] { m_fillingSources = false; });
+    for (QAbstractButton* item : m_sourceButtons->buttons()) {
+        m_sourceButtons->removeButton(item);
+        delete item;
+    }
+    auto* grid = static_cast<QGridLayout*>(m_sourceGroup->layout());
+    int selected = 0;
+    for (int i = 0; i < m_sources.sources.size(); ++i) {
+        const QString& caption = m_sources.sources.at(i).caption;
+        if (caption == selectedCaption)
+            selected = i;
+        auto* item = new QRadioButton(caption, m_sourceGroup);
+        item->setObjectName(u"sourceButton%1"_s.arg(i));
+        // The group is one tab stop, at its selected item, as a radio group
+        // is on every desktop; the arrow keys move between the items.
+        item->setFocusPolicy(Qt::ClickFocus);
+        m_sourceButtons->addButton(item, i);
+        // Four to a column, filled column by column; more sources, more columns.
+        grid->addWidget(item, i % kSourceRows, i / kSourceRows);
+    }
+    if (QAbstractButton* item = m_sourceButtons->button(selected))
+        item->setChecked(true);
+
     QWidget* previous = m_searchButton;
     setTabOrder(previous, m_keywordEdit);
     previous = m_keywordEdit;
@@ -249,6 +286,34 @@ void MainWindow::createControls()
         previous = item;
     }
     setTabOrder(previous, m_resultsView);
+}
+
+void MainWindow::loadSources()
+{
+    m_sources = LoadSources(sourcesPath());
+}
+
+void MainWindow::showSourceMessages()
+{
+    // The panel names the count; the whole list is a hover away.
+    const qsizetype count = m_sources.messages.size();
+    const QString note =
+        count == 0 ? QString() : u"%1：%2 项有误，已跳过"_s.arg(SourcesFileName()).arg(count);
+    if (!note.isEmpty())
+        m_stateText = note;
+    else if (!m_sourcesNote.isEmpty() && m_stateText == m_sourcesNote)
+        m_stateText.clear();
+    m_sourcesNote = note;
+    showPanelText();
+}
+
+void MainWindow::onReloadSourcesTriggered()
+{
+    const QAbstractButton* checked = m_sourceButtons->checkedButton();
+    const QString caption = checked ? checked->text() : QString();
+    loadSources();
+    fillSourceGroup(caption);
+    showSourceMessages();
 }
 
 QAction* MainWindow::addCheckItem(QMenu* menu, const QString& name, const QString& caption,
@@ -299,6 +364,9 @@ void MainWindow::createMenus()
         addCheckItem(settingsMenu, u"doubleClickAction"_s, u"双击打开链接"_s, openModes);
     settingsMenu->addSeparator();
     m_checkSharesAction = addCheckItem(settingsMenu, u"checkShareLinksAction"_s, u"检查网盘链接"_s);
+    settingsMenu->addSeparator();
+    m_reloadSourcesAction = addCommand(settingsMenu, u"reloadSourcesAction"_s, u"重新载入搜索源"_s,
+                                       [this] { onReloadSourcesTriggered(); });
 
     QMenu* styleMenu = menuBar()->addMenu(u"界面风格"_s);
     styleMenu->setObjectName(u"styleMenu"_s);
@@ -469,8 +537,24 @@ void MainWindow::onSourceChanged()
 void MainWindow::runSearch()
 {
     // A blank keyword starts nothing.
-    const SearchSource& source = SourceCatalogue().at(m_sourceButtons->checkedId());
-    m_search->start(SearchRequest{source, m_keywordEdit->text()});
+    const qsizetype index = m_sourceButtons->checkedId();
+    if (index < 0 || index >= m_sources.sources.size())
+        return;
+    const ConfiguredSource& source = m_sources.sources.at(index);
+    const QString keyword = m_keywordEdit->text();
+    if (source.type == SourceType::List) {
+        if (keyword.trimmed().isEmpty())
+            return;
+        m_pending = Pending::List;
+        m_listTimer.start();
+        m_listSearch->start(source.list, keyword);
+        onSearchStarted();
+        return;
+    }
+    if (const std::optional<SearchSource> searched = AsSearchSource(source)) {
+        if (m_search->start(SearchRequest{*searched, keyword}) != 0)
+            m_pending = Pending::Engines;
+    }
 }
 
 void MainWindow::onSearchStarted()
@@ -483,20 +567,59 @@ void MainWindow::onSearchStarted()
 void MainWindow::onResultsReady(const SearchRequest&, const SearchResults& results,
                                 double elapsedSeconds, const QString& engineId)
 {
-    m_results.setResults(results);
-    m_foundLabel->setText(FoundCountText(results.size()));
-    m_elapsedLabel->setText(ElapsedText(elapsedSeconds));
+    if (m_pending != Pending::Engines)
+        return; // a list source was searched since
+    m_pending = Pending::Nothing;
     // The magnet source asks no engine.
     const SearchEngine* engine = engineId.isEmpty() ? nullptr : FindSearchEngine(engineId);
-    m_engineText = engine ? u"来自 "_s + engine->caption : QString();
+    showResults(results, {}, elapsedSeconds, engine ? engine->caption : QString());
+}
+
+void MainWindow::onListSearchFinished(const ListSearchResult& result)
+{
+    if (m_pending != Pending::List)
+        return; // another source was searched since
+    m_pending = Pending::Nothing;
+    if (!result.loaded()) {
+        showFailure(result.failures.value(0));
+        return;
+    }
+    SearchResults rows;
+    QList<RowDetail> details;
+    for (const ListRow& row : result.rows) {
+        rows.append(SearchResult{row.title, row.link});
+        details.append(RowDetail{row.size, row.date});
+    }
+    showResults(rows, details, m_listTimer.elapsed() / 1000.0, hostOf(result.address));
+}
+
+void MainWindow::showResults(const SearchResults& results, QList<RowDetail> details,
+                             double elapsedSeconds, const QString& answeredBy)
+{
+    // Only a list source's rows carry a size and a date.
+    const bool listRows = !details.isEmpty();
+    m_results.setResults(results, std::move(details));
+    m_resultsView->setDetailColumnsShown(listRows);
+    m_foundLabel->setText(FoundCountText(results.size()));
+    m_elapsedLabel->setText(ElapsedText(elapsedSeconds));
+    m_engineText = answeredBy.isEmpty() ? QString() : u"来自 "_s + answeredBy;
     m_stateText.clear();
     checkShares();
 }
 
 void MainWindow::onSearchFailed(const SearchRequest&, const QString& reason)
 {
+    if (m_pending != Pending::Engines)
+        return;
+    showFailure(reason);
+}
+
+void MainWindow::showFailure(const QString& reason)
+{
     // A page that did not load gives an empty list, counted and timed as such.
+    m_pending = Pending::Nothing;
     m_results.setResults({});
+    m_resultsView->setDetailColumnsShown(false);
     m_foundLabel->setText(FoundCountText(0));
     m_elapsedLabel->setText(ElapsedText(0.0));
     m_stateText = reason;
@@ -505,9 +628,13 @@ void MainWindow::onSearchFailed(const SearchRequest&, const QString& reason)
 
 void MainWindow::onSearchBlocked(const SearchRequest&, const QUrl& address)
 {
+    if (m_pending != Pending::Engines)
+        return;
+    m_pending = Pending::Nothing;
     // No rows of an earlier search may stand beside the word that this one
     // was stopped.
     m_results.setResults({});
+    m_resultsView->setDetailColumnsShown(false);
     m_foundLabel->setText(FoundCountText(0));
     m_blockedAddress = address;
     m_stateText = SearchBlockedMessage();
@@ -532,8 +659,9 @@ void MainWindow::showPanelText()
     const QString text = parts.join(u"  "_s);
     m_stateLabel->setText(text);
     // A long message is cut at the window's edge; the whole of it stays a
-    // hover away.
-    m_stateLabel->setToolTip(text);
+    // hover away, and so does each fault of the sources file.
+    const bool sourcesNote = !m_sourcesNote.isEmpty() && m_stateText == m_sourcesNote;
+    m_stateLabel->setToolTip(sourcesNote ? m_sources.messages.join(u'\n') : text);
 }
 
 // ---------------------------------------------------------------------------

@@ -8,7 +8,9 @@
 #include "search/SearchRequest.h"
 #include "settings/WindowOptions.h"
 #include "shares/ShareState.h"
+#include "sources/SourcesFile.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QMainWindow>
@@ -26,6 +28,8 @@ class QStatusBar;
 
 namespace sarnivo {
 
+class ListSearch;
+struct ListSearchResult;
 class PageLoader;
 class ResultsView;
 class Search;
@@ -83,11 +87,19 @@ private slots:
     void onCheckSharesTriggered();
     void onHideDeadTriggered();
     void onShareChecked(const QString& link, sarnivo::ShareState state);
+    void onListSearchFinished(const sarnivo::ListSearchResult& result);
+    void onReloadSourcesTriggered();
 
 private:
     void createControls();
     void createMenus();
     void createSearch();
+    void loadSources();
+    void fillSourceGroup(const QString& selectedCaption);
+    void showSourceMessages();
+    void showFailure(const QString& reason);
+    void showResults(const SearchResults& results, QList<RowDetail> details,
+                     double elapsedSeconds, const QString& answeredBy);
     void showEngineOrder();
     QAction* addCheckItem(QMenu* menu, const QString& name, const QString& caption,
                           QActionGroup* radioGroup = nullptr);
@@ -131,6 +143,7 @@ private:
     QHash<QString, QAction*> m_engineActions; // by engine id
     QAction* m_checkSharesAction = nullptr;
     QAction* m_hideDeadAction = nullptr;
+    QAction* m_reloadSourcesAction = nullptr;
 
     // Check marks as the handlers last set them. Qt toggles a checkable item
     // before its handler runs; putting these back first lets every handler
@@ -141,6 +154,15 @@ private:
     ResultsModel m_results;
     PageLoader* m_pageLoader = nullptr;
     Search* m_search = nullptr;
+    ListSearch* m_listSearch = nullptr;
+    // Whose answer the window waits for: the source last searched decides.
+    enum class Pending { Nothing, Engines, List } m_pending = Pending::Nothing;
+    QElapsedTimer m_listTimer;
+    // The sources of the group, one for each item, in its order.
+    SourceSet m_sources;
+    // What the panel says of a faulty sources file, while it says so.
+    QString m_sourcesNote;
+    bool m_fillingSources = false; // the group is rebuilt: no click searches
     QList<ConfiguredEngine> m_engines; // in the order they are tried
     ShareChecker* m_shareChecker = nullptr;
     QHash<QString, QList<int>> m_shareRows; // the rows of each share link checked
