@@ -277,6 +277,14 @@ void MainWindow::fillSourceGroup(const QString& selectedCaption)
     }
     if (QAbstractButton* item = m_sourceButtons->button(selected))
         item->setChecked(true);
+    // Items made for a group on screen show at once, in their places.
+    if (m_sourceGroup->isVisible()) {
+        for (QAbstractButton* item : m_sourceButtons->buttons())
+            item->show();
+        if (QLayout* outer = centralWidget() ? centralWidget()->layout() : nullptr)
+            outer->activate();
+        grid->activate();
+    }
 
     QWidget* previous = m_searchButton;
     setTabOrder(previous, m_keywordEdit);
