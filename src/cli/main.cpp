@@ -11,10 +11,14 @@
 #include "search/SearchRequest.h"
 #include "search/SourceCatalogue.h"
 #include "settings/ConfigFile.h"
+#include "sources/SourceCheck.h"
+#include "sources/SourcesFile.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QNetworkAccessManager>
 #include <QStringList>
 #include <QTextStream>
 
@@ -30,13 +34,20 @@ namespace {
 const char kUsage[] = "usage: sarnivo-cli sources | engines | address SOURCE KEYWORD"
                       " | search [--format json] [--check-links] [--engine ID] SOURCE KEYWORD"
                       " | parse [--format json] [--engine ID] site|magnet [FILE]"
-                      " | check-link [--format json] URL... | --help\n";
+                      " | check-link [--format json] URL..."
+                      " | check [--format json] [--keyword K] [NAME...] | --help\n";
 
 const char kHelp[] =
     "sarnivo-cli - search the Sarnivo sources from a terminal\n"
     "\n"
     "  sarnivo-cli sources\n"
-    "      List the twenty sources: index, caption, kind (site or magnet), domain.\n"
+    "      List the sources: index, caption, kind (site, magnet or list) and where it is\n"
+    "      found (a site's domain; a list source's address and mirrors, separated by\n"
+    "      spaces), separated by tabs. The twenty built-in sources come first, each\n"
+    "      replaced where sources.json in the current directory gives one of that\n"
+    "      caption, then the sources the file adds. Every command reads the file at\n"
+    "      start; what is wrong with it goes to standard error, one line an entry, and\n"
+    "      the rest of it still counts.\n"
     "  sarnivo-cli engines\n"
     "      List the search engines in the order they are tried: id, caption and base\n"
     "      address, separated by tabs. Config.ini in the current directory sets them in\n"
@@ -100,6 +111,20 @@ const char kHelp[] =
     "      with one more field, share: the state word of its Baidu cloud-disk share,\n"
     "      empty for a row whose link is no such share. Text: a fourth tab-separated\n"
     "      field; JSON: \"share\" in each row.\n"
+    "  sarnivo-cli check [--format json] [--keyword K] [NAME...]\n"
+    "      Search each source named (a caption or an index; every source when none is\n"
+    "      named) once for K (default 电影) as search would, and print one line per\n"
+    "      source as its search ends: caption, who answered (engine id, or a list\n"
+    "      source's host[:port]), outcome and milliseconds taken, separated by tabs and\n"
+    "      escaped as parse escapes fields. The outcome is \"ok N\" (a page with N rows),\n"
+    "      \"empty\" (a page without rows), \"blocked ADDRESS\" (a check for a human\n"
+    "      stopped it) or \"failed REASON\" (no page loaded). A host is asked one\n"
+    "      request at a time and at most four hosts at once, so site sources, which\n"
+    "      all go through the engines, are checked one after another.\n"
+    "      --format json prints one JSON array, an object a line as each ends:\n"
+    "        [{\"name\": \"...\", \"answered_by\": \"...\", \"outcome\": \"ok\",\n"
+    "          \"rows\": 3, \"elapsed_ms\": 120, \"reason\": \"\"}, ...]\n"
+    "      Exits 0 when every source is ok, 5 otherwise.\n"
     "  sarnivo-cli check-link [--format json] URL...\n"
     "      Check whether each Baidu cloud-disk share link (https://pan.baidu.com/s/1...,\n"
     "      /share/init?surl=..., /share/link?shareid=...&uk=...) still opens, asking the\n"
@@ -118,8 +143,8 @@ const char kHelp[] =
     "cannot be written (a full disk, a closed pipe), with the reason on standard\n"
     "error, also when the command failed otherwise; 2 bad usage (an unknown command,\n"
     "source, kind or format, or a missing argument; one line of usage goes to\n"
-    "standard error); 3 as search says; 4 as search and parse --engine say. check-link\n"
-    "exits 0 when every URL was reported, whatever its state.\n";
+    "standard error); 3 as search says; 4 as search and parse --engine say; 5 as\n"
+    "check says. check-link exits 0 when every URL was reported, whatever its state.\n";
 
 // Exit status when a page file cannot be read or standard output cannot be written.
 constexpr int kIoErrorStatus = 1;
@@ -130,10 +155,20 @@ int usageError()
     return 2;
 }
 
+// Exit status of a check in which some source was not ok.
+constexpr int kCheckNotOkStatus = 5;
+
+// The sources every command uses: the built-in ones with sources.json applied.
+QList<SearchSource>& loadedSources()
+{
+    static QList<SearchSource> sources = SourceCatalogue();
+    return sources;
+}
+
 // A source named by its caption or its index; -1 when there is none.
 int findSource(const QString& name)
 {
-    const auto& catalogue = SourceCatalogue();
+    const auto& catalogue = loadedSources();
     for (int i = 0; i < catalogue.size(); ++i) {
         if (catalogue.at(i).caption == name)
             return i;
@@ -271,11 +306,19 @@ int listSources(QStringList args, QTextStream& out)
 {
     if (!args.isEmpty())
         return usageError();
-    const auto& catalogue = SourceCatalogue();
+    const auto& catalogue = loadedSources();
     for (int i = 0; i < catalogue.size(); ++i) {
         const SearchSource& s = catalogue.at(i);
-        out << i << '\t' << s.caption << '\t'
-            << (s.kind == SourceKind::MagnetSearch ? "magnet" : "site") << '\t' << s.domain << '\n';
+        const char* kind = "site";
+        QString where = s.domain;
+        if (s.kind == SourceKind::MagnetSearch) {
+            kind = "magnet";
+        } else if (s.kind == SourceKind::ListSearch) {
+            kind = "list";
+            where = SourceAddresses(s).join(u' ');
+        }
+        out << i << '\t' << EscapeField(s.caption) << '\t' << kind << '\t' << EscapeField(where)
+            << '\n';
     }
     return 0;
 }
@@ -284,7 +327,7 @@ int listSources(QStringList args, QTextStream& out)
 // blank keyword.
 QUrl addressOf(int sourceIndex, const QString& keyword)
 {
-    return SearchAddress(SearchRequest{SourceCatalogue().at(sourceIndex), keyword});
+    return SearchAddress(SearchRequest{loadedSources().at(sourceIndex), keyword});
 }
 
 int listEngines(QStringList args, QTextStream& out)
@@ -418,11 +461,90 @@ int searchSource(QStringList args, QTextStream& out)
     if (index < 0 || addressOf(index, args.at(1)).isEmpty())
         return usageError();
     // The magnet source asks its own site, never an engine.
-    const SearchSource& source = SourceCatalogue().at(index);
-    if (engineGiven && (!FindSearchEngine(engineId) || source.kind == SourceKind::MagnetSearch))
+    const SearchSource& source = loadedSources().at(index);
+    if (engineGiven && (!FindSearchEngine(engineId) || source.kind != SourceKind::SiteSearch))
         return usageError();
     QTextStream errors(stderr);
     return RunSearch(source, args.at(1), format, out, errors, shares, engineId);
+}
+
+// Takes "--keyword K" or "--keyword=K" out of the arguments. False when the
+// option has no value.
+bool takeKeywordOption(QStringList& args, QString& keyword)
+{
+    const QString option = QStringLiteral("--keyword");
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args.at(i) == option) {
+            if (i + 1 >= args.size())
+                return false;
+            keyword = args.at(i + 1);
+            args.remove(i, 2);
+        } else if (args.at(i).startsWith(option + QLatin1Char('='))) {
+            keyword = args.at(i).mid(option.size() + 1);
+            args.remove(i);
+        } else {
+            continue;
+        }
+        --i;
+    }
+    return true;
+}
+
+int checkSources(QStringList args, QTextStream& out)
+{
+    RowFormat format = RowFormat::Text;
+    QString keyword = QStringLiteral("电影");
+    if (!takeFormatOption(args, format) || !takeKeywordOption(args, keyword)
+        || SearchKeyword(keyword).isEmpty())
+        return usageError();
+    QList<SearchSource> sources;
+    for (const QString& name : std::as_const(args)) {
+        const int index = findSource(name);
+        if (index < 0)
+            return usageError();
+        sources.append(loadedSources().at(index));
+    }
+    if (args.isEmpty())
+        sources = loadedSources();
+
+    QNetworkAccessManager network;
+    SourceCheck check(&network);
+    QEventLoop loop;
+    bool allOk = true;
+    bool first = true;
+    if (format == RowFormat::Json)
+        out << '[';
+    QObject::connect(&check, &SourceCheck::sourceChecked, &loop,
+                     [&](const SourceCheckResult& result) {
+                         allOk = allOk && result.outcome == SourceCheckOutcome::Ok;
+                         const QString word = SourceCheckOutcomeWord(result.outcome);
+                         if (format == RowFormat::Json) {
+                             out << (first ? "\n" : ",\n") << "{\"name\": " << JsonString(result.name)
+                                 << ", \"answered_by\": " << JsonString(result.answeredBy)
+                                 << ", \"outcome\": " << JsonString(word)
+                                 << ", \"rows\": " << result.rows
+                                 << ", \"elapsed_ms\": " << result.elapsedMs
+                                 << ", \"reason\": " << JsonString(result.reason) << '}';
+                         } else {
+                             QString outcome = word;
+                             if (result.outcome == SourceCheckOutcome::Ok)
+                                 outcome += u' ' + QString::number(result.rows);
+                             else if (!result.reason.isEmpty())
+                                 outcome += u' ' + result.reason;
+                             out << EscapeField(result.name) << '\t'
+                                 << EscapeField(result.answeredBy) << '\t' << EscapeField(outcome)
+                                 << '\t' << result.elapsedMs << '\n';
+                         }
+                         first = false;
+                         // Each line as its source ends, for whoever watches.
+                         out.flush();
+                     });
+    QObject::connect(&check, &SourceCheck::finished, &loop, &QEventLoop::quit);
+    check.start(sources, keyword, EnginesToTry(QString()));
+    loop.exec();
+    if (format == RowFormat::Json)
+        out << (first ? "]\n" : "\n]\n");
+    return allOk ? 0 : kCheckNotOkStatus;
 }
 
 struct Command
@@ -435,6 +557,7 @@ struct Command
 const Command kCommands[] = {
     {"sources", listSources}, {"engines", listEngines}, {"address", printAddress},
     {"parse", parsePage},     {"search", searchSource}, {"check-link", checkLinks},
+    {"check", checkSources},
 };
 
 int run(QStringList args, QTextStream& out)
@@ -469,6 +592,13 @@ int main(int argc, char* argv[])
     standardOutput.open(STDOUT_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered);
     QTextStream out(&standardOutput);
 
+    {
+        const SourceSet set = LoadSources(SourcesFilePath());
+        loadedSources() = set.sources;
+        QTextStream errors(stderr);
+        for (const QString& message : set.messages)
+            errors << "sarnivo-cli: " << message << '\n';
+    }
     const int status = run(app.arguments().mid(1), out);
     out.flush();
     if (out.status() != QTextStream::Ok) {

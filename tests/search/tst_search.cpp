@@ -190,6 +190,30 @@ struct Reports
     QSignalSpy blocked;
 };
 
+// A list site's page: a header row, then rows of title, magnet link, size
+// and date, the way magnet sites lay them out.
+const QByteArray kListPage = R"html(<html><body><table>
+<tr><th>名称</th><th>链接</th><th>大小</th><th>时间</th></tr>
+<tr><td><a href="/d/1">Win7 旗舰版</a></td><td><a href="magnet:?xt=urn:btih:aa">磁力</a></td>
+    <td>4.2 GB</td><td>2024-05-01</td></tr>
+<tr><td><a href="/d/2"> Win7  精简 </a></td><td><a href="/get/2">下载</a></td>
+    <td>1.1 GB</td><td>2023-12-31</td></tr>
+</table></body></html>)html";
+
+SearchSource listSource(const QList<QUrl>& bases)
+{
+    ListRule rule;
+    rule.baseUrl = bases.value(0);
+    rule.mirrors = bases.mid(1);
+    rule.pathTemplate = u"/search/{k}/{p}"_s;
+    rule.groupXPath = u"//tr[td]"_s;
+    rule.titleXPath = u"./td[1]/a"_s;
+    rule.linkXPath = u"./td[2]/a/@href"_s;
+    rule.sizeXPath = u"./td[3]"_s;
+    rule.dateXPath = u"./td[4]"_s;
+    return SearchSource{u"列表站"_s, SourceKind::ListSearch, QString(), rule};
+}
+
 } // namespace
 
 class TestSearch : public QObject
@@ -219,6 +243,8 @@ private slots:
     void engines_capturedPagesArriveWithTheirTargets();
     void engines_newerRequestEndsTheOlderChain();
     void engines_baiduBaseMovesItsAddress();
+    void list_readsTheFirstBaseThatLoads_data();
+    void list_readsTheFirstBaseThatLoads();
 
 private:
     // Every page of these tests comes from this server, which poses as the
@@ -776,4 +802,82 @@ void TestSearch::engines_baiduBaseMovesItsAddress()
 }
 
 QTEST_GUILESS_MAIN(TestSearch)
+// Each base is one of: "rows" (the list page), "empty" (a page without
+// rows), "503" (an error status), "refused" (nothing listens).
+void TestSearch::list_readsTheFirstBaseThatLoads_data()
+{
+    QTest::addColumn<QStringList>("bases");
+    QTest::addColumn<int>("answering"); // index into bases; -1: none
+    QTest::addColumn<QString>("failureReason");
+
+    QTest::newRow("own address") << QStringList{u"rows"_s, u"503"_s} << 0 << QString();
+    QTest::newRow("dead first mirror, then the second")
+        << QStringList{u"refused"_s, u"503"_s, u"rows"_s} << 2 << QString();
+    QTest::newRow("a page without rows ends the walk")
+        << QStringList{u"empty"_s, u"rows"_s} << 0 << QString();
+    QTest::newRow("every base failed: the first reason")
+        << QStringList{u"503"_s, u"refused"_s} << -1 << u"HTTP 503"_s;
+}
+
+void TestSearch::list_readsTheFirstBaseThatLoads()
+{
+    QFETCH(QStringList, bases);
+    QFETCH(int, answering);
+    QFETCH(QString, failureReason);
+
+    std::vector<std::unique_ptr<TestHttpServer>> servers;
+    QList<QUrl> addresses;
+    for (const QString& kind : bases) {
+        if (kind == u"refused") {
+            servers.push_back(nullptr);
+            addresses.append(TestHttpServer::refusedUrl(QString()));
+            continue;
+        }
+        servers.push_back(std::make_unique<TestHttpServer>(
+            [kind](const HttpRequest& request, HttpResponse& out) {
+                QCOMPARE(request.target, "/search/win7%20x64/1"_ba);
+                out = HttpResponse::html(kind == u"empty" ? "<html><body></body></html>"_ba
+                                                          : kListPage,
+                                         "text/html; charset=utf-8");
+                if (kind == u"503")
+                    out.status = 503;
+            }));
+        addresses.append(servers.back()->url(QString()));
+    }
+
+    Reports reports(*m_search);
+    const qsizetype engineRequests = m_proxy->requests().size();
+    const quint64 id = m_search->start({listSource(addresses), u" win7 x64 "_s, 0});
+    QVERIFY(id != 0);
+    QVERIFY(reports.wait());
+    QCOMPARE(reports.count(), 1);
+    QCOMPARE(m_proxy->requests().size(), engineRequests); // never an engine
+
+    // Bases after the one that answered are not asked.
+    for (qsizetype i = 0; i < qsizetype(servers.size()); ++i) {
+        if (servers.at(i))
+            QCOMPARE(servers.at(i)->requests().size(), answering < 0 || i <= answering ? 1 : 0);
+    }
+    if (answering < 0) {
+        QCOMPARE(reports.failed.count(), 1);
+        QCOMPARE(reports.failed.first().at(1).toString(), failureReason);
+        return;
+    }
+    QCOMPARE(reports.ready.count(), 1);
+    const QList<QVariant> ready = reports.ready.first();
+    QCOMPARE(ready.at(3).toString(),
+             u"127.0.0.1:"_s + QString::number(servers.at(answering)->port()));
+    const SearchResults rows = ready.at(1).value<SearchResults>();
+    if (bases.at(answering) == u"empty") {
+        QCOMPARE(rows.size(), 0);
+        return;
+    }
+    const QString base = addresses.at(answering).toString();
+    const SearchResults expected{
+        {u"Win7 旗舰版"_s, u"magnet:?xt=urn:btih:aa"_s, QString(), u"4.2 GB"_s, u"2024-05-01"_s},
+        {u"Win7 精简"_s, base + u"/get/2"_s, QString(), u"1.1 GB"_s, u"2023-12-31"_s},
+    };
+    QCOMPARE(rows, expected);
+}
+
 #include "tst_search.moc"

@@ -1,6 +1,6 @@
 #include "TestData.h"
 
-#include "sources/ListSource.h"
+#include "engines/ListSource.h"
 #include "sources/SourcesFile.h"
 
 #include <QTest>
@@ -36,7 +36,7 @@ namespace {
 ListRule pastedRule(const QByteArray& json)
 {
     const SourceSet set = ParseSources(json.trimmed().startsWith('[') ? json : '[' + json + ']');
-    if (!set.messages.isEmpty() || set.sources.last().type != SourceType::List)
+    if (!set.messages.isEmpty() || set.sources.last().kind != SourceKind::ListSearch)
         qFatal("rule not loaded: %s", qPrintable(set.messages.join(u'\n')));
     return set.sources.last().list;
 }

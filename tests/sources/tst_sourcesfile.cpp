@@ -11,7 +11,7 @@ using namespace Qt::StringLiterals;
 
 using namespace sarnivo;
 
-Q_DECLARE_METATYPE(sarnivo::SourceType)
+Q_DECLARE_METATYPE(sarnivo::SourceKind)
 
 // Declared before the JSON texts below: moc misreads "//" inside raw strings
 // that span lines.
@@ -48,10 +48,10 @@ const QByteArray kGoodEntry =
     R"json({"name": "好站", "url": "https://good.example.com", "paths": {"preset": "/s/{k}"},
         "xpath": {"group": "//li", "name": "./a", "magnet": "./a/@href"}})json";
 
-QStringList captionsOf(const QList<ConfiguredSource>& sources)
+QStringList captionsOf(const QList<SearchSource>& sources)
 {
     QStringList captions;
-    for (const ConfiguredSource& source : sources)
+    for (const SearchSource& source : sources)
         captions.append(source.caption);
     return captions;
 }
@@ -78,10 +78,9 @@ void TestSourcesFile::pastedRule()
     QCOMPARE(set.sources.size(), BuiltInSources().size() + 1);
     QCOMPARE(set.sources.first(BuiltInSources().size()), BuiltInSources());
 
-    const ConfiguredSource& added = set.sources.last();
+    const SearchSource& added = set.sources.last();
     QCOMPARE(added.caption, u"卡片磁力"_s);
-    QCOMPARE(added.type, SourceType::List);
-    QCOMPARE(added.origin, SourceOrigin::Added);
+    QCOMPARE(added.kind, SourceKind::ListSearch);
     QCOMPARE(added.list.baseUrl, QUrl(u"https://cards.example.com"_s));
     QCOMPARE(added.list.pathTemplate, u"/search?q={k}&p={p}"_s);
     QCOMPARE(added.list.groupXPath, u"//div[@class=\"card mb-4\"]"_s);
@@ -90,7 +89,6 @@ void TestSourcesFile::pastedRule()
     QCOMPARE(added.list.sizeXPath, u"./div[2]/div/div[1]/small[2]/span"_s);
     QCOMPARE(added.list.dateXPath, u"./div[2]/div/div[1]/small[1]/span"_s);
     QCOMPARE(SourceAddresses(added), QStringList{u"https://cards.example.com"_s});
-    QVERIFY(!AsSearchSource(added));
     QCOMPARE(set.find(u"卡片磁力"_s), &added);
 }
 
@@ -136,19 +134,19 @@ void TestSourcesFile::replaceBuiltIn_data()
 {
     QTest::addColumn<QByteArray>("entry");
     QTest::addColumn<QString>("caption");
-    QTest::addColumn<SourceType>("type");
+    QTest::addColumn<SourceKind>("type");
     QTest::addColumn<QStringList>("addresses");
 
     QTest::newRow("site moved to another domain")
         << QByteArray(
                R"json({"name": "电影天堂", "kind": "site", "domain": "DYTT.example.net"})json")
-        << u"电影天堂"_s << SourceType::Site << QStringList{u"dytt.example.net"_s};
+        << u"电影天堂"_s << SourceKind::SiteSearch << QStringList{u"dytt.example.net"_s};
     QTest::newRow("magnet source read from a list site")
         << QByteArray(R"json({"name": "电影磁力下载", "url": "https://bt.example.com",
                           "mirrors": ["https://bt2.example.com"],
                           "paths": {"preset": "/list/{k}/{p}"},
                           "xpath": {"group": "//li", "name": "./a", "magnet": "./a/@href"}})json")
-        << u"电影磁力下载"_s << SourceType::List
+        << u"电影磁力下载"_s << SourceKind::ListSearch
         << QStringList{u"https://bt.example.com"_s, u"https://bt2.example.com"_s};
 }
 
@@ -157,7 +155,7 @@ void TestSourcesFile::replaceBuiltIn()
 {
     QFETCH(QByteArray, entry);
     QFETCH(QString, caption);
-    QFETCH(SourceType, type);
+    QFETCH(SourceKind, type);
     QFETCH(QStringList, addresses);
 
     const SourceSet set = ParseSources('[' + kGoodEntry + ',' + entry + ']');
@@ -165,9 +163,8 @@ void TestSourcesFile::replaceBuiltIn()
     QCOMPARE(captionsOf(set.sources), builtInCaptions() << u"好站"_s);
 
     const qsizetype index = builtInCaptions().indexOf(caption);
-    const ConfiguredSource& replaced = set.sources.at(index);
-    QCOMPARE(replaced.type, type);
-    QCOMPARE(replaced.origin, SourceOrigin::Replaced);
+    const SearchSource& replaced = set.sources.at(index);
+    QCOMPARE(replaced.kind, type);
     QCOMPARE(SourceAddresses(replaced), addresses);
     for (qsizetype i = 0; i < BuiltInSources().size(); ++i) {
         if (i != index)
@@ -175,10 +172,8 @@ void TestSourcesFile::replaceBuiltIn()
     }
 
     // A moved site is searched at its new domain by the engine search.
-    if (type == SourceType::Site) {
-        const std::optional<SearchSource> search = AsSearchSource(replaced);
-        QVERIFY(search);
-        const QUrl address = SearchAddress(SearchRequest{*search, u"x"_s, 1});
+    if (type == SourceKind::SiteSearch) {
+        const QUrl address = SearchAddress(SearchRequest{replaced, u"x"_s, 1});
         QVERIFY2(address.toString().contains(u"site:dytt.example.net"_s),
                  qPrintable(address.toString()));
     }
@@ -194,14 +189,10 @@ void TestSourcesFile::addedSources_afterBuiltIns_inFileOrder()
     QCOMPARE(set.messages, QStringList());
     QCOMPARE(captionsOf(set.sources), builtInCaptions() << u"新站"_s << u"好站"_s << u"网盘二"_s);
 
-    const ConfiguredSource* site = set.find(u"新站"_s);
-    QCOMPARE(site->type, SourceType::Site);
-    QCOMPARE(site->origin, SourceOrigin::Added);
-    const std::optional<SearchSource> search = AsSearchSource(*site);
-    QVERIFY(search);
-    QCOMPARE(search->kind, SourceKind::SiteSearch);
-    QCOMPARE(search->domain, u"files.example.org"_s);
-    QCOMPARE(set.find(u"网盘二"_s)->type, SourceType::Site);
+    const SearchSource* site = set.find(u"新站"_s);
+    QCOMPARE(site->kind, SourceKind::SiteSearch);
+    QCOMPARE(site->domain, u"files.example.org"_s);
+    QCOMPARE(set.find(u"网盘二"_s)->kind, SourceKind::SiteSearch);
 }
 
 void TestSourcesFile::badEntries_data()

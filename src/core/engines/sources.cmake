@@ -1,4 +1,5 @@
 target_sources(sarnivo_core PRIVATE
   engines/HtmlDocument.cpp engines/HtmlDocument.h
   engines/SearchEngines.cpp engines/SearchEngines.h
-  engines/EngineSettings.cpp engines/EngineSettings.h)
+  engines/EngineSettings.cpp engines/EngineSettings.h
+  engines/ListSource.cpp engines/ListSource.h)

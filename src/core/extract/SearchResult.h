@@ -15,6 +15,9 @@ struct SearchResult
     // Where the link leads, when the page says so (http or https only), else
     // empty: an engine's link is often its own redirect to the page.
     QString target{};
+    // What a list source's page says of the row, as written; empty elsewhere.
+    QString size{};
+    QString date{};
 
     // What opening the row hands to the desktop: the destination itself when
     // it is known, so the engine's redirect is not needed.

@@ -27,6 +27,17 @@ QUrl browserAddress(const PageRequest& request)
 
 } // namespace
 
+bool ShouldTryNextMirror(const LoadedPage& page)
+{
+    return !page.loaded() || page.httpStatus >= 400;
+}
+
+QString HostOf(const QUrl& address)
+{
+    const int port = address.port();
+    return port < 0 ? address.host() : address.host() + u':' + QString::number(port);
+}
+
 QString SearchBlockedMessage()
 {
     return QStringLiteral("百度安全验证：搜索被拦截，请稍后再试，或双击此处在浏览器中打开");
@@ -52,6 +63,14 @@ QList<Search::Step> Search::stepsFor(const SearchRequest& request) const
     if (request.source.kind == SourceKind::MagnetSearch)
         return {Step{nullptr, PageRequest{QByteArrayLiteral("GET"), builtIn, {}, {}}}};
     QList<Step> steps;
+    if (request.source.kind == SourceKind::ListSearch) {
+        for (const QUrl& base : ListSourceBases(request.source.list)) {
+            const QUrl url = ListSourceAddress(request.source.list, base, request.keyword);
+            if (!url.isEmpty())
+                steps.append({nullptr, PageRequest{QByteArrayLiteral("GET"), url, {}, {}}});
+        }
+        return steps;
+    }
     for (const ConfiguredEngine& entry : m_engines) {
         const SearchEngine& engine = *entry.engine;
         PageRequest page;
@@ -112,6 +131,22 @@ void Search::onPageLoaded(const LoadedPage& page)
     clock.start();
     bool blocked = false;
     SearchResults results;
+    if (request.source.kind == SourceKind::ListSearch) {
+        if (ShouldTryNextMirror(page)) {
+            if (m_firstFailure.isEmpty())
+                m_firstFailure = page.failureReason.isEmpty()
+                                     ? QStringLiteral("HTTP ") + QString::number(page.httpStatus)
+                                     : page.failureReason;
+            nextStep();
+            return;
+        }
+        for (const ListRow& row : ParseListPage(request.source.list, page.body, page.contentType,
+                                                page.finalUrl))
+            results.append(SearchResult{row.title, row.link, QString(), row.size, row.date});
+        m_running = false;
+        emit resultsReady(request, results, secondsSince(clock), HostOf(step.request.url));
+        return;
+    }
     if (!step.engine || step.engine->builtInBaidu) {
         blocked = page.verificationPage;
         if (!blocked && page.loaded())

@@ -19,6 +19,14 @@ class PageLoader;
 // the window's status line and on the command line.
 QString SearchBlockedMessage();
 
+// True when a list source's page failed to load in a way its next mirror
+// may not (no connection, time-out, TLS, an HTTP error status); false for a
+// page that loaded, even one without rows.
+bool ShouldTryNextMirror(const LoadedPage& page);
+
+// "host" or "host:port" of an address, as the user wrote the site.
+QString HostOf(const QUrl& address);
+
 // One search at a time, from request to rows: start() sends the request
 // through the loader and returns; exactly one of resultsReady, searchFailed
 // or searchBlocked follows. A newer request replaces a pending one, which
@@ -31,7 +39,9 @@ QString SearchBlockedMessage();
 // Baidu goes the program's own way (SearchAddress, ParsePage, the loader's
 // verification check); its configured base address takes the place of the
 // scheme, host and port of that address. The magnet source asks its own
-// site, never an engine.
+// site, never an engine. A list source asks its own address, then each
+// mirror in turn while the loads fail (ShouldTryNextMirror); the first page
+// that loads is read with the source's rule, rows or none.
 //
 // When no engine answered: if any was blocked, searchBlocked with the
 // address of the first one blocked, since the user can pass that check in a
@@ -61,10 +71,11 @@ signals:
     // The first address the request loads.
     void started(const sarnivo::SearchRequest& request, const QUrl& address);
     // A page answered and was parsed; elapsedSeconds is what the parse took.
-    // `engineId` names the engine that answered (SearchEngine::id), empty for
+    // `answeredBy` names who answered: the engine (SearchEngine::id) for a
+    // site source, the address's host[:port] for a list source, empty for
     // the magnet source.
     void resultsReady(const sarnivo::SearchRequest& request, const sarnivo::SearchResults& results,
-                      double elapsedSeconds, const QString& engineId);
+                      double elapsedSeconds, const QString& answeredBy);
     // No page answered and none was blocked: the first load's reason.
     void searchFailed(const sarnivo::SearchRequest& request, const QString& reason);
     // No page answered and an engine answered with its check for a human;
@@ -76,7 +87,7 @@ private:
     // One engine's turn at the current request.
     struct Step
     {
-        const SearchEngine* engine = nullptr; // null: the magnet site
+        const SearchEngine* engine = nullptr; // null: the magnet site or a list source's base
         PageRequest request;
     };
 

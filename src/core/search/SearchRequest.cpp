@@ -49,6 +49,8 @@ QUrl SearchAddress(const SearchRequest& request)
     const QString keyword = SearchKeyword(request.keyword);
     if (keyword.isEmpty())
         return QUrl();
+    if (request.source.kind == SourceKind::ListSearch)
+        return ListSourceAddress(request.source.list, request.source.list.baseUrl, keyword);
     return request.source.kind == SourceKind::MagnetSearch
                ? magnetSearchAddress(keyword)
                : siteSearchAddress(keyword, request.source.domain);

@@ -20,7 +20,8 @@ struct SearchRequest
 
 // The address a request loads: the web search engine's page of the keyword
 // restricted to the source's domain, or the magnet site's list page of the
-// keyword. The keyword is trimmed first (SearchKeyword); a blank one gives
+// keyword, or a list source's search page at its own address (not a
+// mirror). The keyword is trimmed first (SearchKeyword); a blank one gives
 // an empty URL.
 QUrl SearchAddress(const SearchRequest& request);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Keyword.h"
+#include "engines/ListSource.h"
 
 #include <QList>
 #include <QMetaType>
@@ -8,14 +9,19 @@
 
 namespace sarnivo {
 
-enum class SourceKind { SiteSearch, MagnetSearch };
+// How a source is searched: through the web search engines restricted to
+// its domain, on the built-in magnet site, or on a site's own list pages.
+enum class SourceKind { SiteSearch, MagnetSearch, ListSearch };
 
 // One entry of the source group: its caption is also the key for kind and domain.
 struct SearchSource
 {
     QString caption;
     SourceKind kind;
-    QString domain; // empty for the magnet source
+    QString domain; // site sources only
+    ListRule list{}; // list sources only
+
+    friend bool operator==(const SearchSource&, const SearchSource&) = default;
 };
 
 // The web search engine every site source goes through.

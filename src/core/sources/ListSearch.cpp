@@ -2,6 +2,7 @@
 
 #include "search/LoadedPage.h"
 #include "search/PageLoader.h"
+#include "search/Search.h"
 
 #include <QTimer>
 

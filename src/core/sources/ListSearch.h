@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sources/ListSource.h"
+#include "engines/ListSource.h"
 
 #include <QList>
 #include <QMetaType>

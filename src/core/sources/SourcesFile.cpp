@@ -1,5 +1,6 @@
 #include "sources/SourcesFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -227,24 +228,24 @@ QString pathTemplateOf(const QJsonValue& paths, const QStringList& keysInOrder)
 
 struct EntryResult
 {
-    std::optional<ConfiguredSource> source;
+    std::optional<SearchSource> source;
     QString error;        // why the entry is left out
     QStringList warnings; // what was left out of a loaded entry
 };
 
-EntryResult siteEntry(const QJsonObject& entry, ConfiguredSource source)
+EntryResult siteEntry(const QJsonObject& entry, SearchSource source)
 {
     const QString domain = textOf(entry, u"domain"_s).toLower();
     if (domain.isEmpty())
         return {std::nullopt, u"缺少 domain"_s, {}};
     if (!isDomain(domain))
         return {std::nullopt, u"domain "_s + quoted(domain) + u" 不是有效的域名"_s, {}};
-    source.type = SourceType::Site;
+    source.kind = SourceKind::SiteSearch;
     source.domain = domain;
     return {source, QString(), {}};
 }
 
-EntryResult listEntry(const QJsonObject& entry, ConfiguredSource source,
+EntryResult listEntry(const QJsonObject& entry, SearchSource source,
                       const QStringList& pathKeys)
 {
     EntryResult result;
@@ -313,7 +314,7 @@ EntryResult listEntry(const QJsonObject& entry, ConfiguredSource source,
                                    + u" 不是 http 或 https 地址，已忽略"_s);
     }
 
-    source.type = SourceType::List;
+    source.kind = SourceKind::ListSearch;
     result.source = source;
     return result;
 }
@@ -323,7 +324,7 @@ EntryResult parseEntry(const QJsonValue& value, const QStringList& pathKeys)
     if (!value.isObject())
         return {std::nullopt, u"不是对象"_s, {}};
     const QJsonObject entry = value.toObject();
-    ConfiguredSource source;
+    SearchSource source{QString(), SourceKind::SiteSearch, QString()};
     source.caption = textOf(entry, u"name"_s);
     if (source.caption.isEmpty())
         return {std::nullopt, u"缺少 name"_s, {}};
@@ -352,9 +353,9 @@ QString entryLabel(const QString& fileName, qsizetype index, const QJsonValue& v
 
 } // namespace
 
-const ConfiguredSource* SourceSet::find(const QString& caption) const
+const SearchSource* SourceSet::find(const QString& caption) const
 {
-    for (const ConfiguredSource& source : sources) {
+    for (const SearchSource& source : sources) {
         if (source.caption == caption)
             return &source;
     }
@@ -371,18 +372,14 @@ qint64 SourcesFileLimit()
     return kFileLimit;
 }
 
-QList<ConfiguredSource> BuiltInSources()
+QList<SearchSource> BuiltInSources()
 {
-    QList<ConfiguredSource> sources;
-    for (const SearchSource& builtIn : SourceCatalogue()) {
-        ConfiguredSource source;
-        source.caption = builtIn.caption;
-        source.type =
-            builtIn.kind == SourceKind::MagnetSearch ? SourceType::BuiltInMagnet : SourceType::Site;
-        source.domain = builtIn.domain;
-        sources.append(source);
-    }
-    return sources;
+    return SourceCatalogue();
+}
+
+QString SourcesFilePath()
+{
+    return QDir::currentPath() + u'/' + SourcesFileName();
 }
 
 SourceSet ParseSources(const QByteArray& json, const QString& fileName)
@@ -419,7 +416,7 @@ SourceSet ParseSources(const QByteArray& json, const QString& fileName)
             set.messages.append(label + result.error);
             continue;
         }
-        ConfiguredSource& source = *result.source;
+        SearchSource& source = *result.source;
         if (entryOfName.contains(source.caption)) {
             set.messages.append(label + u"与第 "_s
                                 + QString::number(entryOfName.value(source.caption) + 1)
@@ -435,13 +432,10 @@ SourceSet ParseSources(const QByteArray& json, const QString& fileName)
             if (set.sources.at(j).caption == source.caption)
                 at = j;
         }
-        if (at >= 0) {
-            source.origin = SourceOrigin::Replaced;
+        if (at >= 0)
             set.sources[at] = source;
-        } else {
-            source.origin = SourceOrigin::Added;
+        else
             set.sources.append(source);
-        }
     }
     return set;
 }
@@ -471,34 +465,21 @@ SourceSet LoadSources(const QString& path)
     return ParseSources(bytes, fileName);
 }
 
-QStringList SourceAddresses(const ConfiguredSource& source)
+QStringList SourceAddresses(const SearchSource& source)
 {
-    switch (source.type) {
-    case SourceType::List: {
+    switch (source.kind) {
+    case SourceKind::ListSearch: {
         QStringList addresses;
         for (const QUrl& base : ListSourceBases(source.list))
             addresses.append(base.toString());
         return addresses;
     }
-    case SourceType::Site:
+    case SourceKind::SiteSearch:
         return {source.domain};
-    case SourceType::BuiltInMagnet:
+    case SourceKind::MagnetSearch:
         return {MagnetSiteHost()};
     }
     return {};
-}
-
-std::optional<SearchSource> AsSearchSource(const ConfiguredSource& source)
-{
-    switch (source.type) {
-    case SourceType::Site:
-        return SearchSource{source.caption, SourceKind::SiteSearch, source.domain};
-    case SourceType::BuiltInMagnet:
-        return SearchSource{source.caption, SourceKind::MagnetSearch, QString()};
-    case SourceType::List:
-        return std::nullopt;
-    }
-    return std::nullopt;
 }
 
 } // namespace sarnivo

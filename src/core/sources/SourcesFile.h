@@ -1,14 +1,13 @@
 #pragma once
 
 #include "search/SourceCatalogue.h"
-#include "sources/ListSource.h"
+#include "engines/ListSource.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
-#include <optional>
 
 namespace sarnivo {
 
@@ -26,48 +25,27 @@ namespace sarnivo {
 //       also be a list or one text; without "preset" the first path written
 //       is used). Other keys are ignored.
 
-// How a source is searched.
-enum class SourceType {
-    Site,          // the web search engines, restricted to the source's domain
-    BuiltInMagnet, // the built-in magnet site and its own parser
-    List,          // a site's own list pages, read with the source's ListRule
-};
-
-// Where a source comes from.
-enum class SourceOrigin { BuiltIn, Replaced, Added };
-
-// A source as the program uses it: a built-in one, or one the sources file
-// adds or puts in a built-in one's place.
-struct ConfiguredSource
-{
-    QString caption;
-    SourceType type = SourceType::Site;
-    QString domain; // Site only
-    ListRule list;  // List only
-    SourceOrigin origin = SourceOrigin::BuiltIn;
-
-    friend bool operator==(const ConfiguredSource&, const ConfiguredSource&) = default;
-};
-
 // The sources in the order the source group lists them (the built-in ones,
 // each replaced in place where the file says so, then the added ones in file
 // order), and what was wrong with the file, one message a line, for the user.
 struct SourceSet
 {
-    QList<ConfiguredSource> sources;
+    QList<SearchSource> sources;
     QStringList messages;
 
     // The source of that caption, else null.
-    const ConfiguredSource* find(const QString& caption) const;
+    const SearchSource* find(const QString& caption) const;
 };
 
 // The file's name; it lives in the working directory beside the settings.
 QString SourcesFileName();
+// The file in the current directory, where the program reads it.
+QString SourcesFilePath();
 // The largest file read; a bigger one is not a list of sources.
 qint64 SourcesFileLimit();
 
 // The built-in sources alone.
-QList<ConfiguredSource> BuiltInSources();
+QList<SearchSource> BuiltInSources();
 
 // The sources with the file at `path` applied. A missing file gives the
 // built-in ones and no message; an unreadable, oversized or broken file gives
@@ -78,13 +56,9 @@ SourceSet LoadSources(const QString& path);
 // The same from the file's bytes; `fileName` is what the messages call it.
 SourceSet ParseSources(const QByteArray& json, const QString& fileName = SourcesFileName());
 
-// Where a source is found, for listing and for trying in turn: the base
-// addresses of a list source (first its url, then its mirrors), the domain of
-// a site source, the magnet site's host for the built-in magnet source.
-QStringList SourceAddresses(const ConfiguredSource& source);
-
-// The source as the engine and magnet searches take it; nothing for a list
-// source, which is searched through its own pages.
-std::optional<SearchSource> AsSearchSource(const ConfiguredSource& source);
+// Where a source is found, for listing: the base addresses of a list source
+// (first its url, then its mirrors), the domain of a site source, the magnet
+// site's host for the built-in magnet source.
+QStringList SourceAddresses(const SearchSource& source);
 
 } // namespace sarnivo

@@ -1,4 +1,4 @@
 target_sources(sarnivo_core PRIVATE
-  sources/ListSource.cpp sources/ListSource.h
   sources/ListSearch.cpp sources/ListSearch.h
-  sources/SourcesFile.cpp sources/SourcesFile.h)
+  sources/SourcesFile.cpp sources/SourcesFile.h
+  sources/SourceCheck.cpp sources/SourceCheck.h)

@@ -1,8 +1,7 @@
-#include "sources/ListSource.h"
+#include "engines/ListSource.h"
 
 #include "engines/HtmlDocument.h"
-#include "search/LoadedPage.h"
-#include "search/SourceCatalogue.h"
+#include "common/Keyword.h"
 
 #include <algorithm>
 
@@ -144,11 +143,6 @@ QList<ListRow> ParseListPage(const ListRule& rule, QByteArrayView pageBytes,
             ListRow{title, link, field(rule.sizeXPath, group), field(rule.dateXPath, group)});
     }
     return rows;
-}
-
-bool ShouldTryNextMirror(const LoadedPage& page)
-{
-    return !page.loaded() || page.httpStatus >= 400;
 }
 
 bool IsValidXPath(const QString& xpath)

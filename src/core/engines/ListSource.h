@@ -8,8 +8,6 @@
 
 namespace sarnivo {
 
-struct LoadedPage;
-
 // How to search a site that lists results on its own pages (a magnet site,
 // say): where its search page is and where the rows are on it. The shape of
 // the rule files that users of magnet search tools share.
@@ -58,11 +56,6 @@ QUrl ListSourceAddress(const ListRule& rule, const QUrl& baseUrl, const QString&
 // taken for the magnet link of that hash.
 QList<ListRow> ParseListPage(const ListRule& rule, QByteArrayView pageBytes,
                              const QByteArray& contentType, const QUrl& pageUrl);
-
-// True when a load from a base address failed in a way another mirror may
-// not (no connection, time-out, TLS, an HTTP error status); false for a page
-// that loaded, even one without rows.
-bool ShouldTryNextMirror(const LoadedPage& page);
 
 // True when libxml2 compiles the expression.
 bool IsValidXPath(const QString& xpath);

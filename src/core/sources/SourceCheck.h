@@ -1,0 +1,94 @@
+#pragma once
+
+#include "engines/EngineSettings.h"
+#include "search/SourceCatalogue.h"
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QMetaType>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+class QNetworkAccessManager;
+
+namespace sarnivo {
+
+class PageLoader;
+class Search;
+
+// How a source answered one search.
+enum class SourceCheckOutcome {
+    Ok,      // a page with rows
+    Empty,   // a page that loaded without rows
+    Blocked, // every engine asked answered with its check for a human, or failed
+    Failed,  // no page loaded
+};
+
+// "ok", "empty", "blocked", "failed": what the user reads and scripts match.
+QString SourceCheckOutcomeWord(SourceCheckOutcome outcome);
+
+struct SourceCheckResult
+{
+    QString name;       // the source's caption
+    QString answeredBy; // the engine id, the list site's host[:port], or the host that blocked
+    SourceCheckOutcome outcome = SourceCheckOutcome::Failed;
+    int rows = 0;
+    qint64 elapsedMs = 0; // from the source's first request to its outcome
+    QString reason;       // why it failed, or the address that was blocked; else empty
+};
+
+// Searches each source once with one keyword, the way a search of it goes
+// (engines in order with fallback, mirrors in turn), to tell which sources
+// still work. So that the check itself does not look like a robot to an
+// engine, a host gets one request at a time and at most four hosts are
+// asked at once: a source waits while any host it may ask is busy, so site
+// sources, which all go through the engines, are checked one after another.
+class SourceCheck : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kMaxHostsAtOnce = 4;
+
+    explicit SourceCheck(QNetworkAccessManager* network, QObject* parent = nullptr);
+    ~SourceCheck() override;
+
+    // Checks `sources` in order, as far as the limits allow; a check still
+    // running is stopped first. sourceChecked follows for each source, then
+    // finished, also for an empty list.
+    void start(const QList<SearchSource>& sources, const QString& keyword,
+               const QList<ConfiguredEngine>& engines);
+    // Gives up what is pending and running; nothing more is reported.
+    void stop();
+    bool isRunning() const { return m_running; }
+
+signals:
+    void sourceChecked(const sarnivo::SourceCheckResult& result);
+    void finished();
+
+private:
+    struct Running
+    {
+        QPointer<QObject> owner; // owns the loader and the search
+        QStringList hosts;
+    };
+
+    QStringList hostsOf(const SearchSource& source) const;
+    void launchMore();
+    void launch(const SearchSource& source, const QStringList& hosts);
+    void report(QObject* owner, const SourceCheckResult& result);
+
+    QNetworkAccessManager* m_network;
+    QList<ConfiguredEngine> m_engines;
+    QString m_keyword;
+    QList<SearchSource> m_pending;
+    QList<Running> m_checks;
+    quint64 m_generation = 0;
+    bool m_running = false;
+};
+
+} // namespace sarnivo
+
+Q_DECLARE_METATYPE(sarnivo::SourceCheckResult)

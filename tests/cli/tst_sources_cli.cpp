@@ -1,0 +1,344 @@
+#include "CliRunner.h"
+#include "TestData.h"
+#include "TestHttpServer.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrlQuery>
+
+#include <memory>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+using sarnivo::test::CliOptions;
+using sarnivo::test::CliRun;
+using sarnivo::test::DirectEnvironment;
+using sarnivo::test::HttpRequest;
+using sarnivo::test::HttpResponse;
+using sarnivo::test::RunCli;
+using sarnivo::test::TestHttpServer;
+using sarnivo::test::WriteFileBytes;
+
+namespace {
+
+// sarnivo-cli in a folder of its own holding these files (name → bytes;
+// a name ending in '/' is made a folder), reaching loopback servers directly.
+CliRun runIn(const QStringList& arguments, const QList<QPair<QString, QByteArray>>& files)
+{
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        qFatal("no temporary folder");
+    for (const auto& [name, bytes] : files) {
+        const bool made = name.endsWith(u'/') ? QDir(dir.path()).mkpath(name)
+                                              : WriteFileBytes(dir.filePath(name), bytes);
+        if (!made)
+            qFatal("cannot write the test's files");
+    }
+    CliOptions options;
+    options.workingDirectory = dir.path();
+    options.environment = DirectEnvironment();
+    return RunCli(arguments, options);
+}
+
+QStringList lines(const QByteArray& out)
+{
+    QStringList result = QString::fromUtf8(out).split(u'\n');
+    if (!result.isEmpty() && result.last().isEmpty())
+        result.removeLast();
+    return result;
+}
+
+// A list site's page: a header row, then rows of title, link, size and
+// date, the way magnet sites lay them out.
+const QByteArray kListPage = R"html(<html><body><table>
+<tr><th>名称</th><th>链接</th><th>大小</th><th>时间</th></tr>
+<tr><td><a href="/d/1">Win7 旗舰版</a></td><td><a href="magnet:?xt=urn:btih:aa">磁力</a></td>
+    <td>4.2 GB</td><td>2024-05-01</td></tr>
+<tr><td><a href="/d/2">Win7 精简</a></td><td><a href="/get/2">下载</a></td>
+    <td>1.1 GB</td><td>2023-12-31</td></tr>
+</table></body></html>)html";
+
+// An entry of sources.json in the shape rule files are shared in.
+QByteArray listEntry(const QString& name, const QUrl& url, const QList<QUrl>& mirrors = {})
+{
+    QJsonArray mirrorList;
+    for (const QUrl& mirror : mirrors)
+        mirrorList.append(mirror.toString());
+    const QJsonObject entry{
+        {u"name"_s, name},
+        {u"url"_s, url.toString()},
+        {u"mirrors"_s, mirrorList},
+        {u"icon"_s, u"unused.png"_s},
+        {u"paths"_s, QJsonObject{{u"preset"_s, u"/search/{k}/{p}"_s}, {u"time"_s, u"/t/{k}"_s}}},
+        {u"xpath"_s, QJsonObject{{u"group"_s, u"//tr[td]"_s},
+                                 {u"name"_s, u"./td[1]/a"_s},
+                                 {u"magnet"_s, u"./td[2]/a/@href"_s},
+                                 {u"size"_s, u"./td[3]"_s},
+                                 {u"date"_s, u"./td[4]"_s}}},
+    };
+    return QJsonDocument(entry).toJson(QJsonDocument::Compact);
+}
+
+QByteArray sourcesFile(const QList<QByteArray>& entries)
+{
+    return '[' + entries.join(',') + ']';
+}
+
+// Config.ini that sends the site sources to bing at this server alone.
+QByteArray bingAt(const TestHttpServer& server)
+{
+    return "[Engines]\nOrder=bing\nbing=" + server.url(QString()).toEncoded() + '\n';
+}
+
+HttpResponse listPage(const QByteArray& body)
+{
+    return HttpResponse::html(body, "text/html; charset=utf-8");
+}
+
+} // namespace
+
+class TestSourcesCli : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void search_listRuleFromTheFile_data();
+    void search_listRuleFromTheFile();
+    void search_replacedCaptionGoesToItsNewDomain();
+    void badFile_saysWhyAndBuiltInsStay_data();
+    void badFile_saysWhyAndBuiltInsStay();
+    void check_reportsEachOutcome();
+    void check_exitsZeroWhenAllOk_data();
+    void check_exitsZeroWhenAllOk();
+    void check_oneRequestAtATimePerHost();
+};
+
+void TestSourcesCli::search_listRuleFromTheFile_data()
+{
+    QTest::addColumn<bool>("deadFirst");
+    QTest::newRow("own address") << false;
+    QTest::newRow("dead address, then its mirror") << true;
+}
+
+void TestSourcesCli::search_listRuleFromTheFile()
+{
+    QFETCH(bool, deadFirst);
+    TestHttpServer site([](const HttpRequest& request, HttpResponse& out) {
+        out = request.target == "/search/win7/1" ? listPage(kListPage) : listPage("");
+        if (request.target != "/search/win7/1")
+            out.status = 404;
+    });
+    const QUrl own = deadFirst ? TestHttpServer::refusedUrl(QString()) : site.url(QString());
+    const QList<QUrl> mirrors = deadFirst ? QList<QUrl>{site.url(QString())} : QList<QUrl>{};
+
+    const CliRun run = runIn({u"search"_s, u"--format"_s, u"json"_s, u"卡片磁力"_s, u"win7"_s},
+                             {{u"sources.json"_s, sourcesFile({listEntry(u"卡片磁力"_s, own, mirrors)})}});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.errText(), QString());
+    QCOMPARE(site.requests().size(), 1);
+    const QJsonObject json = QJsonDocument::fromJson(run.out).object();
+    QCOMPARE(json.value(u"engine"_s).toString(), u"127.0.0.1:"_s + QString::number(site.port()));
+    const QJsonArray rows = json.value(u"rows"_s).toArray();
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.at(0)[u"title"_s].toString(), u"Win7 旗舰版"_s);
+    QCOMPARE(rows.at(0)[u"link"_s].toString(), u"magnet:?xt=urn:btih:aa"_s);
+    QCOMPARE(rows.at(1)[u"title"_s].toString(), u"Win7 精简"_s);
+    QCOMPARE(rows.at(1)[u"link"_s].toString(), site.url(u"/get/2"_s).toString());
+}
+
+void TestSourcesCli::search_replacedCaptionGoesToItsNewDomain()
+{
+    TestHttpServer engine([](const HttpRequest&, HttpResponse& out) {
+        out = listPage("<html><body><ol id=\"b_results\"></ol></body></html>");
+    });
+    const CliRun run = runIn(
+        {u"search"_s, u"电影天堂"_s, u"win7"_s},
+        {{u"Config.ini"_s, bingAt(engine)},
+         {u"sources.json"_s,
+          R"json([{"name": "电影天堂", "kind": "site", "domain": "dytt.example.net"}])json"}});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(engine.requests().size(), 1);
+    const QUrlQuery query(QUrl::fromEncoded("http://x" + engine.requests().first().target));
+    QCOMPARE(query.queryItemValue(u"q"_s, QUrl::FullyDecoded), u"win7 site:dytt.example.net"_s);
+}
+
+void TestSourcesCli::badFile_saysWhyAndBuiltInsStay_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("sourceCount");
+
+    QTest::newRow("not JSON") << u"sources.json"_s << "[{\"name\": "_ba << u"不是有效的 JSON"_s
+                              << 20;
+    QTest::newRow("not a list") << u"sources.json"_s << "{\"name\": \"x\"}"_ba
+                                << u"应是来源的数组"_s << 20;
+    QTest::newRow("a folder") << u"sources.json/"_s << QByteArray() << u"不是普通文件"_s << 20;
+    QTest::newRow("an entry without xpath, beside a good one")
+        << u"sources.json"_s
+        << sourcesFile({R"json({"name": "缺", "url": "https://a.example", "paths": "/s/{k}"})json",
+                        listEntry(u"好"_s, QUrl(u"https://b.example"_s))})
+        << u"缺少 xpath"_s << 21;
+}
+
+void TestSourcesCli::badFile_saysWhyAndBuiltInsStay()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, message);
+    QFETCH(int, sourceCount);
+
+    const CliRun run = runIn({u"sources"_s}, {{fileName, bytes}});
+    QCOMPARE(run.exitCode, 0);
+    const QStringList errors = lines(run.err);
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors.first().startsWith(u"sarnivo-cli: "_s) && errors.first().contains(message),
+             qPrintable(errors.first()));
+    const QStringList rows = lines(run.out);
+    QCOMPARE(rows.size(), sourceCount);
+    QCOMPARE(rows.at(0), u"0\t百度网盘\tsite\tpan.baidu.com"_s);
+    QCOMPARE(rows.at(2), u"2\t电影磁力下载\tmagnet\t"_s);
+    if (sourceCount > 20)
+        QCOMPARE(rows.at(20), u"20\t好\tlist\thttps://b.example"_s);
+}
+
+void TestSourcesCli::check_reportsEachOutcome()
+{
+    TestHttpServer good([](const HttpRequest&, HttpResponse& out) { out = listPage(kListPage); });
+    TestHttpServer empty(
+        [](const HttpRequest&, HttpResponse& out) { out = listPage("<html><body></body></html>"); });
+    TestHttpServer broken([](const HttpRequest&, HttpResponse& out) {
+        out = listPage(kListPage);
+        out.status = 503;
+    });
+    // bing's check for a human.
+    TestHttpServer engine([](const HttpRequest&, HttpResponse& out) {
+        out = listPage(
+            "<html><body><form id=\"challenge\" action=\"/challenge\"></form></body></html>");
+    });
+    const QList<QPair<QString, QByteArray>> files = {
+        {u"Config.ini"_s, bingAt(engine)},
+        {u"sources.json"_s,
+         sourcesFile({listEntry(u"好"_s, good.url(QString())),
+                      listEntry(u"空"_s, empty.url(QString())),
+                      listEntry(u"坏"_s, broken.url(QString()))})},
+    };
+    const QStringList names = {u"好"_s, u"空"_s, u"坏"_s, u"0"_s};
+
+    const CliRun text = runIn(QStringList{u"check"_s, u"--keyword"_s, u"win7"_s} + names, files);
+    QCOMPARE(text.exitCode, 5);
+    QMap<QString, QStringList> byName;
+    for (const QString& line : lines(text.out)) {
+        const QStringList fields = line.split(u'\t');
+        QCOMPARE(fields.size(), 4);
+        bool isNumber = false;
+        fields.at(3).toLongLong(&isNumber);
+        QVERIFY2(isNumber, qPrintable(line));
+        byName.insert(fields.at(0), fields.mid(1, 2));
+    }
+    const QString host = u"127.0.0.1:"_s;
+    QCOMPARE(byName.value(u"好"_s), (QStringList{host + QString::number(good.port()), u"ok 2"_s}));
+    QCOMPARE(byName.value(u"空"_s), (QStringList{host + QString::number(empty.port()), u"empty"_s}));
+    QCOMPARE(byName.value(u"坏"_s), (QStringList{QString(), u"failed HTTP 503"_s}));
+    QCOMPARE(byName.value(u"百度网盘"_s).value(0), host + QString::number(engine.port()));
+    QVERIFY(byName.value(u"百度网盘"_s).value(1).startsWith(u"blocked "_s));
+    QCOMPARE(byName.size(), 4);
+    QVERIFY(engine.requests().first().target.contains("win7"));
+
+    const CliRun json = runIn(QStringList{u"check"_s, u"--format=json"_s} + names, files);
+    QCOMPARE(json.exitCode, 5);
+    QMap<QString, QString> outcomes;
+    for (const QJsonValue& value : QJsonDocument::fromJson(json.out).array()) {
+        const QJsonObject object = value.toObject();
+        QCOMPARE(object.keys(), (QStringList{u"answered_by"_s, u"elapsed_ms"_s, u"name"_s,
+                                             u"outcome"_s, u"reason"_s, u"rows"_s}));
+        outcomes.insert(object[u"name"_s].toString(),
+                        object[u"outcome"_s].toString() + u' '
+                            + QString::number(object[u"rows"_s].toInt()));
+    }
+    QCOMPARE(outcomes, (QMap<QString, QString>{{u"好"_s, u"ok 2"_s},
+                                                {u"空"_s, u"empty 0"_s},
+                                                {u"坏"_s, u"failed 0"_s},
+                                                {u"百度网盘"_s, u"blocked 0"_s}}));
+}
+
+void TestSourcesCli::check_exitsZeroWhenAllOk_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("every source ok") << QStringList{u"好"_s, u"20"_s} << 0;
+    QTest::newRow("an unknown name") << QStringList{u"好"_s, u"无此来源"_s} << 2;
+}
+
+void TestSourcesCli::check_exitsZeroWhenAllOk()
+{
+    QFETCH(QStringList, names);
+    QFETCH(int, exitCode);
+    TestHttpServer good([](const HttpRequest&, HttpResponse& out) { out = listPage(kListPage); });
+    const CliRun run = runIn(QStringList{u"check"_s} + names,
+                             {{u"sources.json"_s,
+                               sourcesFile({listEntry(u"好"_s, good.url(QString()))})}});
+    QCOMPARE(run.exitCode, exitCode);
+    // A source named twice, by caption and by index, is checked twice.
+    QCOMPARE(lines(run.out).size(), exitCode == 0 ? names.size() : 0);
+}
+
+// Three sources on one host and five on hosts of their own, each answer
+// taking a while: the shared host never has two requests at once, and no
+// more than four hosts are asked at once.
+void TestSourcesCli::check_oneRequestAtATimePerHost()
+{
+    constexpr int kAnswerMs = 300;
+    QElapsedTimer clock;
+    clock.start();
+    struct Visit
+    {
+        int server;
+        qint64 at;
+    };
+    QList<Visit> visits;
+    std::vector<std::unique_ptr<TestHttpServer>> servers;
+    QList<QByteArray> entries;
+    for (int i = 0; i < 6; ++i) {
+        servers.push_back(std::make_unique<TestHttpServer>(
+            [i, &visits, &clock](const HttpRequest&, HttpResponse& out) {
+                visits.append({i, clock.elapsed()});
+                out = listPage(kListPage);
+                out.delayMs = kAnswerMs;
+            }));
+    }
+    for (int i = 0; i < 8; ++i) {
+        const int server = i < 3 ? 0 : i - 2;
+        entries.append(listEntry(u"站"_s + QString::number(i), servers.at(server)->url(QString())));
+    }
+    QStringList names;
+    for (int i = 0; i < 8; ++i)
+        names.append(u"站"_s + QString::number(i));
+    const CliRun run =
+        runIn(QStringList{u"check"_s} + names, {{u"sources.json"_s, sourcesFile(entries)}});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(visits.size(), 8);
+
+    // A request is busy from its arrival until its answer, kAnswerMs later
+    // (a little less allowed for timing).
+    const qint64 busy = kAnswerMs - 50;
+    for (const Visit& visit : visits) {
+        int atOnce = 0;
+        for (const Visit& other : visits) {
+            if (other.at <= visit.at && visit.at < other.at + busy) {
+                ++atOnce;
+                QVERIFY2(other.server != visit.server || &other == &visit,
+                         "two requests at once to one host");
+            }
+        }
+        QVERIFY2(atOnce <= 4, qPrintable(QString::number(atOnce)));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestSourcesCli)
+#include "tst_sources_cli.moc"
