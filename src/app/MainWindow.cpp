@@ -15,7 +15,6 @@
 #include "shares/ShareChecker.h"
 #include "shares/ShareLink.h"
 #include "shares/ShareService.h"
-#include "sources/ListSearch.h"
 
 #include <QActionGroup>
 #include <QButtonGroup>
@@ -82,19 +81,6 @@ QFont tahoma(int pixelSize)
     return font;
 }
 
-// The sources file is read from the working folder, beside the settings.
-QString sourcesPath()
-{
-    return QDir::current().filePath(SourcesFileName());
-}
-
-// "host" or "host:port" of the page a list source answered with.
-QString hostOf(const QUrl& address)
-{
-    const int port = address.port();
-    return port < 0 ? address.host() : address.host() + u':' + QString::number(port);
-}
-
 } // namespace
 
 MainWindow::MainWindow(QWidget* parent)
@@ -127,9 +113,6 @@ void MainWindow::createSearch()
     connect(m_search, &Search::searchBlocked, this, &MainWindow::onSearchBlocked);
     m_engines = ReadEngineSettings(m_options.settingsPath());
     m_search->setEngines(m_engines);
-    m_listSearch = new ListSearch(network, this);
-    m_listSearch->setObjectName(u"listSearch"_s);
-    connect(m_listSearch, &ListSearch::finished, this, &MainWindow::onListSearchFinished);
     loadSources();
 
     m_shareChecker = new ShareChecker(network, ShareServiceAddress(m_options.settingsPath()), this);
@@ -298,7 +281,7 @@ void MainWindow::fillSourceGroup(const QString& selectedCaption)
 
 void MainWindow::loadSources()
 {
-    m_sources = LoadSources(sourcesPath());
+    m_sources = LoadSources(SourcesFilePath());
 }
 
 void MainWindow::showSourceMessages()
@@ -546,23 +529,8 @@ void MainWindow::runSearch()
 {
     // A blank keyword starts nothing.
     const qsizetype index = m_sourceButtons->checkedId();
-    if (index < 0 || index >= m_sources.sources.size())
-        return;
-    const ConfiguredSource& source = m_sources.sources.at(index);
-    const QString keyword = m_keywordEdit->text();
-    if (source.type == SourceType::List) {
-        if (keyword.trimmed().isEmpty())
-            return;
-        m_pending = Pending::List;
-        m_listTimer.start();
-        m_listSearch->start(source.list, keyword);
-        onSearchStarted();
-        return;
-    }
-    if (const std::optional<SearchSource> searched = AsSearchSource(source)) {
-        if (m_search->start(SearchRequest{*searched, keyword}) != 0)
-            m_pending = Pending::Engines;
-    }
+    if (index >= 0 && index < m_sources.sources.size())
+        m_search->start(SearchRequest{m_sources.sources.at(index), m_keywordEdit->text()});
 }
 
 void MainWindow::onSearchStarted()
@@ -572,60 +540,26 @@ void MainWindow::onSearchStarted()
     showSearchState(u"正在搜索…"_s);
 }
 
-void MainWindow::onResultsReady(const SearchRequest&, const SearchResults& results,
-                                double elapsedSeconds, const QString& engineId)
+void MainWindow::onResultsReady(const SearchRequest& request, const SearchResults& results,
+                                double elapsedSeconds, const QString& answeredBy)
 {
-    if (m_pending != Pending::Engines)
-        return; // a list source was searched since
-    m_pending = Pending::Nothing;
-    // The magnet source asks no engine.
-    const SearchEngine* engine = engineId.isEmpty() ? nullptr : FindSearchEngine(engineId);
-    showResults(results, {}, elapsedSeconds, engine ? engine->caption : QString());
-}
-
-void MainWindow::onListSearchFinished(const ListSearchResult& result)
-{
-    if (m_pending != Pending::List)
-        return; // another source was searched since
-    m_pending = Pending::Nothing;
-    if (!result.loaded()) {
-        showFailure(result.failures.value(0));
-        return;
-    }
-    SearchResults rows;
-    QList<RowDetail> details;
-    for (const ListRow& row : result.rows) {
-        rows.append(SearchResult{row.title, row.link});
-        details.append(RowDetail{row.size, row.date});
-    }
-    showResults(rows, details, m_listTimer.elapsed() / 1000.0, hostOf(result.address));
-}
-
-void MainWindow::showResults(const SearchResults& results, QList<RowDetail> details,
-                             double elapsedSeconds, const QString& answeredBy)
-{
+    m_results.setResults(results);
     // Only a list source's rows carry a size and a date.
-    const bool listRows = !details.isEmpty();
-    m_results.setResults(results, std::move(details));
-    m_resultsView->setDetailColumnsShown(listRows);
+    m_resultsView->setDetailColumnsShown(request.source.kind == SourceKind::ListSearch);
     m_foundLabel->setText(FoundCountText(results.size()));
     m_elapsedLabel->setText(ElapsedText(elapsedSeconds));
-    m_engineText = answeredBy.isEmpty() ? QString() : u"来自 "_s + answeredBy;
+    // An engine by its caption, a list site by its host; the magnet source
+    // names no one.
+    const SearchEngine* engine = answeredBy.isEmpty() ? nullptr : FindSearchEngine(answeredBy);
+    const QString who = engine ? engine->caption : answeredBy;
+    m_engineText = who.isEmpty() ? QString() : u"来自 "_s + who;
     m_stateText.clear();
     checkShares();
 }
 
 void MainWindow::onSearchFailed(const SearchRequest&, const QString& reason)
 {
-    if (m_pending != Pending::Engines)
-        return;
-    showFailure(reason);
-}
-
-void MainWindow::showFailure(const QString& reason)
-{
     // A page that did not load gives an empty list, counted and timed as such.
-    m_pending = Pending::Nothing;
     m_results.setResults({});
     m_resultsView->setDetailColumnsShown(false);
     m_foundLabel->setText(FoundCountText(0));
@@ -636,9 +570,6 @@ void MainWindow::showFailure(const QString& reason)
 
 void MainWindow::onSearchBlocked(const SearchRequest&, const QUrl& address)
 {
-    if (m_pending != Pending::Engines)
-        return;
-    m_pending = Pending::Nothing;
     // No rows of an earlier search may stand beside the word that this one
     // was stopped.
     m_results.setResults({});

@@ -10,7 +10,6 @@
 #include "shares/ShareState.h"
 #include "sources/SourcesFile.h"
 
-#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QMainWindow>
@@ -28,8 +27,6 @@ class QStatusBar;
 
 namespace sarnivo {
 
-class ListSearch;
-struct ListSearchResult;
 class PageLoader;
 class ResultsView;
 class Search;
@@ -71,7 +68,7 @@ private slots:
     void onSearchStarted();
     void onResultsReady(const sarnivo::SearchRequest& request,
                         const sarnivo::SearchResults& results, double elapsedSeconds,
-                        const QString& engineId);
+                        const QString& answeredBy);
     void onSearchFailed(const sarnivo::SearchRequest& request, const QString& reason);
     void onSearchBlocked(const sarnivo::SearchRequest& request, const QUrl& address);
     void onRowPressed(int row);
@@ -87,7 +84,6 @@ private slots:
     void onCheckSharesTriggered();
     void onHideDeadTriggered();
     void onShareChecked(const QString& link, sarnivo::ShareState state);
-    void onListSearchFinished(const sarnivo::ListSearchResult& result);
     void onReloadSourcesTriggered();
 
 private:
@@ -97,9 +93,6 @@ private:
     void loadSources();
     void fillSourceGroup(const QString& selectedCaption);
     void showSourceMessages();
-    void showFailure(const QString& reason);
-    void showResults(const SearchResults& results, QList<RowDetail> details,
-                     double elapsedSeconds, const QString& answeredBy);
     void showEngineOrder();
     QAction* addCheckItem(QMenu* menu, const QString& name, const QString& caption,
                           QActionGroup* radioGroup = nullptr);
@@ -154,10 +147,6 @@ private:
     ResultsModel m_results;
     PageLoader* m_pageLoader = nullptr;
     Search* m_search = nullptr;
-    ListSearch* m_listSearch = nullptr;
-    // Whose answer the window waits for: the source last searched decides.
-    enum class Pending { Nothing, Engines, List } m_pending = Pending::Nothing;
-    QElapsedTimer m_listTimer;
     // The sources of the group, one for each item, in its order.
     SourceSet m_sources;
     // What the panel says of a faulty sources file, while it says so.

@@ -13,7 +13,6 @@
 #include "search/SourceCatalogue.h"
 #include "settings/ConfigFile.h"
 #include "settings/IniFile.h"
-#include "sources/ListSearch.h"
 #include "sources/SourcesFile.h"
 
 #include <QAction>
@@ -313,11 +312,12 @@ void TestMainWindowSources::reload_readsTheChangedFileAndKeepsTheSelection()
     clickSource(builtIns);
     QCOMPARE(m_list->requests().size(), 1);
     QCOMPARE(titles().size(), kListRows.size());
+    const qsizetype searches = searched.size();
     QVERIFY(QFile::remove(QDir::current().filePath(SourcesFileName())));
     child<QAction>(u"reloadSourcesAction"_s)->trigger();
     QCOMPARE(captions().size(), builtIns);
     QVERIFY(sourceItem(0)->isChecked());
-    QCOMPARE(searched.size(), 0);
+    QCOMPARE(searched.size(), searches);
 }
 
 int main(int argc, char** argv)

@@ -9,8 +9,6 @@ using namespace Qt::StringLiterals;
 
 using namespace sarnivo;
 
-Q_DECLARE_METATYPE(sarnivo::RowDetail)
-
 namespace {
 
 // The model's cells, row by row, in the order of its columns.
@@ -57,52 +55,45 @@ void TestResultsModel::cleanup()
 void TestResultsModel::rows_numberOnlyTheLinkedOnes_data()
 {
     QTest::addColumn<SearchResults>("results");
-    QTest::addColumn<QList<RowDetail>>("details");
     // number, title, share state, size, date, link
     QTest::addColumn<QList<QStringList>>("expected");
 
     const QString none;
-    QTest::newRow("none") << SearchResults() << QList<RowDetail>() << QList<QStringList>();
+    QTest::newRow("none") << SearchResults() << QList<QStringList>();
     QTest::newRow("all linked")
         << SearchResults{{u"a"_s, u"http://x/1"_s}, {u"b"_s, u"http://x/2"_s}}
-        << QList<RowDetail>()
+       
         << QList<QStringList>{{u"1"_s, u"a"_s, none, none, none, u"http://x/1"_s},
                               {u"2"_s, u"b"_s, none, none, none, u"http://x/2"_s}};
     // The number is the row's place in the list, shown only where opening
     // the row leads somewhere.
     QTest::newRow("a title without a link between")
         << SearchResults{{u"a"_s, u"http://x/1"_s}, {u"b"_s, QString()}, {u"c"_s, u"http://x/3"_s}}
-        << QList<RowDetail>()
+       
         << QList<QStringList>{{u"1"_s, u"a"_s, none, none, none, u"http://x/1"_s},
                               {none, u"b"_s, none, none, none, none},
                               {u"3"_s, u"c"_s, none, none, none, u"http://x/3"_s}};
     QTest::newRow("empty title, with a link")
-        << SearchResults{{QString(), u"magnet:?xt=urn:btih:1"_s}} << QList<RowDetail>()
+        << SearchResults{{QString(), u"magnet:?xt=urn:btih:1"_s}}
         << QList<QStringList>{{u"1"_s, none, none, none, none, u"magnet:?xt=urn:btih:1"_s}};
     // A list page's size and date stand in their own columns; a row the page
-    // gave none keeps them empty, and a detail without a row is dropped.
+    // gave none keeps them empty.
     QTest::newRow("a list source's sizes and dates")
-        << SearchResults{{u"a"_s, u"magnet:?xt=urn:btih:1"_s}, {u"b"_s, u"magnet:?xt=urn:btih:2"_s}}
-        << QList<RowDetail>{{u"1.2 GB"_s, u"2024-05-01"_s}}
+        << SearchResults{{u"a"_s, u"magnet:?xt=urn:btih:1"_s, none, u"1.2 GB"_s, u"2024-05-01"_s},
+                         {u"b"_s, u"magnet:?xt=urn:btih:2"_s}}
         << QList<QStringList>{
                {u"1"_s, u"a"_s, none, u"1.2 GB"_s, u"2024-05-01"_s, u"magnet:?xt=urn:btih:1"_s},
                {u"2"_s, u"b"_s, none, none, none, u"magnet:?xt=urn:btih:2"_s}};
-    QTest::newRow("more details than rows")
-        << SearchResults{{u"a"_s, u"magnet:?xt=urn:btih:1"_s}}
-        << QList<RowDetail>{{u"3 MB"_s, u"2020-01-02"_s}, {u"9 MB"_s, u"2021-01-02"_s}}
-        << QList<QStringList>{
-               {u"1"_s, u"a"_s, none, u"3 MB"_s, u"2020-01-02"_s, u"magnet:?xt=urn:btih:1"_s}};
 }
 
 void TestResultsModel::rows_numberOnlyTheLinkedOnes()
 {
     QFETCH(SearchResults, results);
-    QFETCH(QList<RowDetail>, details);
     QFETCH(QList<QStringList>, expected);
 
     ResultsModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    model.setResults(results, details);
+    model.setResults(results);
 
     QCOMPARE(model.columnCount(), int(ResultsModel::ColumnCount));
     QCOMPARE(cells(model), expected);
@@ -148,9 +139,9 @@ void TestResultsModel::setResults_replacesEveryRowAtOnce()
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
 
-    model.setResults({{u"a"_s, u"l1"_s}, {u"b"_s, u"l2"_s}, {u"c"_s, QString()}},
-                     {{u"1 KB"_s, u"2020-01-01"_s}});
-    // The new rows have no details of the old ones.
+    model.setResults({{u"a"_s, u"l1"_s, QString(), u"1 KB"_s, u"2020-01-01"_s},
+                      {u"b"_s, u"l2"_s},
+                      {u"c"_s, QString()}});
     model.setResults({{u"d"_s, QString()}});
     QCOMPARE(cells(model), (QList<QStringList>{
                                {QString(), u"d"_s, QString(), QString(), QString(), QString()}}));

@@ -6,13 +6,10 @@ namespace sarnivo {
 
 ResultsModel::ResultsModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-void ResultsModel::setResults(SearchResults results, QList<RowDetail> details)
+void ResultsModel::setResults(SearchResults results)
 {
     beginResetModel();
     m_results = std::move(results);
-    m_details = std::move(details);
-    if (m_details.size() > m_results.size())
-        m_details.resize(m_results.size());
     m_states = QList<ShareState>(m_results.size(), ShareState::Unsupported);
     endResetModel();
 }
@@ -81,9 +78,9 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const
     case StateColumn:
         return ShareStateCaption(m_states.at(index.row()));
     case SizeColumn:
-        return m_details.value(index.row()).size;
+        return result.size;
     case DateColumn:
-        return m_details.value(index.row()).date;
+        return result.date;
     case LinkColumn:
         return result.link;
     }

@@ -8,15 +8,6 @@
 
 namespace sarnivo {
 
-// What a list source's page says of a row beside its title.
-struct RowDetail
-{
-    QString size;
-    QString date;
-
-    friend bool operator==(const RowDetail&, const RowDetail&) = default;
-};
-
 // The result list as a table: a number, the title, what is known of the
 // row's cloud-disk share, the size and date a list source gives, and the link
 // the row opens. A row whose title came without a link has no number either.
@@ -39,9 +30,8 @@ public:
 
     explicit ResultsModel(QObject* parent = nullptr);
 
-    // Replaces every row at once; no row holds a checked share yet. `details`
-    // go with the rows of the same number; rows past them have none.
-    void setResults(SearchResults results, QList<RowDetail> details = {});
+    // Replaces every row at once; no row holds a checked share yet.
+    void setResults(SearchResults results);
     const SearchResults& results() const { return m_results; }
     // The link of model row `row`; empty for a row without one or outside the list.
     QString link(int row) const;
@@ -65,7 +55,6 @@ public:
 private:
     SearchResults m_results;
     QList<ShareState> m_states; // one for each row
-    QList<RowDetail> m_details; // at most one for each row
 };
 
 // The status panels' words for a finished search.
