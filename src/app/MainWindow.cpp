@@ -4,6 +4,7 @@
 #include "ResultsView.h"
 #include "SarnivoApplication.h"
 #include "Skins.h"
+#include "SourceCheckDialog.h"
 #include "StartPosition.h"
 #include "StayOnTop.h"
 #include "engines/SearchEngines.h"
@@ -103,6 +104,7 @@ MainWindow::~MainWindow() = default;
 void MainWindow::createSearch()
 {
     auto* network = new QNetworkAccessManager(this);
+    m_network = network;
     m_pageLoader = new PageLoader(network, this);
     m_pageLoader->setObjectName(u"pageLoader"_s);
     m_search = new Search(*m_pageLoader, this);
@@ -298,6 +300,21 @@ void MainWindow::showSourceMessages()
     showPanelText();
 }
 
+void MainWindow::onCheckSourcesTriggered()
+{
+    // One check at a time; asking again brings it forward.
+    if (m_checkDialog) {
+        m_checkDialog->raise();
+        m_checkDialog->activateWindow();
+        return;
+    }
+    // Not modal: the window's event loop serves the check's requests.
+    m_checkDialog = new SourceCheckDialog(m_network, this);
+    m_checkDialog->setAttribute(Qt::WA_DeleteOnClose);
+    m_checkDialog->show();
+    m_checkDialog->start(m_sources.sources, u"电影"_s, m_engines);
+}
+
 void MainWindow::onReloadSourcesTriggered()
 {
     const QAbstractButton* checked = m_sourceButtons->checkedButton();
@@ -358,6 +375,8 @@ void MainWindow::createMenus()
     settingsMenu->addSeparator();
     m_reloadSourcesAction = addCommand(settingsMenu, u"reloadSourcesAction"_s, u"重新载入搜索源"_s,
                                        [this] { onReloadSourcesTriggered(); });
+    m_checkSourcesAction = addCommand(settingsMenu, u"checkSourcesAction"_s, u"检查搜索源…"_s,
+                                      [this] { onCheckSourcesTriggered(); });
 
     QMenu* styleMenu = menuBar()->addMenu(u"界面风格"_s);
     styleMenu->setObjectName(u"styleMenu"_s);

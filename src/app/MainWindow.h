@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QList>
 #include <QMainWindow>
+#include <QPointer>
 #include <QUrl>
 
 class QAction;
@@ -22,6 +23,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QNetworkAccessManager;
 class QPushButton;
 class QStatusBar;
 
@@ -31,6 +33,7 @@ class PageLoader;
 class ResultsView;
 class Search;
 class ShareChecker;
+class SourceCheckDialog;
 
 // The main window: its controls, wired to a Search and a ResultsModel, and
 // its options, kept in the settings file through WindowOptions.
@@ -85,6 +88,7 @@ private slots:
     void onHideDeadTriggered();
     void onShareChecked(const QString& link, sarnivo::ShareState state);
     void onReloadSourcesTriggered();
+    void onCheckSourcesTriggered();
 
 private:
     void createControls();
@@ -137,6 +141,8 @@ private:
     QAction* m_checkSharesAction = nullptr;
     QAction* m_hideDeadAction = nullptr;
     QAction* m_reloadSourcesAction = nullptr;
+    QAction* m_checkSourcesAction = nullptr;
+    QPointer<SourceCheckDialog> m_checkDialog;
 
     // Check marks as the handlers last set them. Qt toggles a checkable item
     // before its handler runs; putting these back first lets every handler
@@ -145,6 +151,7 @@ private:
 
     int m_skin = 1;
     ResultsModel m_results;
+    QNetworkAccessManager* m_network = nullptr;
     PageLoader* m_pageLoader = nullptr;
     Search* m_search = nullptr;
     // The sources of the group, one for each item, in its order.

@@ -6,6 +6,7 @@
 #include "MainWindow.h"
 #include "ResultsView.h"
 #include "SarnivoApplication.h"
+#include "SourceCheckDialog.h"
 #include "TestHttpServer.h"
 #include "WindowFixture.h"
 #include "results/ResultsModel.h"
@@ -20,6 +21,9 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidget>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -102,6 +106,8 @@ private slots:
     void faultyFile_isNamedInThePanelAndTheBuiltInsStillWork_data();
     void faultyFile_isNamedInThePanelAndTheBuiltInsStillWork();
     void reload_readsTheChangedFileAndKeepsTheSelection();
+    void checkDialog_listsEachSourceAsItAnswers();
+    void checkDialog_closingStopsTheCheck();
 
 private:
     template <typename T>
@@ -124,6 +130,8 @@ private:
     WindowFixture m_fixture;
     std::unique_ptr<TestHttpServer> m_list;
     std::unique_ptr<TestHttpServer> m_bing;
+    std::unique_ptr<TestHttpServer> m_proxy; // everything else, the magnet site's pages
+    int m_bingDelayMs = 0;
 };
 
 void TestMainWindowSources::init()
@@ -132,12 +140,17 @@ void TestMainWindowSources::init()
     m_list = std::make_unique<TestHttpServer>([](const HttpRequest&, HttpResponse& out) {
         out = HttpResponse::html(listPage(kListRows), "text/html; charset=utf-8");
     });
-    m_bing = std::make_unique<TestHttpServer>([](const HttpRequest&, HttpResponse& out) {
+    m_bingDelayMs = 0;
+    m_bing = std::make_unique<TestHttpServer>([this](const HttpRequest&, HttpResponse& out) {
         out = HttpResponse::html(bingPage(), "text/html; charset=utf-8");
+        out.delayMs = m_bingDelayMs;
     });
+    m_proxy = std::make_unique<TestHttpServer>([](const HttpRequest&, HttpResponse& out) {
+        out = HttpResponse::html("<html><body></body></html>", "text/html; charset=utf-8");
+    });
+    qputenv("http_proxy", m_proxy->url().toEncoded());
     qputenv("no_proxy", "127.0.0.1");
     qunsetenv("NO_PROXY");
-    qunsetenv("http_proxy");
     const QString settings = ConfigFilePath();
     QVERIFY(WriteIniFileStr(settings, u"Engines"_s, u"Order"_s, u"bing"_s));
     QVERIFY(WriteIniFileStr(settings, u"Engines"_s, u"bing"_s,
@@ -149,6 +162,7 @@ void TestMainWindowSources::cleanup()
     m_fixture.leave();
     m_list.reset();
     m_bing.reset();
+    m_proxy.reset();
 }
 
 // Types the keyword (once) and clicks the source, which searches it, then
@@ -318,6 +332,68 @@ void TestMainWindowSources::reload_readsTheChangedFileAndKeepsTheSelection()
     QCOMPARE(captions().size(), builtIns);
     QVERIFY(sourceItem(0)->isChecked());
     QCOMPARE(searched.size(), searches);
+}
+
+void TestMainWindowSources::checkDialog_listsEachSourceAsItAnswers()
+{
+    writeSources(u"[%1]"_s.arg(listSourceJson(u"磁力列表"_s, m_list->url())));
+    m_fixture.createWindow();
+    const QStringList sources = captions();
+
+    child<QAction>(u"checkSourcesAction"_s)->trigger();
+    auto* dialog = child<QDialog>(u"sourceCheckDialog"_s);
+    QVERIFY(dialog);
+    QVERIFY(dialog->isVisible());
+    auto* table = dialog->findChild<QTableWidget*>(u"sourceCheckTable"_s);
+    auto* progress = dialog->findChild<QProgressBar*>(u"sourceCheckProgress"_s);
+    QCOMPARE(progress->maximum(), sources.size());
+    QStringList headers;
+    for (int column = 0; column < table->columnCount(); ++column)
+        headers << table->horizontalHeaderItem(column)->text();
+    QCOMPARE(headers, (QStringList{u"搜索源"_s, u"应答"_s, u"结果"_s, u"条数"_s, u"用时"_s}));
+
+    QTRY_COMPARE_WITH_TIMEOUT(table->rowCount(), int(sources.size()), 30'000);
+    QCOMPARE(progress->value(), progress->maximum());
+    QHash<QString, QStringList> rows; // by source
+    for (int row = 0; row < table->rowCount(); ++row) {
+        QStringList cells;
+        for (int column = SourceCheckDialog::AnsweredByColumn;
+             column <= SourceCheckDialog::RowsColumn; ++column)
+            cells << table->item(row, column)->text();
+        rows.insert(table->item(row, SourceCheckDialog::SourceColumn)->text(), cells);
+        QVERIFY(table->item(row, SourceCheckDialog::TimeColumn)->text().endsWith(u" 秒"_s));
+    }
+    QCOMPARE(rows.size(), sources.size()); // each source once
+    // Every site source through the one engine served, with its one row; the
+    // list site with its two; the magnet site's page without rows.
+    QCOMPARE(rows.value(u"磁力列表"_s),
+             (QStringList{u"127.0.0.1:%1"_s.arg(m_list->port()), u"正常"_s, u"2"_s}));
+    QCOMPARE(rows.value(sources.first()), (QStringList{u"必应"_s, u"正常"_s, u"1"_s}));
+    QCOMPARE(rows.value(MagnetCaption()).at(1), u"无结果"_s);
+    QCOMPARE(m_bing->requests().size(), sources.size() - 2);
+    // The keyword of the check, 电影.
+    QVERIFY(m_bing->requests().first().target.contains("%E7%94%B5%E5%BD%B1"));
+}
+
+void TestMainWindowSources::checkDialog_closingStopsTheCheck()
+{
+    // Slow answers: the check is far from done when the user closes it.
+    m_bingDelayMs = 150;
+    m_fixture.createWindow();
+    child<QAction>(u"checkSourcesAction"_s)->trigger();
+    auto* dialog = child<QDialog>(u"sourceCheckDialog"_s);
+    QVERIFY(dialog);
+    auto* table = dialog->findChild<QTableWidget*>(u"sourceCheckTable"_s);
+    QTRY_VERIFY(table->rowCount() >= 1);
+
+    QPointer<QDialog> closing = dialog;
+    QTest::mouseClick(dialog->findChild<QPushButton*>(u"closeButton"_s), Qt::LeftButton);
+    QTRY_VERIFY(closing.isNull());
+    const qsizetype asked = m_bing->requests().size();
+    QVERIFY(asked < captions().size() - 1);
+    // What was still to be asked is not.
+    QTest::qWait(3 * m_bingDelayMs);
+    QCOMPARE(m_bing->requests().size(), asked);
 }
 
 int main(int argc, char** argv)
