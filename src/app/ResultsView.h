@@ -47,7 +47,7 @@ public:
     // The size and date columns of a list source's rows, when shown, take
     // this much each from the title.
     static constexpr int kSizeColumnWidth = 80;
-    static constexpr int kDateColumnWidth = 90;
+    static constexpr int kDateColumnWidth = 110;
 
     explicit ResultsView(QWidget* parent = nullptr);
 
