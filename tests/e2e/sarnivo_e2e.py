@@ -800,7 +800,9 @@ def scenario_sources(desktop, workdir):
         # A site source first: share links, their states checked.
         w.search("movie")
         w.wait_status("the share rows", lambda p: p[0] == f"找到 {len(share_rows)} 条结果")
-        w.wait_status("the share states", lambda p: "检查中" not in p[2] and "网盘" in p[2])
+        wait_for("every share state", lambda: all(
+            not w.cell(r, 2).get_name().startswith("检查中")
+            for r in range(1, len(share_rows) + 1)), 90)
         time.sleep(0.5)
         w.screenshot("e2e-share-states.png")
 
@@ -832,13 +834,17 @@ def scenario_sources(desktop, workdir):
         check(outcome == "正常", f"the list source's outcome: {outcome}")
         time.sleep(0.5)
         if ARGS.shots:
+            # The screen where the check window is: it is a window of its own.
             os.makedirs(ARGS.shots, exist_ok=True)
             path = os.path.join(ARGS.shots, "e2e-check-sources.png")
-            dialog = subprocess.run(["xdotool", "search", "--pid", str(w.process.pid),
-                                     "--name", "^检查搜索源$"],
-                                    capture_output=True, text=True).stdout.split()
-            check(dialog, "no check window")
-            subprocess.run(["import", "-window", dialog[0], path], check=False)
+            dialog = table.get_parent()
+            while dialog is not None and dialog.get_role_name() not in ("dialog", "frame"):
+                dialog = dialog.get_parent()
+            check(dialog is not None, "no check window")
+            e = dialog.get_extents(Atspi.CoordType.SCREEN)
+            subprocess.run(["import", "-window", "root", "-crop",
+                            f"{e.width}x{e.height}+{max(0, e.x)}+{max(0, e.y)}", "+repage", path],
+                           check=True)
             print(f"screenshot: {path}")
         w.click(w.one("push button", "关闭"))
         wait_for("the check window to close", lambda: check_table() is None)
