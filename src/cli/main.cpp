@@ -514,31 +514,29 @@ int checkSources(QStringList args, QTextStream& out)
     bool first = true;
     if (format == RowFormat::Json)
         out << '[';
-    QObject::connect(&check, &SourceCheck::sourceChecked, &loop,
-                     [&](const SourceCheckResult& result) {
-                         allOk = allOk && result.outcome == SourceCheckOutcome::Ok;
-                         const QString word = SourceCheckOutcomeWord(result.outcome);
-                         if (format == RowFormat::Json) {
-                             out << (first ? "\n" : ",\n") << "{\"name\": " << JsonString(result.name)
-                                 << ", \"answered_by\": " << JsonString(result.answeredBy)
-                                 << ", \"outcome\": " << JsonString(word)
-                                 << ", \"rows\": " << result.rows
-                                 << ", \"elapsed_ms\": " << result.elapsedMs
-                                 << ", \"reason\": " << JsonString(result.reason) << '}';
-                         } else {
-                             QString outcome = word;
-                             if (result.outcome == SourceCheckOutcome::Ok)
-                                 outcome += u' ' + QString::number(result.rows);
-                             else if (!result.reason.isEmpty())
-                                 outcome += u' ' + result.reason;
-                             out << EscapeField(result.name) << '\t'
-                                 << EscapeField(result.answeredBy) << '\t' << EscapeField(outcome)
-                                 << '\t' << result.elapsedMs << '\n';
-                         }
-                         first = false;
-                         // Each line as its source ends, for whoever watches.
-                         out.flush();
-                     });
+    QObject::connect(
+        &check, &SourceCheck::sourceChecked, &loop, [&](const SourceCheckResult& result) {
+            allOk = allOk && result.outcome == SourceCheckOutcome::Ok;
+            const QString word = SourceCheckOutcomeWord(result.outcome);
+            if (format == RowFormat::Json) {
+                out << (first ? "\n" : ",\n") << "{\"name\": " << JsonString(result.name)
+                    << ", \"answered_by\": " << JsonString(result.answeredBy)
+                    << ", \"outcome\": " << JsonString(word) << ", \"rows\": " << result.rows
+                    << ", \"elapsed_ms\": " << result.elapsedMs
+                    << ", \"reason\": " << JsonString(result.reason) << '}';
+            } else {
+                QString outcome = word;
+                if (result.outcome == SourceCheckOutcome::Ok)
+                    outcome += u' ' + QString::number(result.rows);
+                else if (!result.reason.isEmpty())
+                    outcome += u' ' + result.reason;
+                out << EscapeField(result.name) << '\t' << EscapeField(result.answeredBy) << '\t'
+                    << EscapeField(outcome) << '\t' << result.elapsedMs << '\n';
+            }
+            first = false;
+            // Each line as its source ends, for whoever watches.
+            out.flush();
+        });
     QObject::connect(&check, &SourceCheck::finished, &loop, &QEventLoop::quit);
     check.start(sources, keyword, EnginesToTry(QString()));
     loop.exec();

@@ -136,8 +136,9 @@ void TestSourcesCli::search_listRuleFromTheFile()
     const QUrl own = deadFirst ? TestHttpServer::refusedUrl(QString()) : site.url(QString());
     const QList<QUrl> mirrors = deadFirst ? QList<QUrl>{site.url(QString())} : QList<QUrl>{};
 
-    const CliRun run = runIn({u"search"_s, u"--format"_s, u"json"_s, u"卡片磁力"_s, u"win7"_s},
-                             {{u"sources.json"_s, sourcesFile({listEntry(u"卡片磁力"_s, own, mirrors)})}});
+    const CliRun run =
+        runIn({u"search"_s, u"--format"_s, u"json"_s, u"卡片磁力"_s, u"win7"_s},
+              {{u"sources.json"_s, sourcesFile({listEntry(u"卡片磁力"_s, own, mirrors)})}});
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.errText(), QString());
     QCOMPARE(site.requests().size(), 1);
@@ -210,8 +211,9 @@ void TestSourcesCli::badFile_saysWhyAndBuiltInsStay()
 void TestSourcesCli::check_reportsEachOutcome()
 {
     TestHttpServer good([](const HttpRequest&, HttpResponse& out) { out = listPage(kListPage); });
-    TestHttpServer empty(
-        [](const HttpRequest&, HttpResponse& out) { out = listPage("<html><body></body></html>"); });
+    TestHttpServer empty([](const HttpRequest&, HttpResponse& out) {
+        out = listPage("<html><body></body></html>");
+    });
     TestHttpServer broken([](const HttpRequest&, HttpResponse& out) {
         out = listPage(kListPage);
         out.status = 503;
@@ -223,10 +225,9 @@ void TestSourcesCli::check_reportsEachOutcome()
     });
     const QList<QPair<QString, QByteArray>> files = {
         {u"Config.ini"_s, bingAt(engine)},
-        {u"sources.json"_s,
-         sourcesFile({listEntry(u"好"_s, good.url(QString())),
-                      listEntry(u"空"_s, empty.url(QString())),
-                      listEntry(u"坏"_s, broken.url(QString()))})},
+        {u"sources.json"_s, sourcesFile({listEntry(u"好"_s, good.url(QString())),
+                                         listEntry(u"空"_s, empty.url(QString())),
+                                         listEntry(u"坏"_s, broken.url(QString()))})},
     };
     const QStringList names = {u"好"_s, u"空"_s, u"坏"_s, u"0"_s};
 
@@ -243,7 +244,8 @@ void TestSourcesCli::check_reportsEachOutcome()
     }
     const QString host = u"127.0.0.1:"_s;
     QCOMPARE(byName.value(u"好"_s), (QStringList{host + QString::number(good.port()), u"ok 2"_s}));
-    QCOMPARE(byName.value(u"空"_s), (QStringList{host + QString::number(empty.port()), u"empty"_s}));
+    QCOMPARE(byName.value(u"空"_s),
+             (QStringList{host + QString::number(empty.port()), u"empty"_s}));
     QCOMPARE(byName.value(u"坏"_s), (QStringList{QString(), u"failed HTTP 503"_s}));
     QCOMPARE(byName.value(u"百度网盘"_s).value(0), host + QString::number(engine.port()));
     QVERIFY(byName.value(u"百度网盘"_s).value(1).startsWith(u"blocked "_s));
@@ -262,9 +264,9 @@ void TestSourcesCli::check_reportsEachOutcome()
                             + QString::number(object[u"rows"_s].toInt()));
     }
     QCOMPARE(outcomes, (QMap<QString, QString>{{u"好"_s, u"ok 2"_s},
-                                                {u"空"_s, u"empty 0"_s},
-                                                {u"坏"_s, u"failed 0"_s},
-                                                {u"百度网盘"_s, u"blocked 0"_s}}));
+                                               {u"空"_s, u"empty 0"_s},
+                                               {u"坏"_s, u"failed 0"_s},
+                                               {u"百度网盘"_s, u"blocked 0"_s}}));
 }
 
 void TestSourcesCli::check_exitsZeroWhenAllOk_data()
@@ -280,9 +282,9 @@ void TestSourcesCli::check_exitsZeroWhenAllOk()
     QFETCH(QStringList, names);
     QFETCH(int, exitCode);
     TestHttpServer good([](const HttpRequest&, HttpResponse& out) { out = listPage(kListPage); });
-    const CliRun run = runIn(QStringList{u"check"_s} + names,
-                             {{u"sources.json"_s,
-                               sourcesFile({listEntry(u"好"_s, good.url(QString()))})}});
+    const CliRun run =
+        runIn(QStringList{u"check"_s} + names,
+              {{u"sources.json"_s, sourcesFile({listEntry(u"好"_s, good.url(QString()))})}});
     QCOMPARE(run.exitCode, exitCode);
     // A source named twice, by caption and by index, is checked twice.
     QCOMPARE(lines(run.out).size(), exitCode == 0 ? names.size() : 0);

@@ -833,15 +833,14 @@ void TestSearch::list_readsTheFirstBaseThatLoads()
             addresses.append(TestHttpServer::refusedUrl(QString()));
             continue;
         }
-        servers.push_back(std::make_unique<TestHttpServer>(
-            [kind](const HttpRequest& request, HttpResponse& out) {
-                QCOMPARE(request.target, "/search/win7%20x64/1"_ba);
-                out = HttpResponse::html(kind == u"empty" ? "<html><body></body></html>"_ba
-                                                          : kListPage,
-                                         "text/html; charset=utf-8");
-                if (kind == u"503")
-                    out.status = 503;
-            }));
+        servers.push_back(std::make_unique<TestHttpServer>([kind](const HttpRequest& request,
+                                                                  HttpResponse& out) {
+            QCOMPARE(request.target, "/search/win7%20x64/1"_ba);
+            out = HttpResponse::html(kind == u"empty" ? "<html><body></body></html>"_ba : kListPage,
+                                     "text/html; charset=utf-8");
+            if (kind == u"503")
+                out.status = 503;
+        }));
         addresses.append(servers.back()->url(QString()));
     }
 

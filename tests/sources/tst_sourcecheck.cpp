@@ -35,29 +35,10 @@ class TestSourceCheck : public QObject
     Q_OBJECT
 
 private slots:
-    void outcomeWords_data();
-    void outcomeWords();
     void nothingToCheck_finishesLater();
     void stop_reportsNothingMore();
     void siteSource_fallsThroughTheEngines();
 };
-
-void TestSourceCheck::outcomeWords_data()
-{
-    QTest::addColumn<SourceCheckOutcome>("outcome");
-    QTest::addColumn<QString>("word");
-    QTest::newRow("ok") << SourceCheckOutcome::Ok << u"ok"_s;
-    QTest::newRow("empty") << SourceCheckOutcome::Empty << u"empty"_s;
-    QTest::newRow("blocked") << SourceCheckOutcome::Blocked << u"blocked"_s;
-    QTest::newRow("failed") << SourceCheckOutcome::Failed << u"failed"_s;
-}
-
-void TestSourceCheck::outcomeWords()
-{
-    QFETCH(SourceCheckOutcome, outcome);
-    QFETCH(QString, word);
-    QCOMPARE(SourceCheckOutcomeWord(outcome), word);
-}
 
 void TestSourceCheck::nothingToCheck_finishesLater()
 {

@@ -1,7 +1,7 @@
 #include "engines/ListSource.h"
 
-#include "engines/HtmlDocument.h"
 #include "common/Keyword.h"
+#include "engines/HtmlDocument.h"
 
 #include <algorithm>
 

@@ -140,8 +140,8 @@ void Search::onPageLoaded(const LoadedPage& page)
             nextStep();
             return;
         }
-        for (const ListRow& row : ParseListPage(request.source.list, page.body, page.contentType,
-                                                page.finalUrl))
+        for (const ListRow& row :
+             ParseListPage(request.source.list, page.body, page.contentType, page.finalUrl))
             results.append(SearchResult{row.title, row.link, QString(), row.size, row.date});
         m_running = false;
         emit resultsReady(request, results, secondsSince(clock), HostOf(step.request.url));

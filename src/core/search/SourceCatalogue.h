@@ -18,7 +18,7 @@ struct SearchSource
 {
     QString caption;
     SourceKind kind;
-    QString domain; // site sources only
+    QString domain;  // site sources only
     ListRule list{}; // list sources only
 
     friend bool operator==(const SearchSource&, const SearchSource&) = default;

@@ -28,8 +28,7 @@ QString SourceCheckOutcomeWord(SourceCheckOutcome outcome)
 
 SourceCheck::SourceCheck(QNetworkAccessManager* network, QObject* parent)
     : QObject(parent), m_network(network)
-{
-}
+{}
 
 SourceCheck::~SourceCheck()
 {
@@ -99,8 +98,9 @@ void SourceCheck::launchMore()
     // ahead of it whose hosts are busy.
     for (qsizetype i = 0; i < m_pending.size() && m_checks.size() < kMaxHostsAtOnce;) {
         const QStringList hosts = hostsOf(m_pending.at(i));
-        const bool free = std::none_of(hosts.begin(), hosts.end(),
-                                       [&busy](const QString& host) { return busy.contains(host); });
+        const bool free = std::none_of(hosts.begin(), hosts.end(), [&busy](const QString& host) {
+            return busy.contains(host);
+        });
         if (!free) {
             ++i;
             continue;
@@ -134,9 +134,9 @@ void SourceCheck::launch(const SearchSource& source, const QStringList& hosts)
     connect(search, &Search::resultsReady, this,
             [this, owner, result](const SearchRequest&, const SearchResults& rows, double,
                                   const QString& answeredBy) {
-                report(owner, result(rows.isEmpty() ? SourceCheckOutcome::Empty
-                                                    : SourceCheckOutcome::Ok,
-                                     answeredBy, int(rows.size()), QString()));
+                report(owner,
+                       result(rows.isEmpty() ? SourceCheckOutcome::Empty : SourceCheckOutcome::Ok,
+                              answeredBy, int(rows.size()), QString()));
             });
     connect(search, &Search::searchBlocked, this,
             [this, owner, result](const SearchRequest&, const QUrl& address) {

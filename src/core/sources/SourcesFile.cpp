@@ -245,8 +245,7 @@ EntryResult siteEntry(const QJsonObject& entry, SearchSource source)
     return {source, QString(), {}};
 }
 
-EntryResult listEntry(const QJsonObject& entry, SearchSource source,
-                      const QStringList& pathKeys)
+EntryResult listEntry(const QJsonObject& entry, SearchSource source, const QStringList& pathKeys)
 {
     EntryResult result;
     ListRule& rule = source.list;

@@ -1,13 +1,12 @@
 #pragma once
 
-#include "search/SourceCatalogue.h"
 #include "engines/ListSource.h"
+#include "search/SourceCatalogue.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
-
 
 namespace sarnivo {
 
