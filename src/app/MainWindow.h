@@ -158,7 +158,7 @@ private:
     SourceSet m_sources;
     // What the panel says of a faulty sources file, while it says so.
     QString m_sourcesNote;
-    bool m_fillingSources = false; // the group is rebuilt: no click searches
+    bool m_fillingSources = false;     // the group is rebuilt: no click searches
     QList<ConfiguredEngine> m_engines; // in the order they are tried
     ShareChecker* m_shareChecker = nullptr;
     QHash<QString, QList<int>> m_shareRows; // the rows of each share link checked

@@ -23,9 +23,9 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QTableWidget>
 #include <QTest>
 
 #include <memory>
@@ -60,9 +60,10 @@ QByteArray listPage(const QList<ListPageRow>& rows)
 {
     QString html = u"<html><body><table>"_s;
     for (const ListPageRow& row : rows) {
-        html += u"<tr class=\"row\"><td><a href=\"/t/%1\">%2</a></td>"
-                u"<td><a href=\"magnet:?xt=urn:btih:%1\">m</a></td><td>%3</td><td>%4</td></tr>"_s
-                    .arg(row.hash, row.title, row.size, row.date);
+        html +=
+            u"<tr class=\"row\"><td><a href=\"/t/%1\">%2</a></td>"
+            u"<td><a href=\"magnet:?xt=urn:btih:%1\">m</a></td><td>%3</td><td>%4</td></tr>"_s.arg(
+                row.hash, row.title, row.size, row.date);
     }
     html += u"</table></body></html>"_s;
     return html.toUtf8();
@@ -81,7 +82,7 @@ QString listSourceJson(const QString& name, const QUrl& base)
     return u"{\"name\": \"%1\", \"url\": \"%2\", \"paths\": {\"preset\": \"/search/{k}/{p}\"},"
            u" \"xpath\": {\"group\": \"//tr[@class='row']\", \"name\": \"./td[1]/a\","
            u" \"magnet\": \"./td[2]/a/@href\", \"size\": \"./td[3]\", \"date\": \"./td[4]\"}}"_s
-        .arg(name, base.toString(QUrl::RemovePath));
+               .arg(name, base.toString(QUrl::RemovePath));
 }
 
 void writeSources(const QString& json)
@@ -182,9 +183,8 @@ void TestMainWindowSources::clickSource(int i)
 QStringList TestMainWindowSources::captions() const
 {
     QStringList texts;
-    for (int i = 0; QRadioButton* item = window()->findChild<QRadioButton*>(
-                        u"sourceButton%1"_s.arg(i));
-         ++i)
+    for (int i = 0;
+         QRadioButton* item = window()->findChild<QRadioButton*>(u"sourceButton%1"_s.arg(i)); ++i)
         texts.append(item->text());
     return texts;
 }
@@ -252,8 +252,8 @@ void TestMainWindowSources::replacedSource_keepsItsPlaceAndSearchesItsDomain()
     const int place = 3;
     const QString caption = SourceCatalogue().at(place).caption;
     writeSources(
-        u"[{\"name\": \"%1\", \"kind\": \"site\", \"domain\": \"mended.example.net\"}]"_s
-            .arg(caption));
+        u"[{\"name\": \"%1\", \"kind\": \"site\", \"domain\": \"mended.example.net\"}]"_s.arg(
+            caption));
     m_fixture.createWindow();
 
     QCOMPARE(captions().size(), SourceCatalogue().size());

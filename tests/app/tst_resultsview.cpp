@@ -381,8 +381,9 @@ void TestResultsView::extraColumns_takeTheirWidthFromTheTitle()
     m_window->resize(724, 295);
     QTRY_COMPARE(m_view->width(), 724);
     const int title = m_view->columnWidth(ResultsModel::TitleColumn);
-    const int taken = (state ? ResultsView::kStateColumnWidth : 0)
-                      + (details ? ResultsView::kSizeColumnWidth + ResultsView::kDateColumnWidth : 0);
+    const int taken =
+        (state ? ResultsView::kStateColumnWidth : 0)
+        + (details ? ResultsView::kSizeColumnWidth + ResultsView::kDateColumnWidth : 0);
     const auto shownAsAsked = [&] {
         QCOMPARE(m_view->isColumnHidden(ResultsModel::StateColumn), !state);
         QCOMPARE(m_view->isColumnHidden(ResultsModel::SizeColumn), !details);

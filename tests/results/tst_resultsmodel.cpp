@@ -60,16 +60,17 @@ void TestResultsModel::rows_numberOnlyTheLinkedOnes_data()
 
     const QString none;
     QTest::newRow("none") << SearchResults() << QList<QStringList>();
-    QTest::newRow("all linked")
-        << SearchResults{{u"a"_s, u"http://x/1"_s}, {u"b"_s, u"http://x/2"_s}}
-       
-        << QList<QStringList>{{u"1"_s, u"a"_s, none, none, none, u"http://x/1"_s},
-                              {u"2"_s, u"b"_s, none, none, none, u"http://x/2"_s}};
+    QTest::newRow("all linked") << SearchResults{{u"a"_s, u"http://x/1"_s},
+                                                 {u"b"_s, u"http://x/2"_s}}
+
+                                << QList<QStringList>{
+                                       {u"1"_s, u"a"_s, none, none, none, u"http://x/1"_s},
+                                       {u"2"_s, u"b"_s, none, none, none, u"http://x/2"_s}};
     // The number is the row's place in the list, shown only where opening
     // the row leads somewhere.
     QTest::newRow("a title without a link between")
         << SearchResults{{u"a"_s, u"http://x/1"_s}, {u"b"_s, QString()}, {u"c"_s, u"http://x/3"_s}}
-       
+
         << QList<QStringList>{{u"1"_s, u"a"_s, none, none, none, u"http://x/1"_s},
                               {none, u"b"_s, none, none, none, none},
                               {u"3"_s, u"c"_s, none, none, none, u"http://x/3"_s}};
@@ -143,8 +144,8 @@ void TestResultsModel::setResults_replacesEveryRowAtOnce()
                       {u"b"_s, u"l2"_s},
                       {u"c"_s, QString()}});
     model.setResults({{u"d"_s, QString()}});
-    QCOMPARE(cells(model), (QList<QStringList>{
-                               {QString(), u"d"_s, QString(), QString(), QString(), QString()}}));
+    QCOMPARE(cells(model),
+             (QList<QStringList>{{QString(), u"d"_s, QString(), QString(), QString(), QString()}}));
     model.setResults({});
 
     QCOMPARE(model.rowCount(), 0);
