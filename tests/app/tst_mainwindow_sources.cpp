@@ -291,7 +291,10 @@ void TestMainWindowSources::faultyFile_isNamedInThePanelAndTheBuiltInsStillWork(
     QCOMPARE(messages.size(), faults);
     QCOMPARE(statePanel()->text(), u"sources.json：%1 项有误，已跳过"_s.arg(faults));
     QCOMPARE(statePanel()->toolTip(), messages.join(u'\n'));
-    QCOMPARE(captions().mid(0, SourceCatalogue().size()).size(), SourceCatalogue().size());
+    QStringList builtIns;
+    for (const SearchSource& source : SourceCatalogue())
+        builtIns.append(source.caption);
+    QCOMPARE(captions().mid(0, builtIns.size()), builtIns);
 
     // The message stands until the next search, which the built-ins answer.
     clickSource(1);
