@@ -4,6 +4,7 @@
 #include "ResultsView.h"
 #include "SarnivoApplication.h"
 #include "Skins.h"
+#include "SourceCheckDialog.h"
 #include "StartPosition.h"
 #include "StayOnTop.h"
 #include "engines/SearchEngines.h"
@@ -20,6 +21,7 @@
 #include <QButtonGroup>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -94,6 +96,7 @@ MainWindow::MainWindow(QWidget* parent)
     createControls();
     createMenus();
     resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
+    showSourceMessages();
 }
 
 MainWindow::~MainWindow() = default;
@@ -101,6 +104,7 @@ MainWindow::~MainWindow() = default;
 void MainWindow::createSearch()
 {
     auto* network = new QNetworkAccessManager(this);
+    m_network = network;
     m_pageLoader = new PageLoader(network, this);
     m_pageLoader->setObjectName(u"pageLoader"_s);
     m_search = new Search(*m_pageLoader, this);
@@ -111,6 +115,7 @@ void MainWindow::createSearch()
     connect(m_search, &Search::searchBlocked, this, &MainWindow::onSearchBlocked);
     m_engines = ReadEngineSettings(m_options.settingsPath());
     m_search->setEngines(m_engines);
+    loadSources();
 
     m_shareChecker = new ShareChecker(network, ShareServiceAddress(m_options.settingsPath()), this);
     m_shareChecker->setObjectName(u"shareChecker"_s);
@@ -137,24 +142,12 @@ void MainWindow::createControls()
     sources->setContentsMargins(8, 2, 8, 2);
     sources->setHorizontalSpacing(4);
     sources->setVerticalSpacing(0);
-    const auto& catalogue = SourceCatalogue();
-    for (int i = 0; i < catalogue.size(); ++i) {
-        auto* item = new QRadioButton(catalogue.at(i).caption, m_sourceGroup);
-        item->setObjectName(u"sourceButton%1"_s.arg(i));
-        // The group is one tab stop, at its selected item, as a radio group
-        // is on every desktop; the arrow keys move between the items.
-        item->setFocusPolicy(Qt::ClickFocus);
-        m_sourceButtons->addButton(item, i);
-        // Four to a column, filled column by column.
-        sources->addWidget(item, i % kSourceRows, i / kSourceRows);
-    }
     connect(m_sourceButtons, &QButtonGroup::idToggled, m_sourceGroup, [this](int id, bool checked) {
         m_sourceButtons->button(id)->setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus);
     });
-    m_sourceButtons->button(0)->setChecked(true);
     // A click on a source, by mouse or arrow key, searches it.
     connect(m_sourceButtons, &QButtonGroup::idToggled, this, [this](int, bool checked) {
-        if (checked)
+        if (checked && !m_fillingSources)
             onSourceChanged();
     });
 
@@ -241,6 +234,43 @@ void MainWindow::createControls()
     column->addWidget(m_resultsView, 1);
     column->addWidget(m_statusBar);
 
+    fillSourceGroup(QString());
+}
+
+void MainWindow::fillSourceGroup(const QString& selectedCaption)
+{
+    m_fillingSources = true;
+    const auto filled = qScopeGuard([this] { m_fillingSources = false; });
+    for (QAbstractButton* item : m_sourceButtons->buttons()) {
+        m_sourceButtons->removeButton(item);
+        delete item;
+    }
+    auto* grid = static_cast<QGridLayout*>(m_sourceGroup->layout());
+    int selected = 0;
+    for (int i = 0; i < m_sources.sources.size(); ++i) {
+        const QString& caption = m_sources.sources.at(i).caption;
+        if (caption == selectedCaption)
+            selected = i;
+        auto* item = new QRadioButton(caption, m_sourceGroup);
+        item->setObjectName(u"sourceButton%1"_s.arg(i));
+        // The group is one tab stop, at its selected item, as a radio group
+        // is on every desktop; the arrow keys move between the items.
+        item->setFocusPolicy(Qt::ClickFocus);
+        m_sourceButtons->addButton(item, i);
+        // Four to a column, filled column by column; more sources, more columns.
+        grid->addWidget(item, i % kSourceRows, i / kSourceRows);
+    }
+    if (QAbstractButton* item = m_sourceButtons->button(selected))
+        item->setChecked(true);
+    // Items made for a group on screen show at once, in their places.
+    if (m_sourceGroup->isVisible()) {
+        for (QAbstractButton* item : m_sourceButtons->buttons())
+            item->show();
+        if (QLayout* outer = centralWidget() ? centralWidget()->layout() : nullptr)
+            outer->activate();
+        grid->activate();
+    }
+
     QWidget* previous = m_searchButton;
     setTabOrder(previous, m_keywordEdit);
     previous = m_keywordEdit;
@@ -249,6 +279,49 @@ void MainWindow::createControls()
         previous = item;
     }
     setTabOrder(previous, m_resultsView);
+}
+
+void MainWindow::loadSources()
+{
+    m_sources = LoadSources(SourcesFilePath());
+}
+
+void MainWindow::showSourceMessages()
+{
+    // The panel names the count; the whole list is a hover away.
+    const qsizetype count = m_sources.messages.size();
+    const QString note =
+        count == 0 ? QString() : u"%1：%2 项有误，已跳过"_s.arg(SourcesFileName()).arg(count);
+    if (!note.isEmpty())
+        m_stateText = note;
+    else if (!m_sourcesNote.isEmpty() && m_stateText == m_sourcesNote)
+        m_stateText.clear();
+    m_sourcesNote = note;
+    showPanelText();
+}
+
+void MainWindow::onCheckSourcesTriggered()
+{
+    // One check at a time; asking again brings it forward.
+    if (m_checkDialog) {
+        m_checkDialog->raise();
+        m_checkDialog->activateWindow();
+        return;
+    }
+    // Not modal: the window's event loop serves the check's requests.
+    m_checkDialog = new SourceCheckDialog(m_network, this);
+    m_checkDialog->setAttribute(Qt::WA_DeleteOnClose);
+    m_checkDialog->show();
+    m_checkDialog->start(m_sources.sources, u"电影"_s, m_engines);
+}
+
+void MainWindow::onReloadSourcesTriggered()
+{
+    const QAbstractButton* checked = m_sourceButtons->checkedButton();
+    const QString caption = checked ? checked->text() : QString();
+    loadSources();
+    fillSourceGroup(caption);
+    showSourceMessages();
 }
 
 QAction* MainWindow::addCheckItem(QMenu* menu, const QString& name, const QString& caption,
@@ -299,6 +372,11 @@ void MainWindow::createMenus()
         addCheckItem(settingsMenu, u"doubleClickAction"_s, u"双击打开链接"_s, openModes);
     settingsMenu->addSeparator();
     m_checkSharesAction = addCheckItem(settingsMenu, u"checkShareLinksAction"_s, u"检查网盘链接"_s);
+    settingsMenu->addSeparator();
+    m_reloadSourcesAction = addCommand(settingsMenu, u"reloadSourcesAction"_s, u"重新载入搜索源"_s,
+                                       [this] { onReloadSourcesTriggered(); });
+    m_checkSourcesAction = addCommand(settingsMenu, u"checkSourcesAction"_s, u"检查搜索源…"_s,
+                                      [this] { onCheckSourcesTriggered(); });
 
     QMenu* styleMenu = menuBar()->addMenu(u"界面风格"_s);
     styleMenu->setObjectName(u"styleMenu"_s);
@@ -469,8 +547,9 @@ void MainWindow::onSourceChanged()
 void MainWindow::runSearch()
 {
     // A blank keyword starts nothing.
-    const SearchSource& source = SourceCatalogue().at(m_sourceButtons->checkedId());
-    m_search->start(SearchRequest{source, m_keywordEdit->text()});
+    const qsizetype index = m_sourceButtons->checkedId();
+    if (index >= 0 && index < m_sources.sources.size())
+        m_search->start(SearchRequest{m_sources.sources.at(index), m_keywordEdit->text()});
 }
 
 void MainWindow::onSearchStarted()
@@ -480,15 +559,19 @@ void MainWindow::onSearchStarted()
     showSearchState(u"正在搜索…"_s);
 }
 
-void MainWindow::onResultsReady(const SearchRequest&, const SearchResults& results,
-                                double elapsedSeconds, const QString& engineId)
+void MainWindow::onResultsReady(const SearchRequest& request, const SearchResults& results,
+                                double elapsedSeconds, const QString& answeredBy)
 {
     m_results.setResults(results);
+    // Only a list source's rows carry a size and a date.
+    m_resultsView->setDetailColumnsShown(request.source.kind == SourceKind::ListSearch);
     m_foundLabel->setText(FoundCountText(results.size()));
     m_elapsedLabel->setText(ElapsedText(elapsedSeconds));
-    // The magnet source asks no engine.
-    const SearchEngine* engine = engineId.isEmpty() ? nullptr : FindSearchEngine(engineId);
-    m_engineText = engine ? u"来自 "_s + engine->caption : QString();
+    // An engine by its caption, a list site by its host; the magnet source
+    // names no one.
+    const SearchEngine* engine = answeredBy.isEmpty() ? nullptr : FindSearchEngine(answeredBy);
+    const QString who = engine ? engine->caption : answeredBy;
+    m_engineText = who.isEmpty() ? QString() : u"来自 "_s + who;
     m_stateText.clear();
     checkShares();
 }
@@ -497,6 +580,7 @@ void MainWindow::onSearchFailed(const SearchRequest&, const QString& reason)
 {
     // A page that did not load gives an empty list, counted and timed as such.
     m_results.setResults({});
+    m_resultsView->setDetailColumnsShown(false);
     m_foundLabel->setText(FoundCountText(0));
     m_elapsedLabel->setText(ElapsedText(0.0));
     m_stateText = reason;
@@ -508,6 +592,7 @@ void MainWindow::onSearchBlocked(const SearchRequest&, const QUrl& address)
     // No rows of an earlier search may stand beside the word that this one
     // was stopped.
     m_results.setResults({});
+    m_resultsView->setDetailColumnsShown(false);
     m_foundLabel->setText(FoundCountText(0));
     m_blockedAddress = address;
     m_stateText = SearchBlockedMessage();
@@ -532,8 +617,9 @@ void MainWindow::showPanelText()
     const QString text = parts.join(u"  "_s);
     m_stateLabel->setText(text);
     // A long message is cut at the window's edge; the whole of it stays a
-    // hover away.
-    m_stateLabel->setToolTip(text);
+    // hover away, and so does each fault of the sources file.
+    const bool sourcesNote = !m_sourcesNote.isEmpty() && m_stateText == m_sourcesNote;
+    m_stateLabel->setToolTip(sourcesNote ? m_sources.messages.join(u'\n') : text);
 }
 
 // ---------------------------------------------------------------------------

@@ -8,10 +8,12 @@
 #include "search/SearchRequest.h"
 #include "settings/WindowOptions.h"
 #include "shares/ShareState.h"
+#include "sources/SourcesFile.h"
 
 #include <QHash>
 #include <QList>
 #include <QMainWindow>
+#include <QPointer>
 #include <QUrl>
 
 class QAction;
@@ -21,6 +23,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QNetworkAccessManager;
 class QPushButton;
 class QStatusBar;
 
@@ -30,6 +33,7 @@ class PageLoader;
 class ResultsView;
 class Search;
 class ShareChecker;
+class SourceCheckDialog;
 
 // The main window: its controls, wired to a Search and a ResultsModel, and
 // its options, kept in the settings file through WindowOptions.
@@ -67,7 +71,7 @@ private slots:
     void onSearchStarted();
     void onResultsReady(const sarnivo::SearchRequest& request,
                         const sarnivo::SearchResults& results, double elapsedSeconds,
-                        const QString& engineId);
+                        const QString& answeredBy);
     void onSearchFailed(const sarnivo::SearchRequest& request, const QString& reason);
     void onSearchBlocked(const sarnivo::SearchRequest& request, const QUrl& address);
     void onRowPressed(int row);
@@ -83,11 +87,16 @@ private slots:
     void onCheckSharesTriggered();
     void onHideDeadTriggered();
     void onShareChecked(const QString& link, sarnivo::ShareState state);
+    void onReloadSourcesTriggered();
+    void onCheckSourcesTriggered();
 
 private:
     void createControls();
     void createMenus();
     void createSearch();
+    void loadSources();
+    void fillSourceGroup(const QString& selectedCaption);
+    void showSourceMessages();
     void showEngineOrder();
     QAction* addCheckItem(QMenu* menu, const QString& name, const QString& caption,
                           QActionGroup* radioGroup = nullptr);
@@ -131,6 +140,9 @@ private:
     QHash<QString, QAction*> m_engineActions; // by engine id
     QAction* m_checkSharesAction = nullptr;
     QAction* m_hideDeadAction = nullptr;
+    QAction* m_reloadSourcesAction = nullptr;
+    QAction* m_checkSourcesAction = nullptr;
+    QPointer<SourceCheckDialog> m_checkDialog;
 
     // Check marks as the handlers last set them. Qt toggles a checkable item
     // before its handler runs; putting these back first lets every handler
@@ -139,8 +151,14 @@ private:
 
     int m_skin = 1;
     ResultsModel m_results;
+    QNetworkAccessManager* m_network = nullptr;
     PageLoader* m_pageLoader = nullptr;
     Search* m_search = nullptr;
+    // The sources of the group, one for each item, in its order.
+    SourceSet m_sources;
+    // What the panel says of a faulty sources file, while it says so.
+    QString m_sourcesNote;
+    bool m_fillingSources = false;     // the group is rebuilt: no click searches
     QList<ConfiguredEngine> m_engines; // in the order they are tried
     ShareChecker* m_shareChecker = nullptr;
     QHash<QString, QList<int>> m_shareRows; // the rows of each share link checked

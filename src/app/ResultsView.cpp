@@ -135,6 +135,12 @@ void ResultsView::setStateColumnShown(bool shown)
     fitColumns();
 }
 
+void ResultsView::setDetailColumnsShown(bool shown)
+{
+    m_detailsShown = shown;
+    fitColumns();
+}
+
 QList<int> ResultsView::rowsOnScreen() const
 {
     QList<int> rows;
@@ -170,9 +176,16 @@ void ResultsView::fitColumns()
 {
     setColumnWidth(ResultsModel::NumberColumn, kNumberColumnWidth);
     const int stateWidth = m_stateShown ? kStateColumnWidth : 0;
-    setColumnWidth(ResultsModel::TitleColumn, std::max(0, m_titleWidth - stateWidth));
+    const int sizeWidth = m_detailsShown ? kSizeColumnWidth : 0;
+    const int dateWidth = m_detailsShown ? kDateColumnWidth : 0;
+    setColumnWidth(ResultsModel::TitleColumn,
+                   std::max(0, m_titleWidth - stateWidth - sizeWidth - dateWidth));
     setColumnWidth(ResultsModel::StateColumn, stateWidth);
     setColumnHidden(ResultsModel::StateColumn, !m_stateShown);
+    setColumnWidth(ResultsModel::SizeColumn, sizeWidth);
+    setColumnHidden(ResultsModel::SizeColumn, !m_detailsShown);
+    setColumnWidth(ResultsModel::DateColumn, dateWidth);
+    setColumnHidden(ResultsModel::DateColumn, !m_detailsShown);
     // Hidden, which also keeps keyboard movement out of a cell nobody sees.
     setColumnHidden(ResultsModel::LinkColumn, true);
 }

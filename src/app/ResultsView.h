@@ -44,6 +44,10 @@ public:
     static constexpr int kTitleColumnMargin = 30;
     // The share state column, when shown, takes this much from the title.
     static constexpr int kStateColumnWidth = 80;
+    // The size and date columns of a list source's rows, when shown, take
+    // this much each from the title.
+    static constexpr int kSizeColumnWidth = 80;
+    static constexpr int kDateColumnWidth = 110;
 
     explicit ResultsView(QWidget* parent = nullptr);
 
@@ -59,6 +63,9 @@ public:
     // Shows or hides the column of the rows' share states.
     void setStateColumnShown(bool shown);
     bool isStateColumnShown() const { return m_stateShown; }
+    // Shows or hides the columns of the rows' sizes and dates.
+    void setDetailColumnsShown(bool shown);
+    bool areDetailColumnsShown() const { return m_detailsShown; }
 
     // The model rows on screen, top to bottom (hidden ones left out).
     QList<int> rowsOnScreen() const;
@@ -91,6 +98,7 @@ private:
     int m_currentRow = -1;
     int m_titleWidth = kTitleColumnWidth;
     bool m_stateShown = false;
+    bool m_detailsShown = false;
     bool m_fitsTitle = false;        // shown, so a size change is the user's
     bool m_selectingByMouse = false; // a left press on a row, until its release
     bool m_movingRow = false;        // the view's index moves because the current row did

@@ -295,7 +295,9 @@ void TestMainWindow::menus_holdTheirItemsInOrderWithPlainCaptions()
     QCOMPARE(itemsOf(child<QMenu>(u"settingsMenu"_s)),
              (QStringList{u"stayOnTopAction=置顶显示"_s, u"-"_s,
                           u"singleClickAction=单击打开链接"_s, u"doubleClickAction=双击打开链接"_s,
-                          u"-"_s, u"checkShareLinksAction=检查网盘链接"_s}));
+                          u"-"_s, u"checkShareLinksAction=检查网盘链接"_s, u"-"_s,
+                          u"reloadSourcesAction=重新载入搜索源"_s,
+                          u"checkSourcesAction=检查搜索源…"_s}));
     // Without settings every engine, in the order they are tried.
     QCOMPARE(itemsOf(child<QMenu>(u"engineMenu"_s)),
              (QStringList{u"baiduEngineAction=百度"_s, u"bingEngineAction=必应"_s,

@@ -65,7 +65,8 @@ private slots:
     void keyboardMovement_movesCurrentRow();
     void columnWidths_followViewAndLinkColumnIsHidden();
     void rowsAndHeader_areFixedAt24Pixels();
-    void stateColumn_takesItsWidthFromTheTitle();
+    void extraColumns_takeTheirWidthFromTheTitle_data();
+    void extraColumns_takeTheirWidthFromTheTitle();
     void deadRow_isDrawnGrey();
     void ctrlC_asksForTheRowsAddress();
 
@@ -344,6 +345,8 @@ void TestResultsView::columnWidths_followViewAndLinkColumnIsHidden()
     QCOMPARE(m_view->columnWidth(1), 520);
     QVERIFY(m_view->isColumnHidden(ResultsModel::LinkColumn));
     QVERIFY(m_view->isColumnHidden(ResultsModel::StateColumn));
+    QVERIFY(m_view->isColumnHidden(ResultsModel::SizeColumn));
+    QVERIFY(m_view->isColumnHidden(ResultsModel::DateColumn));
 
     fill(3);
     m_window->resize(724, 295);
@@ -359,26 +362,53 @@ void TestResultsView::columnWidths_followViewAndLinkColumnIsHidden()
     QCOMPARE(m_view->columnWidth(1), 0);
 }
 
-void TestResultsView::stateColumn_takesItsWidthFromTheTitle()
+void TestResultsView::extraColumns_takeTheirWidthFromTheTitle_data()
 {
+    QTest::addColumn<bool>("state");
+    QTest::addColumn<bool>("details");
+
+    QTest::newRow("share states") << true << false;
+    QTest::newRow("sizes and dates") << false << true;
+    QTest::newRow("both") << true << true;
+}
+
+void TestResultsView::extraColumns_takeTheirWidthFromTheTitle()
+{
+    QFETCH(bool, state);
+    QFETCH(bool, details);
+
     fill(3);
     m_window->resize(724, 295);
     QTRY_COMPARE(m_view->width(), 724);
     const int title = m_view->columnWidth(ResultsModel::TitleColumn);
+    const int taken =
+        (state ? ResultsView::kStateColumnWidth : 0)
+        + (details ? ResultsView::kSizeColumnWidth + ResultsView::kDateColumnWidth : 0);
+    const auto shownAsAsked = [&] {
+        QCOMPARE(m_view->isColumnHidden(ResultsModel::StateColumn), !state);
+        QCOMPARE(m_view->isColumnHidden(ResultsModel::SizeColumn), !details);
+        QCOMPARE(m_view->isColumnHidden(ResultsModel::DateColumn), !details);
+        QCOMPARE(m_view->columnWidth(ResultsModel::TitleColumn), title - taken);
+    };
 
-    m_view->setStateColumnShown(true);
-    QVERIFY(!m_view->isColumnHidden(ResultsModel::StateColumn));
-    QCOMPARE(m_view->columnWidth(ResultsModel::StateColumn), ResultsView::kStateColumnWidth);
-    QCOMPARE(m_view->columnWidth(ResultsModel::TitleColumn),
-             title - ResultsView::kStateColumnWidth);
+    m_view->setStateColumnShown(state);
+    m_view->setDetailColumnsShown(details);
+    shownAsAsked();
+    if (state)
+        QCOMPARE(m_view->columnWidth(ResultsModel::StateColumn), ResultsView::kStateColumnWidth);
+    if (details) {
+        QCOMPARE(m_view->columnWidth(ResultsModel::SizeColumn), ResultsView::kSizeColumnWidth);
+        QCOMPARE(m_view->columnWidth(ResultsModel::DateColumn), ResultsView::kDateColumnWidth);
+    }
     // New rows keep the columns as they are.
     fill(2);
-    QVERIFY(!m_view->isColumnHidden(ResultsModel::StateColumn));
-    QCOMPARE(m_view->columnWidth(ResultsModel::TitleColumn),
-             title - ResultsView::kStateColumnWidth);
+    shownAsAsked();
 
     m_view->setStateColumnShown(false);
-    QVERIFY(m_view->isColumnHidden(ResultsModel::StateColumn));
+    m_view->setDetailColumnsShown(false);
+    for (const int column :
+         {ResultsModel::StateColumn, ResultsModel::SizeColumn, ResultsModel::DateColumn})
+        QVERIFY(m_view->isColumnHidden(column));
     QCOMPARE(m_view->columnWidth(ResultsModel::TitleColumn), title);
 }
 

@@ -708,10 +708,159 @@ def scenario_fallback(desktop, workdir):
         bing.close()
 
 
+class Server:
+    """An HTTP server on 127.0.0.1 that answers each path with handler(path) -> (status, body)."""
+
+    def __init__(self, handler):
+        self.requests = []
+        self.lock = threading.Lock()
+        outer = self
+
+        class Handler(BaseHTTPRequestHandler):
+            protocol_version = "HTTP/1.1"
+
+            def do_GET(self):
+                with outer.lock:
+                    outer.requests.append(self.path)
+                status, body = handler(self.path)
+                self.send_response(status)
+                self.send_header("Content-Type", "text/html; charset=utf-8")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def log_message(self, *args):
+                pass
+
+        self.server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.server.daemon_threads = True
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+        self.thread.start()
+
+    @property
+    def url(self):
+        return f"http://127.0.0.1:{self.server.server_address[1]}"
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+LIST_SOURCE = "磁力列表"
+LIST_ROWS = [("Movie One 1080p", "1" * 40, "1.4 GB", "2024-03-01"),
+             ("Movie Two 720p", "2" * 40, "700 MB", "2023-11-20"),
+             ("Movie Three 4K", "3" * 40, "12.8 GB", "2025-07-14")]
+SHARE_ROWS = [("live1", "网盘分享 正常"), ("deleted1", "网盘分享 已删除"),
+              ("cancelled1", "网盘分享 已取消"), ("live2", "网盘分享 另一个")]
+
+
+def list_page(rows):
+    parts = ["<html><body><table>"]
+    for title, hash_, size, date in rows:
+        parts.append(f"<tr class=\"row\"><td><a href=\"/t/{hash_}\">{html.escape(title)}</a></td>"
+                     f"<td><a href=\"magnet:?xt=urn:btih:{hash_}\">m</a></td>"
+                     f"<td>{size}</td><td>{date}</td></tr>")
+    parts.append("</table></body></html>")
+    return "".join(parts).encode()
+
+
+def share_answer(path):
+    """The share service: each short id's page as the service writes it."""
+    share_id = urllib.parse.urlsplit(path).path.removeprefix("/s/1")
+    data = os.path.dirname(os.path.abspath(ARGS.verify_page))
+    for prefix, name in (("live", "baidu-share-page-alive-2026-01.html"),
+                         ("deleted", "baidu-share-page-deleted-errno145-2026-01.html"),
+                         ("cancelled", "baidu-share-page-cancelled-errno-7-2026-01.html")):
+        if share_id.startswith(prefix):
+            with open(os.path.join(data, name), "rb") as f:
+                return 200, f.read()
+    return 404, b"not here"
+
+
+def scenario_sources(desktop, workdir):
+    share_rows = [(title, f"https://pan.baidu.com/s/1{sid}") for sid, title in SHARE_ROWS]
+    bing = Server(lambda path: (200, bing_page(share_rows)))
+    listing = Server(lambda path: (200, list_page(LIST_ROWS)))
+    shares = Server(share_answer)
+    proxy = Proxy({}, default=b"<html><body></body></html>")
+    try:
+        with open(os.path.join(workdir, "Config.ini"), "w", encoding="utf-8") as f:
+            f.write(f"[Engines]\r\nOrder=bing\r\nbing={bing.url}\r\n"
+                    f"[Shares]\r\nbaidu={shares.url}\r\n")
+        with open(os.path.join(workdir, "sources.json"), "w", encoding="utf-8") as f:
+            f.write("[{\"name\": \"%s\", \"url\": \"%s\", "
+                    "\"paths\": {\"preset\": \"/search/{k}/{p}\"}, "
+                    "\"xpath\": {\"group\": \"//tr[@class='row']\", \"name\": \"./td[1]/a\", "
+                    "\"magnet\": \"./td[2]/a/@href\", \"size\": \"./td[3]\", "
+                    "\"date\": \"./td[4]\"}}]" % (LIST_SOURCE, listing.url))
+        w = Window(desktop, proxy.url, workdir, ARGS.shots, {"no_proxy": "127.0.0.1"})
+        check(w.all("radio button")[-1].get_name() == LIST_SOURCE,
+              f"sources: {[a.get_name() for a in w.all('radio button')]}")
+
+        # A site source first: share links, their states checked.
+        w.search("movie")
+        w.wait_status("the share rows", lambda p: p[0] == f"找到 {len(share_rows)} 条结果")
+        wait_for("every share state", lambda: all(
+            not w.cell(r, 2).get_name().startswith("检查中")
+            for r in range(1, len(share_rows) + 1)), 90)
+        time.sleep(0.5)
+        w.screenshot("e2e-share-states.png")
+
+        # The added list source: its rows, from its own site.
+        w.click(w.one("radio button", LIST_SOURCE))
+        port = listing.server.server_address[1]
+        panels = w.wait_status("the list rows", lambda p: p[0] == f"找到 {len(LIST_ROWS)} 条结果")
+        check(panels[2] == f"来自 127.0.0.1:{port}", f"status: {panels}")
+        check(w.titles() == [r[0] for r in LIST_ROWS], f"grid titles: {w.titles()}")
+        check(listing.requests and listing.requests[0].startswith("/search/movie/1"),
+              f"list requests: {listing.requests}")
+        time.sleep(0.5)
+        w.screenshot("e2e-sources-list.png")
+
+        # The check of every source, in a window of its own.
+        w.choose("软件设置", "检查搜索源…")
+        total = len(w.all("radio button"))
+
+        def check_table():
+            for t in w.all("table"):
+                if t.get_n_rows() == total and t.get_n_columns() == 5:
+                    return t
+            return None
+        table = wait_for("every source checked", check_table, 60)
+        names = [table.get_accessible_at(r, 0).get_name() for r in range(table.get_n_rows())]
+        check(LIST_SOURCE in names, f"checked: {names}")
+        row = names.index(LIST_SOURCE)
+        outcome = table.get_accessible_at(row, 2).get_name()
+        check(outcome == "正常", f"the list source's outcome: {outcome}")
+        time.sleep(0.5)
+        if ARGS.shots:
+            # The screen where the check window is: it is a window of its own.
+            os.makedirs(ARGS.shots, exist_ok=True)
+            path = os.path.join(ARGS.shots, "e2e-check-sources.png")
+            dialog = table.get_parent()
+            while dialog is not None and dialog.get_role_name() not in ("dialog", "frame"):
+                dialog = dialog.get_parent()
+            check(dialog is not None, "no check window")
+            e = dialog.get_extents(Atspi.CoordType.SCREEN)
+            subprocess.run(["import", "-window", "root", "-crop",
+                            f"{e.width}x{e.height}+{max(0, e.x)}+{max(0, e.y)}", "+repage", path],
+                           check=True)
+            print(f"screenshot: {path}")
+        w.click(w.one("push button", "关闭"))
+        wait_for("the check window to close", lambda: check_table() is None)
+        w.quit()
+        print(f"ok: {LIST_SOURCE} gave {len(LIST_ROWS)} rows; {total} sources checked")
+    finally:
+        bing.close()
+        listing.close()
+        shares.close()
+        proxy.close()
+
+
 RUNNING = []  # every program started, ended at the close whatever happened
 
 SCENARIOS = {"results": scenario_results, "refused": scenario_refused, "verify": scenario_verify,
-             "fallback": scenario_fallback}
+             "fallback": scenario_fallback, "sources": scenario_sources}
 
 
 def main():

@@ -55,23 +55,36 @@ void TestResultsModel::cleanup()
 void TestResultsModel::rows_numberOnlyTheLinkedOnes_data()
 {
     QTest::addColumn<SearchResults>("results");
-    QTest::addColumn<QList<QStringList>>("expected"); // number, title, share state, link
+    // number, title, share state, size, date, link
+    QTest::addColumn<QList<QStringList>>("expected");
 
+    const QString none;
     QTest::newRow("none") << SearchResults() << QList<QStringList>();
     QTest::newRow("all linked") << SearchResults{{u"a"_s, u"http://x/1"_s},
                                                  {u"b"_s, u"http://x/2"_s}}
-                                << QList<QStringList>{{u"1"_s, u"a"_s, QString(), u"http://x/1"_s},
-                                                      {u"2"_s, u"b"_s, QString(), u"http://x/2"_s}};
+
+                                << QList<QStringList>{
+                                       {u"1"_s, u"a"_s, none, none, none, u"http://x/1"_s},
+                                       {u"2"_s, u"b"_s, none, none, none, u"http://x/2"_s}};
     // The number is the row's place in the list, shown only where opening
     // the row leads somewhere.
     QTest::newRow("a title without a link between")
         << SearchResults{{u"a"_s, u"http://x/1"_s}, {u"b"_s, QString()}, {u"c"_s, u"http://x/3"_s}}
-        << QList<QStringList>{{u"1"_s, u"a"_s, QString(), u"http://x/1"_s},
-                              {QString(), u"b"_s, QString(), QString()},
-                              {u"3"_s, u"c"_s, QString(), u"http://x/3"_s}};
+
+        << QList<QStringList>{{u"1"_s, u"a"_s, none, none, none, u"http://x/1"_s},
+                              {none, u"b"_s, none, none, none, none},
+                              {u"3"_s, u"c"_s, none, none, none, u"http://x/3"_s}};
     QTest::newRow("empty title, with a link")
         << SearchResults{{QString(), u"magnet:?xt=urn:btih:1"_s}}
-        << QList<QStringList>{{u"1"_s, QString(), QString(), u"magnet:?xt=urn:btih:1"_s}};
+        << QList<QStringList>{{u"1"_s, none, none, none, none, u"magnet:?xt=urn:btih:1"_s}};
+    // A list page's size and date stand in their own columns; a row the page
+    // gave none keeps them empty.
+    QTest::newRow("a list source's sizes and dates")
+        << SearchResults{{u"a"_s, u"magnet:?xt=urn:btih:1"_s, none, u"1.2 GB"_s, u"2024-05-01"_s},
+                         {u"b"_s, u"magnet:?xt=urn:btih:2"_s}}
+        << QList<QStringList>{
+               {u"1"_s, u"a"_s, none, u"1.2 GB"_s, u"2024-05-01"_s, u"magnet:?xt=urn:btih:1"_s},
+               {u"2"_s, u"b"_s, none, none, none, u"magnet:?xt=urn:btih:2"_s}};
 }
 
 void TestResultsModel::rows_numberOnlyTheLinkedOnes()
@@ -96,6 +109,8 @@ void TestResultsModel::headers_nameNumberAndTitleOnly()
     QCOMPARE(model.headerData(ResultsModel::NumberColumn, Qt::Horizontal).toString(), u"序号"_s);
     QCOMPARE(model.headerData(ResultsModel::TitleColumn, Qt::Horizontal).toString(), u"资源名称"_s);
     QCOMPARE(model.headerData(ResultsModel::StateColumn, Qt::Horizontal).toString(), u"状态"_s);
+    QCOMPARE(model.headerData(ResultsModel::SizeColumn, Qt::Horizontal).toString(), u"大小"_s);
+    QCOMPARE(model.headerData(ResultsModel::DateColumn, Qt::Horizontal).toString(), u"日期"_s);
     QCOMPARE(model.headerData(ResultsModel::LinkColumn, Qt::Horizontal).toString(), QString());
     QVERIFY(
         !model.headerData(ResultsModel::TitleColumn, Qt::Horizontal, Qt::DecorationRole).isValid());
@@ -125,9 +140,12 @@ void TestResultsModel::setResults_replacesEveryRowAtOnce()
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
 
-    model.setResults({{u"a"_s, u"l1"_s}, {u"b"_s, u"l2"_s}, {u"c"_s, QString()}});
+    model.setResults({{u"a"_s, u"l1"_s, QString(), u"1 KB"_s, u"2020-01-01"_s},
+                      {u"b"_s, u"l2"_s},
+                      {u"c"_s, QString()}});
     model.setResults({{u"d"_s, QString()}});
-    QCOMPARE(cells(model), (QList<QStringList>{{QString(), u"d"_s, QString(), QString()}}));
+    QCOMPARE(cells(model),
+             (QList<QStringList>{{QString(), u"d"_s, QString(), QString(), QString(), QString()}}));
     model.setResults({});
 
     QCOMPARE(model.rowCount(), 0);

@@ -77,6 +77,10 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const
         return result.title;
     case StateColumn:
         return ShareStateCaption(m_states.at(index.row()));
+    case SizeColumn:
+        return result.size;
+    case DateColumn:
+        return result.date;
     case LinkColumn:
         return result.link;
     }
@@ -94,6 +98,10 @@ QVariant ResultsModel::headerData(int section, Qt::Orientation orientation, int 
         return QStringLiteral("资源名称");
     case StateColumn:
         return QStringLiteral("状态");
+    case SizeColumn:
+        return QStringLiteral("大小");
+    case DateColumn:
+        return QStringLiteral("日期");
     case LinkColumn:
         return QString();
     }

@@ -9,14 +9,22 @@
 namespace sarnivo {
 
 // The result list as a table: a number, the title, what is known of the
-// row's cloud-disk share, and the link the row opens. A row whose title came
-// without a link has no number either.
+// row's cloud-disk share, the size and date a list source gives, and the link
+// the row opens. A row whose title came without a link has no number either.
 class ResultsModel : public QAbstractTableModel
 {
     Q_OBJECT
 
 public:
-    enum Column { NumberColumn, TitleColumn, StateColumn, LinkColumn, ColumnCount };
+    enum Column {
+        NumberColumn,
+        TitleColumn,
+        StateColumn,
+        SizeColumn,
+        DateColumn,
+        LinkColumn,
+        ColumnCount
+    };
     // The row's ShareState, in every column.
     static constexpr int ShareStateRole = Qt::UserRole + 1;
 
