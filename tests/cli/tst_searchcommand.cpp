@@ -4,9 +4,11 @@
 
 #include "search/Search.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -53,6 +55,8 @@ private slots:
     void blankKeyword_isAUsageError();
     void verificationPage_printsTheMessageAndExits4_data();
     void verificationPage_printsTheMessageAndExits4();
+    void engines_fallBackFromABlockedOne_data();
+    void engines_fallBackFromABlockedOne();
 };
 
 void TestSearchCommand::search_printsWhatParsePrintsForTheServedPage_data()
@@ -201,6 +205,76 @@ void TestSearchCommand::verificationPage_printsTheMessageAndExits4()
                                              + u"\n"_s);
     QCOMPARE(run.out, QByteArray());
     QCOMPARE(proxy.requests().first().target, search);
+}
+
+void TestSearchCommand::engines_fallBackFromABlockedOne_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<bool>("bingBlocks");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("engine"); // the one that answered
+    QTest::addColumn<bool>("bingAsked");
+
+    QTest::newRow("baidu blocks, bing answers") << QStringList() << false << 0 << u"bing"_s << true;
+    QTest::newRow("both block") << QStringList() << true << 4 << QString() << true;
+    QTest::newRow("--engine baidu never falls back")
+        << QStringList{u"--engine"_s, u"baidu"_s} << false << 4 << QString() << false;
+    QTest::newRow("--engine bing asks bing alone")
+        << QStringList{u"--engine=bing"_s} << false << 0 << u"bing"_s << true;
+}
+
+void TestSearchCommand::engines_fallBackFromABlockedOne()
+{
+    QFETCH(QStringList, options);
+    QFETCH(bool, bingBlocks);
+    QFETCH(int, exitCode);
+    QFETCH(QString, engine);
+    QFETCH(bool, bingAsked);
+
+    // One loopback server stands in as the proxy for both engines: Baidu
+    // answers its verification page, the moved Bing its captured results or a
+    // redirect to its captcha.
+    const QByteArray checkPage = ReadTestData(u"baidu-security-verify-2020-06.html"_s);
+    const QByteArray bingPage = ReadTestData(u"bing-2024-03-q-microsoft-wikipedia.html"_s);
+    TestHttpServer proxy([&](const HttpRequest& request, HttpResponse& out) {
+        if (request.target.startsWith("http://bing.test/search")) {
+            out = bingBlocks ? HttpResponse::redirect(302, "http://bing.test/captcha/challenge")
+                             : HttpResponse::html(bingPage, "text/html; charset=utf-8");
+        } else if (request.target.startsWith("http://bing.test/")) {
+            out = HttpResponse::html("<html><body>verify</body></html>");
+        } else {
+            out = HttpResponse::html(checkPage, "text/html; charset=utf-8");
+        }
+    });
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile settings(dir.filePath(u"Config.ini"_s));
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    settings.write("[Engines]\nOrder=baidu,bing\nbing=http://bing.test\n");
+    settings.close();
+
+    sarnivo::test::CliOptions cli;
+    cli.environment = ProxyEnvironment(proxy.url());
+    cli.workingDirectory = dir.path();
+    const CliRun run = RunCli(QStringList{u"search"_s, u"--format"_s, u"json"_s} + options
+                                  + QStringList{u"百度网盘"_s, u"win7"_s},
+                              cli);
+
+    QCOMPARE(run.exitCode, exitCode);
+    const QJsonObject json = QJsonDocument::fromJson(run.out).object();
+    QCOMPARE(json.value(u"engine").toString(), engine);
+    QCOMPARE(json.value(u"count").toInteger(), exitCode == 0 ? 10 : 0);
+    bool asked = false;
+    for (const HttpRequest& request : proxy.requests())
+        asked = asked || request.target.startsWith("http://bing.test/search?q=win7");
+    QCOMPARE(asked, bingAsked);
+    if (exitCode == 4) {
+        // The first blocked search is the one to open in a browser.
+        QVERIFY2(run.errText().contains(SearchBlockedMessage()), run.err.constData());
+    } else {
+        const QJsonObject first = json.value(u"rows").toArray().first().toObject();
+        QCOMPARE(first.value(u"target").toString(), u"https://en.wikipedia.org/wiki/Microsoft"_s);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSearchCommand)
