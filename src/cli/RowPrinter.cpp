@@ -186,42 +186,41 @@ bool writesUtf8ToDevice(const QTextStream& out)
            && out.status() == QTextStream::Ok;
 }
 
-// Rows of either kind: each has a title, a link and a target; `shareOf(i)`
-// gives row i's share state word when the rows carry one.
-template <typename Rows, typename ShareOf>
-void printText(QTextStream& out, const Rows& rows, bool shares, ShareOf shareOf)
+void writeTextRow(ByteWriter& writer, qsizetype i, const SearchResult& row, const QString* share)
 {
-    if (writesUtf8ToDevice(out)) {
-        out.flush();
-        ByteWriter writer(out.device());
-        for (qsizetype i = 0; i < rows.size() && writer.ok(); ++i) {
-            const auto& row = rows.at(i);
-            if (!row.link.isEmpty())
-                writer.putNumber(i + 1);
-            writer.put('\t');
-            writer.putField(row.title);
-            writer.put('\t');
-            writer.putField(row.link);
-            if (shares) {
-                writer.put('\t');
-                writer.putField(shareOf(i));
-            }
-            writer.put('\n');
-        }
-        // The stream reports the failure, as for its own writes.
-        if (!writer.flush())
-            out.setStatus(QTextStream::WriteFailed);
-        return;
+    if (!row.link.isEmpty())
+        writer.putNumber(i + 1);
+    writer.put('\t');
+    writer.putField(row.title);
+    writer.put('\t');
+    writer.putField(row.link);
+    if (share) {
+        writer.put('\t');
+        writer.putField(*share);
     }
-    for (qsizetype i = 0; i < rows.size() && out.status() == QTextStream::Ok; ++i) {
-        const auto& row = rows.at(i);
-        if (!row.link.isEmpty())
-            out << i + 1;
-        out << '\t' << EscapeField(row.title) << '\t' << EscapeField(row.link);
-        if (shares)
-            out << '\t' << EscapeField(shareOf(i));
-        out << '\n';
+    writer.put('\n');
+}
+
+void writeTextRow(QTextStream& out, qsizetype i, const SearchResult& row, const QString* share)
+{
+    if (!row.link.isEmpty())
+        out << i + 1;
+    out << '\t' << EscapeField(row.title) << '\t' << EscapeField(row.link);
+    if (share)
+        out << '\t' << EscapeField(*share);
+    out << '\n';
+}
+
+// `shareOf(i)` gives row i's share state word when the rows carry one.
+template <typename ShareOf>
+void printText(QTextStream& out, const SearchResults& rows, bool shares, ShareOf shareOf)
+{
+    TextRowWriter writer(out);
+    for (qsizetype i = 0; i < rows.size() && writer.ok(); ++i) {
+        const QString share = shares ? shareOf(i) : QString();
+        writer.write(i, rows.at(i), shares ? &share : nullptr);
     }
+    writer.finish();
 }
 
 template <typename Rows, typename ShareOf>
@@ -259,8 +258,9 @@ void printJson(QTextStream& out, const Rows& rows, const PrintOptions& options, 
     out << "}\n";
 }
 
-template <typename Rows, typename ShareOf>
-void print(QTextStream& out, const Rows& rows, const PrintOptions& options, ShareOf shareOf)
+template <typename ShareOf>
+void print(QTextStream& out, const SearchResults& rows, const PrintOptions& options,
+           ShareOf shareOf)
 {
     if (options.format == RowFormat::Json)
         printJson(out, rows, options, shareOf);
@@ -269,6 +269,46 @@ void print(QTextStream& out, const Rows& rows, const PrintOptions& options, Shar
 }
 
 } // namespace
+
+struct TextRowWriter::Bytes
+{
+    explicit Bytes(QIODevice* device) : writer(device) {}
+    ByteWriter writer;
+};
+
+TextRowWriter::TextRowWriter(QTextStream& out) : m_out(out)
+{
+    if (writesUtf8ToDevice(out)) {
+        out.flush();
+        m_bytes = std::make_unique<Bytes>(out.device());
+    }
+}
+
+TextRowWriter::~TextRowWriter()
+{
+    finish();
+}
+
+bool TextRowWriter::ok() const
+{
+    return m_bytes ? m_bytes->writer.ok() : m_out.status() == QTextStream::Ok;
+}
+
+void TextRowWriter::write(qsizetype index, const SearchResult& row, const QString* share)
+{
+    if (m_bytes)
+        writeTextRow(m_bytes->writer, index, row, share);
+    else
+        writeTextRow(m_out, index, row, share);
+}
+
+void TextRowWriter::finish()
+{
+    // The stream reports a failure, as for its own writes.
+    if (m_bytes && !m_bytes->writer.flush())
+        m_out.setStatus(QTextStream::WriteFailed);
+    m_bytes.reset();
+}
 
 QString EscapeField(const QString& field)
 {

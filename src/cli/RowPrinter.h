@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class QTextStream;
 
 namespace sarnivo {
@@ -23,6 +25,30 @@ QString EscapeField(const QString& field);
 
 // The text as a JSON string literal, quotes included.
 QString JsonString(const QString& text);
+
+// Text rows written one at a time, in the form PrintRows writes them, for a
+// parse that hands its rows over as it makes them. A failed write shows in
+// the stream's status.
+class TextRowWriter
+{
+public:
+    explicit TextRowWriter(QTextStream& out);
+    ~TextRowWriter();
+    TextRowWriter(const TextRowWriter&) = delete;
+    TextRowWriter& operator=(const TextRowWriter&) = delete;
+
+    // False once a write has failed.
+    bool ok() const;
+    // Row `index` (from 0), with its share state word as a fourth field when given.
+    void write(qsizetype index, const SearchResult& row, const QString* share = nullptr);
+    // Hands what is gathered to the stream's device.
+    void finish();
+
+private:
+    struct Bytes;
+    QTextStream& m_out;
+    std::unique_ptr<Bytes> m_bytes;
+};
 
 struct PrintOptions
 {

@@ -385,10 +385,22 @@ int parsePage(QStringList args, QTextStream& out)
             QTextStream(stderr) << "sarnivo-cli: " << name << ": " << reason << '\n';
             return kIoErrorStatus;
         }
+        const SourceKind kind = magnet ? SourceKind::MagnetSearch : SourceKind::SiteSearch;
+        if ((magnet || engine->builtInBaidu) && format == RowFormat::Text) {
+            // Each row goes out as the parse makes it: a page of hundreds of
+            // thousands of rows is never held as a list beside the page.
+            TextRowWriter writer(out);
+            qsizetype index = 0;
+            ParsePage(kind, page, [&](SearchResult&& row) {
+                if (writer.ok())
+                    writer.write(index++, row);
+            });
+            return 0;
+        }
         QElapsedTimer clock;
         clock.start();
         if (magnet || engine->builtInBaidu) {
-            rows = ParsePage(magnet ? SourceKind::MagnetSearch : SourceKind::SiteSearch, page);
+            rows = ParsePage(kind, page);
         } else {
             // A saved page was asked for at the engine's address and came
             // from there, as far as anyone can tell.

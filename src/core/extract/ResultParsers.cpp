@@ -204,61 +204,106 @@ QString SiteTitleOfField(const QString& field)
     return title.trimmed();
 }
 
-SearchResults SitePatternRows(QByteArrayView body)
+namespace {
+
+// Where a match lies in the page, without a string of its own until its row
+// is made: a page of hundreds of thousands of titles then holds them once.
+struct Span
+{
+    qsizetype at = 0;
+    qsizetype size = 0;
+
+    QByteArrayView in(QByteArrayView body) const { return body.sliced(at, size); }
+};
+
+SearchResults collected(void (*rowsTo)(QByteArrayView, const RowSink&), QByteArrayView body)
 {
     SearchResults rows;
-    SharedTitles titles;
-    ContainerTargets targets(body);
+    rowsTo(body, [&rows](SearchResult&& row) { rows.append(std::move(row)); });
+    return rows;
+}
+
+} // namespace
+
+void SitePatternRowsTo(QByteArrayView body, const RowSink& sink)
+{
+    QList<Span> titleMatches;
     forEachMatch(body, SiteTitlePattern(), kTitleOptions, [&](qsizetype at, QByteArrayView match) {
-        rows.append({titles.take(siteTitleOfBytes(match)), QString(), targets.next(at)});
+        titleMatches.append({at, match.size()});
     });
     // Titles and links pair by their order on the page; links past the
     // last title have no row.
-    qsizetype next = 0;
-    forEachMatch(body, SiteLinkPattern(), kLinkOptions, [&](qsizetype, QByteArrayView match) {
-        if (next < rows.size())
-            rows[next++].link = siteLinkOfBytes(match);
+    QList<Span> linkMatches;
+    forEachMatch(body, SiteLinkPattern(), kLinkOptions, [&](qsizetype at, QByteArrayView match) {
+        if (linkMatches.size() < titleMatches.size())
+            linkMatches.append({at, match.size()});
     });
-    return rows;
+    SharedTitles titles;
+    ContainerTargets targets(body);
+    for (qsizetype i = 0; i < titleMatches.size(); ++i) {
+        const Span title = titleMatches.at(i);
+        sink({titles.take(siteTitleOfBytes(title.in(body))),
+              i < linkMatches.size() ? siteLinkOfBytes(linkMatches.at(i).in(body)) : QString(),
+              targets.next(title.at)});
+    }
+}
+
+SearchResults SitePatternRows(QByteArrayView body)
+{
+    return collected(SitePatternRowsTo, body);
+}
+
+void SiteRowsTo(QByteArrayView body, const RowSink& sink)
+{
+    std::optional<QList<DataToolsResult>> results = ReadDataToolsResults(body);
+    if (!results) {
+        SitePatternRowsTo(body, sink);
+        return;
+    }
+    SharedTitles titles;
+    ContainerTargets targets(body);
+    for (DataToolsResult& result : *results)
+        sink({titles.take(SiteTitleOfField(result.title)), std::move(result.url),
+              targets.next(result.at)});
 }
 
 SearchResults SiteRows(QByteArrayView body)
 {
-    std::optional<QList<DataToolsResult>> results = ReadDataToolsResults(body);
-    if (!results)
-        return SitePatternRows(body);
-    SearchResults rows;
-    rows.reserve(results->size());
-    SharedTitles titles;
-    ContainerTargets targets(body);
-    for (DataToolsResult& result : *results)
-        rows.append({titles.take(SiteTitleOfField(result.title)), std::move(result.url),
-                     targets.next(result.at)});
-    return rows;
+    return collected(SiteRowsTo, body);
 }
 
-SearchResults MagnetRows(QByteArrayView body)
+void MagnetRowsTo(QByteArrayView body, const RowSink& sink)
 {
-    SearchResults rows;
+    QList<Span> titleSpans;  // each row's title text
     QList<qsizetype> starts; // where each row's title match begins
-    SharedTitles titles;
     forEachMatch(body, MagnetTitlePattern(), kTitleOptions,
                  [&](qsizetype at, QByteArrayView match) {
                      const QByteArrayView title = magnetTitleOfBytes(match);
                      if (title == kMagnetLinkCaption)
                          return;
-                     rows.append({titles.take(QString::fromUtf8(title)), QString()});
+                     titleSpans.append({title.data() - body.data(), title.size()});
                      starts.append(at);
                  });
     // Links come in page order, so the row a link falls in only moves on.
+    QList<Span> links(titleSpans.size());
     qsizetype row = -1;
     forEachMatch(body, MagnetLinkPattern(), kLinkOptions, [&](qsizetype at, QByteArrayView match) {
         while (row + 1 < starts.size() && starts.at(row + 1) <= at)
             ++row;
-        if (row >= 0 && rows.at(row).link.isEmpty())
-            rows[row].link = QString::fromUtf8(match);
+        if (row >= 0 && links.at(row).size == 0)
+            links[row] = {at, match.size()};
     });
-    return rows;
+    SharedTitles titles;
+    for (qsizetype i = 0; i < titleSpans.size(); ++i) {
+        const Span link = links.at(i);
+        sink({titles.take(QString::fromUtf8(titleSpans.at(i).in(body))),
+              link.size == 0 ? QString() : QString::fromUtf8(link.in(body))});
+    }
+}
+
+SearchResults MagnetRows(QByteArrayView body)
+{
+    return collected(MagnetRowsTo, body);
 }
 
 } // namespace sarnivo

@@ -44,4 +44,11 @@ SearchResults SitePatternRows(QByteArrayView body);
 // belong to none.
 SearchResults MagnetRows(QByteArrayView body);
 
+// The same rows handed to `sink` one by one, in page order, without a list
+// of them all: a tool that prints rows as they come holds only the page.
+using RowSink = std::function<void(SearchResult&&)>;
+void SiteRowsTo(QByteArrayView body, const RowSink& sink);
+void SitePatternRowsTo(QByteArrayView body, const RowSink& sink);
+void MagnetRowsTo(QByteArrayView body, const RowSink& sink);
+
 } // namespace sarnivo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "extract/ResultParsers.h"
 #include "extract/SearchResult.h"
 #include "search/LoadedPage.h"
 #include "search/SourceCatalogue.h"
@@ -10,5 +11,8 @@ namespace sarnivo {
 // search result page for site sources, a magnet list page for the magnet
 // source. Reads the page once; takes no notice of its failure reason.
 SearchResults ParsePage(SourceKind kind, const LoadedPage& page);
+// The same rows handed to `sink` one by one, in page order, for a reader that
+// need not hold them all.
+void ParsePage(SourceKind kind, const LoadedPage& page, const RowSink& sink);
 
 } // namespace sarnivo
