@@ -38,8 +38,12 @@ QList<Match> referenceMatches(const QString& text, const QString& pattern,
     return matches;
 }
 
-void checkSitePatternRows(const QString& text, const SearchResults& rows)
+void checkSitePatternRows(const QString& text, SearchResults rows)
 {
+    // Titles and links pair by order; targets come from the page's result
+    // containers, which the reference does not read, and are checked above.
+    for (SearchResult& row : rows)
+        row.target.clear();
     SearchResults expected;
     for (const Match& m :
          referenceMatches(text, SiteTitlePattern(), QRegularExpression::DotMatchesEverythingOption))
