@@ -178,31 +178,41 @@ int findSource(const QString& name)
     return ok && index >= 0 && index < catalogue.size() ? index : -1;
 }
 
-// Takes "--format F" or "--format=F" out of the arguments. False when the
-// option has no value or an unknown one.
-bool takeFormatOption(QStringList& args, RowFormat& format)
+// Takes every "--name V" and "--name=V" out of the arguments and gives
+// their values in order. False when the last one has no value.
+bool takeOptionValues(QStringList& args, const QString& name, QStringList& values)
 {
-    const QString option = QStringLiteral("--format");
     for (qsizetype i = 0; i < args.size(); ++i) {
-        QString value;
-        if (args.at(i) == option) {
+        if (args.at(i) == name) {
             if (i + 1 >= args.size())
                 return false;
-            value = args.at(i + 1);
+            values.append(args.at(i + 1));
             args.remove(i, 2);
-        } else if (args.at(i).startsWith(option + QLatin1Char('='))) {
-            value = args.at(i).mid(option.size() + 1);
+        } else if (args.at(i).startsWith(name + QLatin1Char('='))) {
+            values.append(args.at(i).mid(name.size() + 1));
             args.remove(i);
         } else {
             continue;
         }
+        --i;
+    }
+    return true;
+}
+
+// Takes "--format F" or "--format=F" out of the arguments. False when the
+// option has no value or an unknown one.
+bool takeFormatOption(QStringList& args, RowFormat& format)
+{
+    QStringList values;
+    if (!takeOptionValues(args, QStringLiteral("--format"), values))
+        return false;
+    for (const QString& value : std::as_const(values)) {
         if (value == QLatin1String("json"))
             format = RowFormat::Json;
         else if (value == QLatin1String("text"))
             format = RowFormat::Text;
         else
             return false;
-        --i;
     }
     return true;
 }
@@ -211,27 +221,12 @@ bool takeFormatOption(QStringList& args, RowFormat& format)
 // option has no value or is given twice.
 bool takeEngineOption(QStringList& args, QString& id, bool& given)
 {
-    const QString option = QStringLiteral("--engine");
-    given = false;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        QString value;
-        if (args.at(i) == option) {
-            if (i + 1 >= args.size())
-                return false;
-            value = args.at(i + 1);
-            args.remove(i, 2);
-        } else if (args.at(i).startsWith(option + QLatin1Char('='))) {
-            value = args.at(i).mid(option.size() + 1);
-            args.remove(i);
-        } else {
-            continue;
-        }
-        if (given)
-            return false;
-        given = true;
-        id = value;
-        --i;
-    }
+    QStringList values;
+    if (!takeOptionValues(args, QStringLiteral("--engine"), values) || values.size() > 1)
+        return false;
+    given = !values.isEmpty();
+    if (given)
+        id = values.first();
     return true;
 }
 
@@ -484,21 +479,11 @@ int searchSource(QStringList args, QTextStream& out)
 // option has no value.
 bool takeKeywordOption(QStringList& args, QString& keyword)
 {
-    const QString option = QStringLiteral("--keyword");
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        if (args.at(i) == option) {
-            if (i + 1 >= args.size())
-                return false;
-            keyword = args.at(i + 1);
-            args.remove(i, 2);
-        } else if (args.at(i).startsWith(option + QLatin1Char('='))) {
-            keyword = args.at(i).mid(option.size() + 1);
-            args.remove(i);
-        } else {
-            continue;
-        }
-        --i;
-    }
+    QStringList values;
+    if (!takeOptionValues(args, QStringLiteral("--keyword"), values))
+        return false;
+    if (!values.isEmpty())
+        keyword = values.last();
     return true;
 }
 
