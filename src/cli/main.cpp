@@ -6,7 +6,7 @@
 #include "engines/EngineSettings.h"
 #include "engines/SearchEngines.h"
 #include "extract/Charset.h"
-#include "search/LoadedPage.h"
+#include "common/LoadedPage.h"
 #include "search/ParsePage.h"
 #include "search/SearchRequest.h"
 #include "search/SourceCatalogue.h"

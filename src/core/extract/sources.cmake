@@ -1,5 +1,4 @@
 target_sources(sarnivo_core PRIVATE
-  common/Ascii.h
   extract/SearchResult.h
   extract/RegexMatches.cpp extract/RegexMatches.h
   extract/Charset.cpp extract/Charset.h

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "search/ContentDecoder.h"
-#include "search/LoadedPage.h"
-#include "search/PageRequest.h"
+#include "common/LoadedPage.h"
+#include "common/PageRequest.h"
 
 #include <QByteArray>
 #include <QObject>

@@ -2,7 +2,7 @@
 
 #include "extract/ResultParsers.h"
 #include "extract/SearchResult.h"
-#include "search/LoadedPage.h"
+#include "common/LoadedPage.h"
 #include "search/SourceCatalogue.h"
 
 namespace sarnivo {

@@ -2,8 +2,8 @@
 
 #include "engines/EngineSettings.h"
 #include "extract/SearchResult.h"
-#include "search/LoadedPage.h"
-#include "search/PageRequest.h"
+#include "common/LoadedPage.h"
+#include "common/PageRequest.h"
 #include "search/SearchRequest.h"
 
 #include <QList>
