@@ -3,10 +3,10 @@
 #include "SearchCommand.h"
 #include "ShareCheck.h"
 
+#include "common/LoadedPage.h"
 #include "engines/EngineSettings.h"
 #include "engines/SearchEngines.h"
 #include "extract/Charset.h"
-#include "common/LoadedPage.h"
 #include "search/ParsePage.h"
 #include "search/SearchRequest.h"
 #include "search/SourceCatalogue.h"

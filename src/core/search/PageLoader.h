@@ -1,8 +1,8 @@
 #pragma once
 
-#include "search/ContentDecoder.h"
 #include "common/LoadedPage.h"
 #include "common/PageRequest.h"
+#include "search/ContentDecoder.h"
 
 #include <QByteArray>
 #include <QObject>

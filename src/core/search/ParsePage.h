@@ -1,8 +1,8 @@
 #pragma once
 
+#include "common/LoadedPage.h"
 #include "extract/ResultParsers.h"
 #include "extract/SearchResult.h"
-#include "common/LoadedPage.h"
 #include "search/SourceCatalogue.h"
 
 namespace sarnivo {

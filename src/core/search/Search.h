@@ -1,9 +1,9 @@
 #pragma once
 
-#include "engines/EngineSettings.h"
-#include "extract/SearchResult.h"
 #include "common/LoadedPage.h"
 #include "common/PageRequest.h"
+#include "engines/EngineSettings.h"
+#include "extract/SearchResult.h"
 #include "search/SearchRequest.h"
 
 #include <QList>
