@@ -81,6 +81,7 @@ void TestOptionsFile::withoutFile_defaultsThenFirstWriteCreatesIt()
     QCOMPARE(options.settingsPath(), configPath());
     QCOMPARE(options.stayOnTop(), true);
     QCOMPARE(options.doubleClickOpens(), true);
+    QCOMPARE(options.keepHistory(), true);
     QCOMPARE(options.skin(), 1);
     QVERIFY(!QFileInfo::exists(configPath()));
 
@@ -119,10 +120,12 @@ void TestOptionsFile::storedValues()
     QFETCH(int, skin);
 
     QVERIFY(WriteFileBytes(configPath(), "[Main]\nOnTop=" + stored + "\nisDoubleClickOpen=" + stored
-                                             + "\nSkin=" + stored + '\n'));
+                                             + "\nKeepHistory=" + stored + "\nSkin=" + stored
+                                             + '\n'));
     const WindowOptions options(configPath());
     QCOMPARE(options.stayOnTop(), yes);
     QCOMPARE(options.doubleClickOpens(), yes);
+    QCOMPARE(options.keepHistory(), yes);
     QCOMPARE(options.skin(), skin);
 }
 
@@ -136,12 +139,15 @@ void TestOptionsFile::setters_writeAndReadBack()
     QVERIFY(!options.setSkin(0));
     QVERIFY(!options.setSkin(6));
     QVERIFY(options.setStayOnTop(true));
+    QVERIFY(options.setKeepHistory(false));
 
     QCOMPARE(options.doubleClickOpens(), false);
     QCOMPARE(options.skin(), 5);
     QCOMPARE(options.stayOnTop(), true);
-    QCOMPARE(ReadFileBytes(configPath()),
-             "; mine\r\n[Main]\r\nSkin=5\r\nisDoubleClickOpen=0\r\nOnTop=1\r\n"_ba);
+    QCOMPARE(options.keepHistory(), false);
+    QCOMPARE(
+        ReadFileBytes(configPath()),
+        "; mine\r\n[Main]\r\nSkin=5\r\nisDoubleClickOpen=0\r\nOnTop=1\r\nKeepHistory=0\r\n"_ba);
 }
 
 void TestOptionsFile::unreadableFile_givesDefaultsAndIsLeftAlone_data()
@@ -159,7 +165,7 @@ void TestOptionsFile::unreadableFile_givesDefaultsAndIsLeftAlone()
     QFETCH(InPlace, inPlace);
 
     // Values that are not the defaults, in case any of them gets read.
-    const QByteArray stored = "[Main]\nOnTop=0\nisDoubleClickOpen=0\nSkin=3\n";
+    const QByteArray stored = "[Main]\nOnTop=0\nisDoubleClickOpen=0\nKeepHistory=0\nSkin=3\n";
     const QByteArray path = QFile::encodeName(configPath());
     switch (inPlace) {
     case InPlace::Folder:
@@ -193,9 +199,11 @@ void TestOptionsFile::unreadableFile_givesDefaultsAndIsLeftAlone()
     WindowOptions options(configPath());
     QCOMPARE(options.stayOnTop(), true);
     QCOMPARE(options.doubleClickOpens(), true);
+    QCOMPARE(options.keepHistory(), true);
     QCOMPARE(options.skin(), 1);
 
     QVERIFY(!options.setStayOnTop(false));
+    QVERIFY(!options.setKeepHistory(false));
     QVERIFY(!options.setSkin(2));
     struct stat after;
     QCOMPARE(::lstat(path.constData(), &after), 0);

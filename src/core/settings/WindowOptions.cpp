@@ -11,6 +11,7 @@ const QString kSection = QStringLiteral("Main");
 const QString kOnTopKey = QStringLiteral("OnTop");
 const QString kDoubleClickKey = QStringLiteral("isDoubleClickOpen");
 const QString kCheckSharesKey = QStringLiteral("CheckShareLinks");
+const QString kKeepHistoryKey = QStringLiteral("KeepHistory");
 const QString kSkinKey = QStringLiteral("Skin");
 const QString kYes = QStringLiteral("1");
 const QString kNo = QStringLiteral("0");
@@ -49,6 +50,16 @@ bool WindowOptions::checkShareLinks() const
 bool WindowOptions::setCheckShareLinks(bool check)
 {
     return WriteIniFileStr(m_path, kSection, kCheckSharesKey, check ? kYes : kNo);
+}
+
+bool WindowOptions::keepHistory() const
+{
+    return FindIniFileValue(m_path, kSection, kKeepHistoryKey).value_or(kYes) == kYes;
+}
+
+bool WindowOptions::setKeepHistory(bool keep)
+{
+    return WriteIniFileStr(m_path, kSection, kKeepHistoryKey, keep ? kYes : kNo);
 }
 
 int WindowOptions::skin() const
