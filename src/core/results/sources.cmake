@@ -1,2 +1,4 @@
 target_sources(sarnivo_core PRIVATE
-  results/ResultsModel.cpp results/ResultsModel.h)
+  results/ResultsFilter.cpp results/ResultsFilter.h
+  results/ResultsModel.cpp results/ResultsModel.h
+  results/ShareRows.cpp results/ShareRows.h)
