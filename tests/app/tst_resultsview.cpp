@@ -128,7 +128,7 @@ QPoint TestResultsView::pointOf(Where where, int row) const
     QPoint inView;
     switch (where) {
     case Where::ResultRow: {
-        const QRect cell = m_view->visualRect(m_model->index(row - 1, 1));
+        const QRect cell = m_view->visualRect(m_view->model()->index(row - 1, 1));
         inView = m_view->viewport()->mapTo(m_view, cell.center());
         break;
     }
@@ -136,7 +136,7 @@ QPoint TestResultsView::pointOf(Where where, int row) const
         inView = m_view->horizontalHeader()->mapTo(m_view, QPoint(100, 10));
         break;
     case Where::BelowLastRow: {
-        const QRect last = m_view->visualRect(m_model->index(m_model->rowCount() - 1, 1));
+        const QRect last = m_view->visualRect(m_view->model()->index(m_model->rowCount() - 1, 1));
         inView = m_view->viewport()->mapTo(m_view, last.center() + QPoint(0, 48));
         break;
     }
@@ -270,12 +270,12 @@ void TestResultsView::setCurrentRow_selectsScrollsOrRefuses()
     m_view->setCurrentRow(49);
     QCOMPARE(selectedRows(), (QList<int>{50}));
     QCOMPARE(m_view->currentIndex().row(), 49);
-    const QRect shown = m_view->visualRect(m_model->index(49, 1));
+    const QRect shown = m_view->visualRect(m_view->model()->index(49, 1));
     QVERIFY(m_view->viewport()->rect().contains(shown));
 
     // A row the list does not have changes nothing.
-    QVERIFY_THROWS_EXCEPTION(RowOutOfRange, m_view->setCurrentRow(60));
-    QVERIFY_THROWS_EXCEPTION(RowOutOfRange, m_view->setCurrentRow(-2));
+    QVERIFY(!m_view->setCurrentRow(60));
+    QVERIFY(!m_view->setCurrentRow(-2));
     QCOMPARE(current(), 50);
     QCOMPARE(selectedRows(), (QList<int>{50}));
 
@@ -421,8 +421,9 @@ void TestResultsView::deadRow_isDrawnGrey()
     // Pixels of the list's yellow text, and of grey text, inside a row's
     // title cell (its grid lines left out).
     const auto count = [&](int row, bool yellow) {
-        const QRect cell = m_view->visualRect(m_model->index(row, ResultsModel::TitleColumn))
-                               .adjusted(2, 2, -3, -3);
+        const QRect cell =
+            m_view->visualRect(m_view->model()->index(row, ResultsModel::TitleColumn))
+                .adjusted(2, 2, -3, -3);
         int found = 0;
         for (int y = cell.top(); y <= cell.bottom(); ++y) {
             for (int x = cell.left(); x <= cell.right(); ++x) {
