@@ -72,13 +72,16 @@ void SourceChooser::setSources(const QStringList& captions, const QString& selec
         // Its width comes from the column, not from reading every entry.
         m_more->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         m_more->setMinimumContentsLength(6);
+        // A list of twenty entries that scrolls, not a menu the screen's height.
+        m_more->setStyleSheet(u"QComboBox { combobox-popup: 0; }"_s);
         m_more->setMaxVisibleItems(20);
         if (auto* list = qobject_cast<QListView*>(m_more->view()))
             list->setUniformItemSizes(true); // thousands of entries open at once
         m_more->addItems(captions.mid(buttons));
-        m_more->setPlaceholderText(u"其他 %1 个搜索源"_s.arg(captions.size() - buttons));
+        m_more->setPlaceholderText(u"其他 %1 个"_s.arg(captions.size() - buttons));
         m_more->setCurrentIndex(-1);
-        m_grid->addWidget(m_more, 0, buttons / kRows);
+        // Over two rows, the buttons' rows keep their height.
+        m_grid->addWidget(m_more, 0, buttons / kRows, 2, 1, Qt::AlignVCenter);
         connect(m_more, &QComboBox::activated, this, &SourceChooser::onListChosen);
     }
     const qsizetype found = captions.indexOf(selected);
