@@ -76,14 +76,14 @@ void TestResultsFilter::filter_leavesOutWhatItIsAsked_data()
     QTest::addColumn<bool>("hideDead");
     QTest::addColumn<QList<int>>("shown");
 
-    QTest::newRow("nothing asked") << QString() << QString() << false << false
-                                   << QList<int>{1, 2, 3, 4, 5};
+    QTest::newRow("nothing asked")
+        << QString() << QString() << false << false << QList<int>{1, 2, 3, 4, 5};
     QTest::newRow("blank words") << u" 　 "_s << QString() << false << false
                                  << QList<int>{1, 2, 3, 4, 5};
     QTest::newRow("a word, full-width title too")
         << u"windows"_s << QString() << false << false << QList<int>{1, 2};
-    QTest::newRow("full-width word") << u"ＷＩＮ"_s << QString() << false << false
-                                     << QList<int>{1, 2, 4};
+    QTest::newRow("full-width word")
+        << u"ＷＩＮ"_s << QString() << false << false << QList<int>{1, 2, 4};
     QTest::newRow("every word must match, any case")
         << u"WINDOWS iso"_s << QString() << false << false << QList<int>{1};
     QTest::newRow("ideographic space between words")
@@ -92,20 +92,20 @@ void TestResultsFilter::filter_leavesOutWhatItIsAsked_data()
         << u"  win7   驱动 "_s << QString() << false << false << QList<int>{4};
     QTest::newRow("the destination is an address")
         << u"example.org/office"_s << QString() << false << false << QList<int>{3};
-    QTest::newRow("so is the link") << u"link?url=r3"_s << QString() << false << false
-                                    << QList<int>{3};
+    QTest::newRow("so is the link")
+        << u"link?url=r3"_s << QString() << false << false << QList<int>{3};
     QTest::newRow("no row") << u"windows linux"_s << QString() << false << false << QList<int>{};
     QTest::newRow("one disk") << QString() << u"pan.baidu.com"_s << false << false
                               << QList<int>{1, 4};
     // Row 3 opens its destination, which is not on the engine's host.
     QTest::newRow("a disk's parent host, any case")
         << QString() << u"BAIDU.com"_s << false << false << QList<int>{1, 4};
-    QTest::newRow("live shares only") << QString() << QString() << true << false
-                                      << QList<int>{1, 4};
-    QTest::newRow("dead shares hidden") << QString() << QString() << false << true
-                                        << QList<int>{1, 3, 4, 5};
-    QTest::newRow("words on one disk") << u"win7"_s << u"pan.baidu.com"_s << false << false
-                                       << QList<int>{4};
+    QTest::newRow("live shares only")
+        << QString() << QString() << true << false << QList<int>{1, 4};
+    QTest::newRow("dead shares hidden")
+        << QString() << QString() << false << true << QList<int>{1, 3, 4, 5};
+    QTest::newRow("words on one disk")
+        << u"win7"_s << u"pan.baidu.com"_s << false << false << QList<int>{4};
     QTest::newRow("words among live shares")
         << u"windows"_s << QString() << true << true << QList<int>{1};
 }
@@ -158,7 +158,8 @@ void TestResultsFilter::filter_followsSharesAndNewRows()
     QCOMPARE(shownNumbers(rows), (QList<int>{2, 4}));
 
     // New rows are read afresh, not through what the old ones said.
-    model.setResults({{u"Linux"_s, u"https://a.example/1"_s}, {u"win11"_s, u"https://b.example"_s}});
+    model.setResults(
+        {{u"Linux"_s, u"https://a.example/1"_s}, {u"win11"_s, u"https://b.example"_s}});
     QCOMPARE(shownNumbers(rows), QList<int>{2});
     rows.setFilterWords(QString());
     rows.setHideDead(false);
@@ -261,8 +262,8 @@ void TestResultsFilter::dateInSeconds_data()
     QTest::newRow("points") << u"2024.03.01"_s << march1;
     QTest::newRow("chinese") << u"2024年3月1日"_s << march1;
     QTest::newRow("with minutes") << u"2024-03-01 08:30"_s << march1 + 8 * 3600 + 30 * 60;
-    QTest::newRow("with seconds, T") << u"2024-03-01T08:30:15"_s
-                                     << march1 + 8 * 3600 + 30 * 60 + 15;
+    QTest::newRow("with seconds, T")
+        << u"2024-03-01T08:30:15"_s << march1 + 8 * 3600 + 30 * 60 + 15;
     QTest::newRow("leap day") << u"2024-02-29"_s << march1 - 86400;
     QTest::newRow("no such day") << u"2023-02-29"_s << qint64(-1);
     QTest::newRow("no such month") << u"2024-13-01"_s << qint64(-1);

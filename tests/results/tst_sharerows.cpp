@@ -56,7 +56,8 @@ void TestShareRows::start_marksTheSharesAndAsksEachOnceTopDown()
     QCOMPARE(shares.start(true), (QStringList{share(u"A"_s), share(u"B"_s), share(u"C"_s)}));
     const auto checking = ShareState::Checking;
     const auto none = ShareState::Unsupported;
-    QCOMPARE(states(model), (QList<ShareState>{checking, none, checking, checking, checking, none}));
+    QCOMPARE(states(model),
+             (QList<ShareState>{checking, none, checking, checking, checking, none}));
     QCOMPARE(shares.rowsOf(share(u"A"_s)), (QList<int>{0, 3}));
     QVERIFY(!shares.isEmpty());
     QCOMPARE(shares.countsText(), u"网盘链接：有效 0，需提取码 0，失效 0，未知 0"_s);

@@ -83,8 +83,8 @@ void ResultsFilter::setHideDead(bool hide)
 
 void ResultsFilter::setFilterWords(const QString& text)
 {
-    QStringList words = FoldForMatching(text).split(QRegularExpression(u"\\s+"_s),
-                                                    Qt::SkipEmptyParts);
+    QStringList words =
+        FoldForMatching(text).split(QRegularExpression(u"\\s+"_s), Qt::SkipEmptyParts);
     if (words == m_words)
         return;
     m_words = std::move(words);
