@@ -72,16 +72,6 @@ void StatusPanels::showSourceFaults(const QString& fileName, const QStringList& 
     showStateText();
 }
 
-QString StatusPanels::foundText() const
-{
-    return m_found->text();
-}
-
-QString StatusPanels::stateText() const
-{
-    return m_stateLabel->text();
-}
-
 void StatusPanels::showStateText()
 {
     QStringList parts;

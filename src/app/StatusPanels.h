@@ -36,10 +36,6 @@ public:
     // lists them. None: a count it still shows goes.
     void showSourceFaults(const QString& fileName, const QStringList& messages);
 
-    // The texts as the panels hold them (not as drawn).
-    QString foundText() const;
-    QString stateText() const;
-
 signals:
     // The third panel was double-clicked with the left button.
     void stateDoubleClicked();

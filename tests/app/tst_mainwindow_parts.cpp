@@ -60,8 +60,7 @@ void TestMainWindowParts::toolTipText_showsTheCharactersItWasGiven_data()
     QTest::newRow("a doctype") << u"<!DOCTYPE html><p>x</p>"_s << false;
     QTest::newRow("spaces and lines kept") << u"<b>a</b>  b\n\n  c "_s << false;
     QTest::newRow("one long line") << u"https://example.org/"_s + QString(400, u'a') << false;
-    QTest::newRow("long line of pairs and marks")
-        << QString(u"😀e\u0301"_s).repeated(80) << false;
+    QTest::newRow("long line of pairs and marks") << QString(u"😀e\u0301"_s).repeated(80) << false;
 }
 
 void TestMainWindowParts::toolTipText_showsTheCharactersItWasGiven()
