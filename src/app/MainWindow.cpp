@@ -1,42 +1,38 @@
 #include "MainWindow.h"
 
+#include "CheckItems.h"
+#include "EngineMenu.h"
 #include "GoToPrompt.h"
 #include "ResultsView.h"
 #include "SarnivoApplication.h"
 #include "Skins.h"
 #include "SourceCheckDialog.h"
+#include "SourceChooser.h"
 #include "StartPosition.h"
+#include "StatusPanels.h"
 #include "StayOnTop.h"
 #include "engines/SearchEngines.h"
+#include "results/ResultsFilter.h"
 #include "search/PageLoader.h"
 #include "search/Search.h"
 #include "search/SourceCatalogue.h"
 #include "settings/ConfigFile.h"
 #include "settings/IntegerText.h"
 #include "shares/ShareChecker.h"
-#include "shares/ShareLink.h"
 #include "shares/ShareService.h"
 
-#include <QActionGroup>
-#include <QButtonGroup>
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QDir>
 #include <QFrame>
 #include <QGridLayout>
-#include <QGroupBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QMouseEvent>
 #include <QNetworkAccessManager>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QScopeGuard>
 #include <QScreen>
-#include <QStatusBar>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -54,8 +50,9 @@ constexpr int kSearchButtonWidth = 75;
 constexpr int kSearchButtonHeight = 25;
 constexpr int kSourceGroupHeight = 96;
 constexpr int kStatusBarHeight = 19;
-constexpr int kStatusPanelWidth = 130;
-constexpr int kSourceRows = 4;
+
+// What the list has always said when asked for a row it does not have.
+const QString kNoSuchRow = u"Grid index out of range."_s;
 
 const struct
 {
@@ -82,6 +79,15 @@ QFont tahoma(int pixelSize)
     return font;
 }
 
+template <typename Handler>
+QAction* addCommand(QMenu* menu, const QString& name, const QString& caption, Handler handler)
+{
+    QAction* item = menu->addAction(caption);
+    item->setObjectName(name);
+    QObject::connect(item, &QAction::triggered, menu, handler);
+    return item;
+}
+
 } // namespace
 
 MainWindow::MainWindow(QWidget* parent)
@@ -103,9 +109,8 @@ MainWindow::~MainWindow() = default;
 
 void MainWindow::createSearch()
 {
-    auto* network = new QNetworkAccessManager(this);
-    m_network = network;
-    m_pageLoader = new PageLoader(network, this);
+    m_network = new QNetworkAccessManager(this);
+    m_pageLoader = new PageLoader(m_network, this);
     m_pageLoader->setObjectName(u"pageLoader"_s);
     m_search = new Search(*m_pageLoader, this);
     m_search->setObjectName(u"search"_s);
@@ -117,7 +122,8 @@ void MainWindow::createSearch()
     m_search->setEngines(m_engines);
     loadSources();
 
-    m_shareChecker = new ShareChecker(network, ShareServiceAddress(m_options.settingsPath()), this);
+    m_shareChecker =
+        new ShareChecker(m_network, ShareServiceAddress(m_options.settingsPath()), this);
     m_shareChecker->setObjectName(u"shareChecker"_s);
     connect(m_shareChecker, &ShareChecker::checked, this,
             [this](const QString& link, ShareState state) { onShareChecked(link, state); });
@@ -135,26 +141,14 @@ void MainWindow::createControls()
     separatorLine->setFrameShadow(QFrame::Sunken);
     separatorLine->setFixedHeight(2);
 
-    m_sourceGroup = new QGroupBox(client);
-    m_sourceGroup->setObjectName(u"sourceGroup"_s);
-    m_sourceButtons = new QButtonGroup(m_sourceGroup);
-    auto* sources = new QGridLayout(m_sourceGroup);
-    sources->setContentsMargins(8, 2, 8, 2);
-    sources->setHorizontalSpacing(4);
-    sources->setVerticalSpacing(0);
-    connect(m_sourceButtons, &QButtonGroup::idToggled, m_sourceGroup, [this](int id, bool checked) {
-        m_sourceButtons->button(id)->setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus);
-    });
-    // A click on a source, by mouse or arrow key, searches it.
-    connect(m_sourceButtons, &QButtonGroup::idToggled, this, [this](int, bool checked) {
-        if (checked && !m_fillingSources)
-            onSourceChanged();
-    });
+    m_sourceGroup = new SourceChooser(client);
+    // Choosing a source searches it.
+    connect(m_sourceGroup, &SourceChooser::sourceChosen, this, &MainWindow::runSearch);
 
     m_searchButton = new QPushButton(u"搜索"_s, client);
     m_searchButton->setObjectName(u"searchButton"_s);
     m_searchButton->setDefault(true);
-    connect(m_searchButton, &QPushButton::clicked, this, &MainWindow::onSearchClicked);
+    connect(m_searchButton, &QPushButton::clicked, this, &MainWindow::runSearch);
 
     m_keywordEdit = new QLineEdit(client);
     m_keywordEdit->setObjectName(u"keywordEdit"_s);
@@ -172,37 +166,23 @@ void MainWindow::createControls()
     m_resultsView->setCurrentRow(0);
     connect(m_resultsView, &ResultsView::rowPressed, this, &MainWindow::onRowPressed);
     connect(m_resultsView, &ResultsView::rowDoubleClicked, this, &MainWindow::onRowDoubleClicked);
-    connect(m_resultsView, &ResultsView::copyRequested, this,
-            [this] { RunHandler([this] { copyLink(); }); });
+    connect(m_resultsView, &ResultsView::copyRequested, this, &MainWindow::copyLink);
     connect(m_resultsView, &ResultsView::rowsOnScreenChanged, this,
             &MainWindow::showRowsOnScreenFirst);
 
-    m_statusBar = new QStatusBar(client);
-    m_statusBar->setObjectName(u"statusBar"_s);
-    m_statusBar->setSizeGripEnabled(false);
-    m_foundLabel = new QLabel(m_statusBar);
-    m_foundLabel->setObjectName(u"foundLabel"_s);
-    m_elapsedLabel = new QLabel(m_statusBar);
-    m_elapsedLabel->setObjectName(u"elapsedLabel"_s);
-    m_stateLabel = new QLabel(m_statusBar); // what the search is doing
-    m_stateLabel->setObjectName(u"stateLabel"_s);
-    for (QLabel* panel : {m_foundLabel, m_elapsedLabel}) {
-        panel->setFixedWidth(kStatusPanelWidth);
-        m_statusBar->addWidget(panel);
-    }
-    m_statusBar->addWidget(m_stateLabel, 1);
-    // A search the engine stopped says so here; a double-click opens it.
-    m_stateLabel->installEventFilter(this);
+    m_panels = new StatusPanels(client);
+    // A search the engine stopped says so there; a double-click opens it.
+    connect(m_panels, &StatusPanels::stateDoubleClicked, this, &MainWindow::onBlockedNoticeOpened);
 
     // The controls keep their sizes; a narrow window cuts them rather than
     // refusing to shrink.
     m_keywordEdit->setFixedHeight(kKeywordHeight);
     m_searchButton->setFixedSize(kSearchButtonWidth, kSearchButtonHeight);
     m_sourceGroup->setFixedHeight(kSourceGroupHeight);
-    m_statusBar->setFixedHeight(kStatusBarHeight);
+    m_panels->setFixedHeight(kStatusBarHeight);
     for (QWidget* widget :
          {static_cast<QWidget*>(m_keywordEdit), static_cast<QWidget*>(m_sourceGroup),
-          static_cast<QWidget*>(m_statusBar), static_cast<QWidget*>(m_resultsView)})
+          static_cast<QWidget*>(m_panels), static_cast<QWidget*>(m_resultsView)})
         widget->setMinimumWidth(1);
     m_resultsView->setMinimumHeight(1);
 
@@ -232,171 +212,41 @@ void MainWindow::createControls()
     column->addLayout(top);
     column->addSpacing(3);
     column->addWidget(m_resultsView, 1);
-    column->addWidget(m_statusBar);
+    column->addWidget(m_panels);
 
     fillSourceGroup(QString());
 }
 
-void MainWindow::fillSourceGroup(const QString& selectedCaption)
-{
-    m_fillingSources = true;
-    const auto filled = qScopeGuard([this] { m_fillingSources = false; });
-    for (QAbstractButton* item : m_sourceButtons->buttons()) {
-        m_sourceButtons->removeButton(item);
-        delete item;
-    }
-    auto* grid = static_cast<QGridLayout*>(m_sourceGroup->layout());
-    int selected = 0;
-    for (int i = 0; i < m_sources.sources.size(); ++i) {
-        const QString& caption = m_sources.sources.at(i).caption;
-        if (caption == selectedCaption)
-            selected = i;
-        auto* item = new QRadioButton(caption, m_sourceGroup);
-        item->setObjectName(u"sourceButton%1"_s.arg(i));
-        // The group is one tab stop, at its selected item, as a radio group
-        // is on every desktop; the arrow keys move between the items.
-        item->setFocusPolicy(Qt::ClickFocus);
-        m_sourceButtons->addButton(item, i);
-        // Four to a column, filled column by column; more sources, more columns.
-        grid->addWidget(item, i % kSourceRows, i / kSourceRows);
-    }
-    if (QAbstractButton* item = m_sourceButtons->button(selected))
-        item->setChecked(true);
-    // Items made for a group on screen show at once, in their places.
-    if (m_sourceGroup->isVisible()) {
-        for (QAbstractButton* item : m_sourceButtons->buttons())
-            item->show();
-        if (QLayout* outer = centralWidget() ? centralWidget()->layout() : nullptr)
-            outer->activate();
-        grid->activate();
-    }
-
-    QWidget* previous = m_searchButton;
-    setTabOrder(previous, m_keywordEdit);
-    previous = m_keywordEdit;
-    for (QAbstractButton* item : m_sourceButtons->buttons()) {
-        setTabOrder(previous, item);
-        previous = item;
-    }
-    setTabOrder(previous, m_resultsView);
-}
-
-void MainWindow::loadSources()
-{
-    m_sources = LoadSources(SourcesFilePath());
-}
-
-void MainWindow::showSourceMessages()
-{
-    // The panel names the count; the whole list is a hover away.
-    const qsizetype count = m_sources.messages.size();
-    const QString note =
-        count == 0 ? QString() : u"%1：%2 项有误，已跳过"_s.arg(SourcesFileName()).arg(count);
-    if (!note.isEmpty())
-        m_stateText = note;
-    else if (!m_sourcesNote.isEmpty() && m_stateText == m_sourcesNote)
-        m_stateText.clear();
-    m_sourcesNote = note;
-    showPanelText();
-}
-
-void MainWindow::onCheckSourcesTriggered()
-{
-    // One check at a time; asking again brings it forward.
-    if (m_checkDialog) {
-        m_checkDialog->raise();
-        m_checkDialog->activateWindow();
-        return;
-    }
-    // Not modal: the window's event loop serves the check's requests.
-    m_checkDialog = new SourceCheckDialog(m_network, this);
-    m_checkDialog->setAttribute(Qt::WA_DeleteOnClose);
-    m_checkDialog->show();
-    m_checkDialog->start(m_sources.sources, u"电影"_s, m_engines);
-}
-
-void MainWindow::onReloadSourcesTriggered()
-{
-    const QAbstractButton* checked = m_sourceButtons->checkedButton();
-    const QString caption = checked ? checked->text() : QString();
-    loadSources();
-    fillSourceGroup(caption);
-    showSourceMessages();
-}
-
-QAction* MainWindow::addCheckItem(QMenu* menu, const QString& name, const QString& caption,
-                                  QActionGroup* radioGroup)
-{
-    auto* item = menu->addAction(caption);
-    item->setObjectName(name);
-    item->setCheckable(true);
-    m_checkMarks.insert(item, false);
-    if (radioGroup)
-        radioGroup->addAction(item);
-    return item;
-}
-
-template <typename Handler>
-void MainWindow::whenTriggered(QAction* item, Handler handler)
-{
-    // Each handler runs with the check marks as they were before the click.
-    connect(item, &QAction::triggered, this, [this, handler] {
-        restoreCheckMarks();
-        RunHandler(handler);
-    });
-}
-
-template <typename Handler>
-QAction* MainWindow::addCommand(QMenu* menu, const QString& name, const QString& caption,
-                                Handler handler)
-{
-    QAction* item = menu->addAction(caption);
-    item->setObjectName(name);
-    whenTriggered(item, handler);
-    return item;
-}
-
 void MainWindow::createMenus()
 {
+    // The check marks are the options: CheckItems hands each click over with
+    // the marks as they were, and the handlers set them.
     QMenu* settingsMenu = menuBar()->addMenu(u"软件设置"_s);
     settingsMenu->setObjectName(u"settingsMenu"_s);
-    m_stayOnTopAction = addCheckItem(settingsMenu, u"stayOnTopAction"_s, u"置顶显示"_s);
+    m_stayOnTop = new CheckItems(CheckItems::Look::Check, this);
+    m_stayOnTop->add(settingsMenu, u"stayOnTopAction"_s, u"置顶显示"_s);
     settingsMenu->addSeparator();
-    // Radio groups only for the look of their marks: the handlers set every
-    // mark themselves, so a group may also have none checked.
-    auto* openModes = new QActionGroup(this);
-    openModes->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
-    m_singleClickAction =
-        addCheckItem(settingsMenu, u"singleClickAction"_s, u"单击打开链接"_s, openModes);
-    m_doubleClickAction =
-        addCheckItem(settingsMenu, u"doubleClickAction"_s, u"双击打开链接"_s, openModes);
+    m_openMode = new CheckItems(CheckItems::Look::Radio, this);
+    m_openMode->add(settingsMenu, u"singleClickAction"_s, u"单击打开链接"_s);
+    m_openMode->add(settingsMenu, u"doubleClickAction"_s, u"双击打开链接"_s);
     settingsMenu->addSeparator();
-    m_checkSharesAction = addCheckItem(settingsMenu, u"checkShareLinksAction"_s, u"检查网盘链接"_s);
+    m_checkShares = new CheckItems(CheckItems::Look::Check, this);
+    m_checkShares->add(settingsMenu, u"checkShareLinksAction"_s, u"检查网盘链接"_s);
     settingsMenu->addSeparator();
-    m_reloadSourcesAction = addCommand(settingsMenu, u"reloadSourcesAction"_s, u"重新载入搜索源"_s,
-                                       [this] { onReloadSourcesTriggered(); });
-    m_checkSourcesAction = addCommand(settingsMenu, u"checkSourcesAction"_s, u"检查搜索源…"_s,
-                                      [this] { onCheckSourcesTriggered(); });
+    addCommand(settingsMenu, u"reloadSourcesAction"_s, u"重新载入搜索源"_s,
+               [this] { onReloadSourcesTriggered(); });
+    addCommand(settingsMenu, u"checkSourcesAction"_s, u"检查搜索源…"_s,
+               [this] { onCheckSourcesTriggered(); });
 
     QMenu* styleMenu = menuBar()->addMenu(u"界面风格"_s);
     styleMenu->setObjectName(u"styleMenu"_s);
-    auto* skins = new QActionGroup(this);
-    skins->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    m_skins = new CheckItems(CheckItems::Look::Radio, this);
     for (const Skin& skin : AllSkins())
-        m_skinActions.append(addCheckItem(styleMenu, skin.actionName, skin.caption, skins));
+        m_skins->add(styleMenu, skin.actionName, skin.caption);
 
-    m_engineMenu = menuBar()->addMenu(u"搜索引擎"_s);
-    m_engineMenu->setObjectName(u"engineMenu"_s);
-    auto* engines = new QActionGroup(this);
-    engines->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
-    for (const ConfiguredEngine& configured : m_engines) {
-        const QString id = configured.engine->id;
-        QAction* item =
-            addCheckItem(m_engineMenu, id + u"EngineAction"_s, configured.engine->caption, engines);
-        m_engineActions.insert(id, item);
-        whenTriggered(item, [this, id] { onEngineTriggered(id); });
-    }
-    showEngineOrder();
+    m_engineMenu = new EngineMenu(u"搜索引擎"_s, this);
+    menuBar()->addMenu(m_engineMenu);
+    m_engineMenu->showOrder(m_engines);
 
     m_goToMenu = new QMenu(this);
     m_goToMenu->setObjectName(u"goToMenu"_s);
@@ -411,42 +261,20 @@ void MainWindow::createMenus()
             m_goToMenu->addSeparator(); // one group for each column of the screen
         const auto& entry = kPlacements[i];
         addCommand(m_goToMenu, QString::fromUtf16(entry.name), QString::fromUtf16(entry.caption),
-                   [this, place = entry.place] { onPlacementTriggered(place); });
+                   [this, place = entry.place] { placeWindow(place); });
     }
     m_goToMenu->addSeparator();
     addCommand(m_goToMenu, u"copyLinkAction"_s, u"复制链接"_s, [this] { copyLink(); });
     addCommand(m_goToMenu, u"copyAllLinksAction"_s, u"复制全部链接"_s, [this] { copyAllLinks(); });
-    m_hideDeadAction = addCheckItem(m_goToMenu, u"hideDeadLinksAction"_s, u"隐藏失效链接"_s);
+    m_hideDead = new CheckItems(CheckItems::Look::Check, this);
+    m_hideDead->add(m_goToMenu, u"hideDeadLinksAction"_s, u"隐藏失效链接"_s);
 
-    whenTriggered(m_stayOnTopAction, [this] { onStayOnTopTriggered(); });
-    whenTriggered(m_singleClickAction, [this] { onOpenModeTriggered(); });
-    whenTriggered(m_doubleClickAction, [this] { onOpenModeTriggered(); });
-    whenTriggered(m_checkSharesAction, [this] { onCheckSharesTriggered(); });
-    whenTriggered(m_hideDeadAction, [this] { onHideDeadTriggered(); });
-    for (int k = 1; k <= m_skinActions.size(); ++k)
-        whenTriggered(m_skinActions[k - 1], [this, k] { onSkinTriggered(k); });
-}
-
-// ---------------------------------------------------------------------------
-// Check marks
-
-void MainWindow::setCheck(QAction* item, bool checked)
-{
-    m_checkMarks[item] = checked;
-    item->setChecked(checked);
-}
-
-void MainWindow::restoreCheckMarks()
-{
-    // Clear first, then set, so that a radio group never sees two marks.
-    for (auto it = m_checkMarks.cbegin(); it != m_checkMarks.cend(); ++it) {
-        if (!it.value())
-            it.key()->setChecked(false);
-    }
-    for (auto it = m_checkMarks.cbegin(); it != m_checkMarks.cend(); ++it) {
-        if (it.value())
-            it.key()->setChecked(true);
-    }
+    connect(m_stayOnTop, &CheckItems::chosen, this, &MainWindow::onStayOnTopTriggered);
+    connect(m_openMode, &CheckItems::chosen, this, &MainWindow::onOpenModeTriggered);
+    connect(m_checkShares, &CheckItems::chosen, this, &MainWindow::onCheckSharesTriggered);
+    connect(m_hideDead, &CheckItems::chosen, this, &MainWindow::onHideDeadTriggered);
+    connect(m_skins, &CheckItems::chosen, this, &MainWindow::onSkinTriggered);
+    connect(m_engineMenu, &EngineMenu::engineChosen, this, &MainWindow::onEngineTriggered);
 }
 
 // ---------------------------------------------------------------------------
@@ -459,7 +287,7 @@ void MainWindow::showEvent(QShowEvent* event)
         return; // restored from the taskbar, not shown by the program
     const QRect desktop = screen()->virtualGeometry();
     move(StartPosition(desktop, frameGeometry().size()));
-    RunHandler([this] { loadOptions(); });
+    loadOptions();
 }
 
 void MainWindow::loadOptions()
@@ -469,25 +297,10 @@ void MainWindow::loadOptions()
     if (const int skin = m_options.skin(); skin >= 1 && skin <= WindowOptions::kSkinCount)
         showSkin(skin);
     const bool onTop = m_options.stayOnTop();
-    setCheck(m_stayOnTopAction, onTop);
+    m_stayOnTop->setChecked(0, onTop);
     setStayOnTop(onTop);
-    const bool doubleClick = m_options.doubleClickOpens();
-    setCheck(m_singleClickAction, !doubleClick);
-    setCheck(m_doubleClickAction, doubleClick);
-    setCheck(m_checkSharesAction, m_options.checkShareLinks());
-}
-
-bool MainWindow::eventFilter(QObject* watched, QEvent* event)
-{
-    // The browser shows the engine's check, which the user can pass there.
-    if (watched == m_stateLabel && event->type() == QEvent::MouseButtonDblClick
-        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        RunHandler([this] {
-            if (!m_blockedAddress.isEmpty() && m_openLink)
-                m_openLink(m_blockedAddress);
-        });
-    }
-    return QMainWindow::eventFilter(watched, event);
+    m_openMode->checkOnly(m_options.doubleClickOpens() ? 1 : 0);
+    m_checkShares->setChecked(0, m_options.checkShareLinks());
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* event)
@@ -528,26 +341,64 @@ bool MainWindow::isStayOnTop() const
 void MainWindow::showStored(bool stored)
 {
     if (!stored)
-        showSearchState(u"设置无法保存"_s);
+        m_panels->setState(u"设置无法保存"_s);
+}
+
+// ---------------------------------------------------------------------------
+// Sources
+
+void MainWindow::loadSources()
+{
+    m_sources = LoadSources(SourcesFilePath());
+}
+
+void MainWindow::fillSourceGroup(const QString& selectedCaption)
+{
+    QStringList captions;
+    captions.reserve(m_sources.sources.size());
+    for (const SearchSource& source : std::as_const(m_sources.sources))
+        captions.append(source.caption);
+    m_sourceGroup->setSources(captions, selectedCaption);
+
+    setTabOrder(m_searchButton, m_keywordEdit);
+    setTabOrder(m_sourceGroup->chainTabOrder(m_keywordEdit), m_resultsView);
+}
+
+void MainWindow::showSourceMessages()
+{
+    m_panels->showSourceFaults(SourcesFileName(), m_sources.messages);
+}
+
+void MainWindow::onReloadSourcesTriggered()
+{
+    const QString caption = m_sourceGroup->selectedCaption();
+    loadSources();
+    fillSourceGroup(caption);
+    showSourceMessages();
+}
+
+void MainWindow::onCheckSourcesTriggered()
+{
+    // One check at a time; asking again brings it forward.
+    if (m_checkDialog) {
+        m_checkDialog->raise();
+        m_checkDialog->activateWindow();
+        return;
+    }
+    // Not modal: the window's event loop serves the check's requests.
+    m_checkDialog = new SourceCheckDialog(m_network, this);
+    m_checkDialog->setAttribute(Qt::WA_DeleteOnClose);
+    m_checkDialog->show();
+    m_checkDialog->start(m_sources.sources, u"电影"_s, m_engines);
 }
 
 // ---------------------------------------------------------------------------
 // Search
 
-void MainWindow::onSearchClicked()
-{
-    RunHandler([this] { runSearch(); });
-}
-
-void MainWindow::onSourceChanged()
-{
-    RunHandler([this] { runSearch(); });
-}
-
 void MainWindow::runSearch()
 {
     // A blank keyword starts nothing.
-    const qsizetype index = m_sourceButtons->checkedId();
+    const int index = m_sourceGroup->selected();
     if (index >= 0 && index < m_sources.sources.size())
         m_search->start(SearchRequest{m_sources.sources.at(index), m_keywordEdit->text()});
 }
@@ -555,8 +406,8 @@ void MainWindow::runSearch()
 void MainWindow::onSearchStarted()
 {
     m_blockedAddress.clear();
-    m_engineText.clear();
-    showSearchState(u"正在搜索…"_s);
+    m_panels->setEngine(QString());
+    m_panels->setState(u"正在搜索…"_s);
 }
 
 void MainWindow::onResultsReady(const SearchRequest& request, const SearchResults& results,
@@ -565,25 +416,30 @@ void MainWindow::onResultsReady(const SearchRequest& request, const SearchResult
     m_results.setResults(results);
     // Only a list source's rows carry a size and a date.
     m_resultsView->setDetailColumnsShown(request.source.kind == SourceKind::ListSearch);
-    m_foundLabel->setText(FoundCountText(results.size()));
-    m_elapsedLabel->setText(ElapsedText(elapsedSeconds));
+    m_panels->showFound(results.size());
+    m_panels->showElapsed(elapsedSeconds);
     // An engine by its caption, a list site by its host; the magnet source
     // names no one.
     const SearchEngine* engine = answeredBy.isEmpty() ? nullptr : FindSearchEngine(answeredBy);
     const QString who = engine ? engine->caption : answeredBy;
-    m_engineText = who.isEmpty() ? QString() : u"来自 "_s + who;
-    m_stateText.clear();
+    m_panels->setEngine(who.isEmpty() ? QString() : u"来自 "_s + who);
+    m_panels->setState(QString());
     checkShares();
+}
+
+void MainWindow::showNoRows()
+{
+    m_results.setResults({});
+    m_resultsView->setDetailColumnsShown(false);
+    m_panels->showFound(0);
 }
 
 void MainWindow::onSearchFailed(const SearchRequest&, const QString& reason)
 {
     // A page that did not load gives an empty list, counted and timed as such.
-    m_results.setResults({});
-    m_resultsView->setDetailColumnsShown(false);
-    m_foundLabel->setText(FoundCountText(0));
-    m_elapsedLabel->setText(ElapsedText(0.0));
-    m_stateText = reason;
+    showNoRows();
+    m_panels->showElapsed(0.0);
+    m_panels->setState(reason);
     checkShares();
 }
 
@@ -591,51 +447,21 @@ void MainWindow::onSearchBlocked(const SearchRequest&, const QUrl& address)
 {
     // No rows of an earlier search may stand beside the word that this one
     // was stopped.
-    m_results.setResults({});
-    m_resultsView->setDetailColumnsShown(false);
-    m_foundLabel->setText(FoundCountText(0));
+    showNoRows();
     m_blockedAddress = address;
-    m_stateText = SearchBlockedMessage();
+    m_panels->setState(SearchBlockedMessage());
     checkShares();
 }
 
-void MainWindow::showSearchState(const QString& text)
+void MainWindow::onBlockedNoticeOpened()
 {
-    m_stateText = text;
-    showPanelText();
-}
-
-void MainWindow::showPanelText()
-{
-    QStringList parts;
-    const QString shares =
-        m_shareRows.isEmpty() ? QString() : ShareCountsText(m_results.shareStates());
-    for (const QString& part : {m_stateText, m_engineText, shares}) {
-        if (!part.isEmpty())
-            parts.append(part);
-    }
-    const QString text = parts.join(u"  "_s);
-    m_stateLabel->setText(text);
-    // A long message is cut at the window's edge; the whole of it stays a
-    // hover away, and so does each fault of the sources file.
-    const bool sourcesNote = !m_sourcesNote.isEmpty() && m_stateText == m_sourcesNote;
-    m_stateLabel->setToolTip(sourcesNote ? m_sources.messages.join(u'\n') : text);
+    // The browser shows the engine's check, which the user can pass there.
+    if (!m_blockedAddress.isEmpty() && m_openLink)
+        m_openLink(m_blockedAddress);
 }
 
 // ---------------------------------------------------------------------------
 // Engines
-
-void MainWindow::showEngineOrder()
-{
-    // The engine tried first leads the menu and carries the mark.
-    for (QAction* item : m_engineActions)
-        m_engineMenu->removeAction(item);
-    for (int i = 0; i < m_engines.size(); ++i) {
-        QAction* item = m_engineActions.value(m_engines.at(i).engine->id);
-        m_engineMenu->addAction(item);
-        setCheck(item, i == 0);
-    }
-}
 
 void MainWindow::onEngineTriggered(const QString& id)
 {
@@ -648,9 +474,9 @@ void MainWindow::onEngineTriggered(const QString& id)
         return; // already tried first
     m_engines.move(chosen, 0);
     m_search->setEngines(m_engines);
-    showEngineOrder();
+    m_engineMenu->showOrder(m_engines);
     QStringList ids;
-    for (const ConfiguredEngine& configured : m_engines)
+    for (const ConfiguredEngine& configured : std::as_const(m_engines))
         ids.append(configured.engine->id);
     showStored(WriteEngineOrder(m_options.settingsPath(), ids));
 }
@@ -662,27 +488,9 @@ void MainWindow::checkShares()
 {
     // The rows shown now are the only ones worth asking about: what waits for
     // older rows is dropped.
-    m_shareRows.clear();
-    QStringList links;
-    if (m_checkSharesAction->isChecked()) {
-        for (int row = 0; row < m_results.rowCount(); ++row) {
-            const QString address = m_results.openAddress(row);
-            if (!ParseShareLink(address))
-                continue;
-            if (!m_shareRows.contains(address))
-                links.append(address);
-            m_shareRows[address].append(row);
-        }
-    }
-    QList<ShareState> states(m_results.rowCount(), ShareState::Unsupported);
-    for (const QList<int>& rows : std::as_const(m_shareRows)) {
-        for (const int row : rows)
-            states[row] = ShareState::Checking;
-    }
-    m_results.setShareStates(std::move(states));
+    const QStringList links = m_shareRows.start(m_checkShares->isChecked(0));
     m_resultsView->setStateColumnShown(!m_shareRows.isEmpty());
-    hideDeadRows();
-    showPanelText();
+    m_panels->setShares(m_shareRows.countsText());
     // Answers already kept come back at once, so the rows are known first.
     m_shareChecker->replaceQueue(links);
     showRowsOnScreenFirst();
@@ -691,51 +499,33 @@ void MainWindow::checkShares()
 void MainWindow::onShareChecked(const QString& link, ShareState state)
 {
     // An answer for a row of an earlier list has no row here.
-    const QList<int> rows = m_shareRows.value(link);
-    if (rows.isEmpty())
-        return;
-    const bool hide = state == ShareState::Dead && m_hideDeadAction->isChecked();
-    for (const int row : rows) {
-        m_results.setShareState(row, state);
-        if (hide)
-            m_resultsView->setRowHidden(row, true);
-    }
-    showPanelText();
+    if (m_shareRows.answer(link, state))
+        m_panels->setShares(m_shareRows.countsText());
 }
 
 void MainWindow::showRowsOnScreenFirst()
 {
     if (m_shareRows.isEmpty())
         return;
-    QStringList links;
-    for (const int row : m_resultsView->rowsOnScreen()) {
-        if (m_results.shareState(row) == ShareState::Checking)
-            links.append(m_results.openAddress(row));
-    }
+    const QStringList links = m_shareRows.waitingAmong(m_resultsView->rowsOnScreen());
     if (!links.isEmpty())
         m_shareChecker->prioritize(links);
 }
 
-void MainWindow::hideDeadRows()
-{
-    // Hidden rows keep their numbers: the list still counts them.
-    const bool hide = m_hideDeadAction->isChecked();
-    for (int row = 0; row < m_results.rowCount(); ++row)
-        m_resultsView->setRowHidden(row, hide && m_results.shareState(row) == ShareState::Dead);
-}
-
 void MainWindow::onCheckSharesTriggered()
 {
-    const bool check = !m_checkSharesAction->isChecked();
-    setCheck(m_checkSharesAction, check);
+    const bool check = !m_checkShares->isChecked(0);
+    m_checkShares->setChecked(0, check);
     showStored(m_options.setCheckShareLinks(check));
     checkShares();
 }
 
 void MainWindow::onHideDeadTriggered()
 {
-    setCheck(m_hideDeadAction, !m_hideDeadAction->isChecked());
-    hideDeadRows();
+    // Hidden rows keep their numbers: the list still counts them.
+    const bool hide = !m_hideDead->isChecked(0);
+    m_hideDead->setChecked(0, hide);
+    m_resultsView->rowFilter()->setHideDead(hide);
 }
 
 // ---------------------------------------------------------------------------
@@ -748,14 +538,14 @@ void MainWindow::setLinkOpener(LinkOpener opener)
 
 void MainWindow::onRowPressed(int row)
 {
-    if (m_singleClickAction->isChecked())
-        RunHandler([this, row] { openLink(row); });
+    if (m_openMode->isChecked(0))
+        openLink(row);
 }
 
 void MainWindow::onRowDoubleClicked(int row)
 {
-    if (m_doubleClickAction->isChecked())
-        RunHandler([this, row] { openLink(row); });
+    if (m_openMode->isChecked(1))
+        openLink(row);
 }
 
 void MainWindow::openLink(int row)
@@ -787,9 +577,8 @@ void MainWindow::copyAllLinks()
 void MainWindow::onOpenModeTriggered()
 {
     // Either item switches the mode, the one already checked included.
-    const bool doubleClick = m_singleClickAction->isChecked();
-    setCheck(m_singleClickAction, !doubleClick);
-    setCheck(m_doubleClickAction, doubleClick);
+    const bool doubleClick = m_openMode->isChecked(0);
+    m_openMode->checkOnly(doubleClick ? 1 : 0);
     showStored(m_options.setDoubleClickOpens(doubleClick));
 }
 
@@ -798,13 +587,18 @@ void MainWindow::onOpenModeTriggered()
 
 void MainWindow::onGoToFirstTriggered()
 {
-    // With no result row this fails, and the error is shown to the user.
-    m_resultsView->setCurrentRow(0);
+    // With no row on the list there is no first one, and the user is told.
+    const int first = m_resultsView->firstShownRow();
+    if (first < 0)
+        ShowErrorMessage(kNoSuchRow);
+    else
+        m_resultsView->setCurrentRow(first);
 }
 
 void MainWindow::onGoToLastTriggered()
 {
-    m_resultsView->setCurrentRow(m_results.rowCount() - 1);
+    // With no row on the list this asks for none, which is no error.
+    m_resultsView->setCurrentRow(m_resultsView->lastShownRow());
 }
 
 void MainWindow::onGoToRowTriggered()
@@ -825,7 +619,8 @@ void MainWindow::onGoToRowTriggered()
     if (!number)
         return;
     // Row n is result n; 0 is the header row, which leaves no row current.
-    // A number outside the rows ends the command quietly.
+    // A number outside the rows, or of a row the list hides, ends the
+    // command quietly.
     const qint64 row = qint64(*number) - 1;
     if (row < -1 || row >= m_results.rowCount())
         return;
@@ -839,16 +634,16 @@ void MainWindow::onStayOnTopTriggered()
 {
     // The check mark decides, not the window: the go-to prompt takes the
     // window out of the band for a while without touching the mark.
-    const bool onTop = !m_stayOnTopAction->isChecked();
+    const bool onTop = !m_stayOnTop->isChecked(0);
     setStayOnTop(onTop);
-    setCheck(m_stayOnTopAction, onTop);
+    m_stayOnTop->setChecked(0, onTop);
     showStored(m_options.setStayOnTop(onTop));
 }
 
 // ---------------------------------------------------------------------------
 // Placement
 
-void MainWindow::onPlacementTriggered(Placement place)
+void MainWindow::placeWindow(Placement place)
 {
     // The primary screen only, whatever screen the window is on now, and the
     // outer size of the window, frame and menu bar included.
@@ -869,13 +664,13 @@ void MainWindow::showSkin(int number)
 {
     m_skin = number;
     ApplySkin(this, number);
-    for (int k = 1; k <= m_skinActions.size(); ++k)
-        setCheck(m_skinActions[k - 1], k == number);
+    m_skins->checkOnly(number - 1);
 }
 
-void MainWindow::onSkinTriggered(int number)
+void MainWindow::onSkinTriggered(int index)
 {
     // Shown for this session also when it cannot be stored.
+    const int number = index + 1;
     const bool stored = m_options.setSkin(number);
     showSkin(number);
     showStored(stored);

@@ -5,35 +5,32 @@
 #include "engines/EngineSettings.h"
 #include "extract/SearchResult.h"
 #include "results/ResultsModel.h"
+#include "results/ShareRows.h"
 #include "search/SearchRequest.h"
 #include "settings/WindowOptions.h"
 #include "shares/ShareState.h"
 #include "sources/SourcesFile.h"
 
-#include <QHash>
-#include <QList>
 #include <QMainWindow>
 #include <QPointer>
 #include <QUrl>
 
-class QAction;
-class QActionGroup;
-class QButtonGroup;
-class QGroupBox;
-class QLabel;
 class QLineEdit;
 class QMenu;
 class QNetworkAccessManager;
 class QPushButton;
-class QStatusBar;
 
 namespace sarnivo {
 
+class CheckItems;
+class EngineMenu;
 class PageLoader;
 class ResultsView;
 class Search;
 class ShareChecker;
 class SourceCheckDialog;
+class SourceChooser;
+class StatusPanels;
 
 // The main window: its controls, wired to a Search and a ResultsModel, and
 // its options, kept in the settings file through WindowOptions.
@@ -63,109 +60,77 @@ protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private slots:
-    void onSearchClicked();
-    void onSourceChanged();
+    void runSearch();
     void onSearchStarted();
     void onResultsReady(const sarnivo::SearchRequest& request,
                         const sarnivo::SearchResults& results, double elapsedSeconds,
                         const QString& answeredBy);
     void onSearchFailed(const sarnivo::SearchRequest& request, const QString& reason);
     void onSearchBlocked(const sarnivo::SearchRequest& request, const QUrl& address);
+    void onBlockedNoticeOpened();
     void onRowPressed(int row);
     void onRowDoubleClicked(int row);
     void onStayOnTopTriggered();
     void onOpenModeTriggered();
-    void onSkinTriggered(int number);
+    void onSkinTriggered(int index);
     void onGoToRowTriggered();
     void onGoToFirstTriggered();
     void onGoToLastTriggered();
-    void onPlacementTriggered(sarnivo::Placement place);
     void onEngineTriggered(const QString& id);
     void onCheckSharesTriggered();
     void onHideDeadTriggered();
     void onShareChecked(const QString& link, sarnivo::ShareState state);
+    void showRowsOnScreenFirst();
     void onReloadSourcesTriggered();
     void onCheckSourcesTriggered();
+    void copyLink();
+    void copyAllLinks();
 
 private:
+    void createSearch();
     void createControls();
     void createMenus();
-    void createSearch();
     void loadSources();
     void fillSourceGroup(const QString& selectedCaption);
     void showSourceMessages();
-    void showEngineOrder();
-    QAction* addCheckItem(QMenu* menu, const QString& name, const QString& caption,
-                          QActionGroup* radioGroup = nullptr);
-    template <typename Handler>
-    QAction* addCommand(QMenu* menu, const QString& name, const QString& caption, Handler handler);
-    template <typename Handler>
-    void whenTriggered(QAction* item, Handler handler);
-    void setCheck(QAction* item, bool checked);
-    void restoreCheckMarks();
     void loadOptions();
     void showSkin(int number);
-    void showSearchState(const QString& text);
     void showStored(bool stored);
-    void runSearch();
+    void showNoRows();
     void openLink(int row);
-    void copyLink();
-    void copyAllLinks();
     void checkShares();
-    void showRowsOnScreenFirst();
-    void hideDeadRows();
-    void showPanelText();
+    void placeWindow(Placement place);
 
     WindowOptions m_options;
 
-    QGroupBox* m_sourceGroup = nullptr;
-    QButtonGroup* m_sourceButtons = nullptr;
+    SourceChooser* m_sourceGroup = nullptr;
     QPushButton* m_searchButton = nullptr;
     QLineEdit* m_keywordEdit = nullptr;
-    QStatusBar* m_statusBar = nullptr;
-    QLabel* m_foundLabel = nullptr;
-    QLabel* m_elapsedLabel = nullptr;
-    QLabel* m_stateLabel = nullptr;
+    StatusPanels* m_panels = nullptr;
     ResultsView* m_resultsView = nullptr;
 
-    QAction* m_stayOnTopAction = nullptr;
-    QAction* m_singleClickAction = nullptr;
-    QAction* m_doubleClickAction = nullptr;
-    QList<QAction*> m_skinActions; // skin k is entry k - 1
+    CheckItems* m_stayOnTop = nullptr;
+    CheckItems* m_openMode = nullptr; // single click, double click
+    CheckItems* m_checkShares = nullptr;
+    CheckItems* m_hideDead = nullptr;
+    CheckItems* m_skins = nullptr; // skin k is item k - 1
+    EngineMenu* m_engineMenu = nullptr;
     QMenu* m_goToMenu = nullptr;
-    QMenu* m_engineMenu = nullptr;
-    QHash<QString, QAction*> m_engineActions; // by engine id
-    QAction* m_checkSharesAction = nullptr;
-    QAction* m_hideDeadAction = nullptr;
-    QAction* m_reloadSourcesAction = nullptr;
-    QAction* m_checkSourcesAction = nullptr;
     QPointer<SourceCheckDialog> m_checkDialog;
-
-    // Check marks as the handlers last set them. Qt toggles a checkable item
-    // before its handler runs; putting these back first lets every handler
-    // decide from the state before the click.
-    QHash<QAction*, bool> m_checkMarks;
 
     int m_skin = 1;
     ResultsModel m_results;
+    ShareRows m_shareRows{m_results};
     QNetworkAccessManager* m_network = nullptr;
     PageLoader* m_pageLoader = nullptr;
     Search* m_search = nullptr;
     // The sources of the group, one for each item, in its order.
     SourceSet m_sources;
-    // What the panel says of a faulty sources file, while it says so.
-    QString m_sourcesNote;
-    bool m_fillingSources = false;     // the group is rebuilt: no click searches
     QList<ConfiguredEngine> m_engines; // in the order they are tried
     ShareChecker* m_shareChecker = nullptr;
-    QHash<QString, QList<int>> m_shareRows; // the rows of each share link checked
     QUrl m_blockedAddress;
-    // The third panel: what the search is doing, which engine answered, the shares.
-    QString m_stateText;
-    QString m_engineText;
     LinkOpener m_openLink;
 };
 

@@ -1,14 +1,18 @@
 #include "ResultsView.h"
 
+#include "PlainText.h"
+#include "results/ResultsFilter.h"
 #include "results/ResultsModel.h"
 
 #include <QColor>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QItemSelection>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -46,11 +50,26 @@ QHeaderView::section {
 )"_s;
 
 // Draws a row whose share the service says is gone in grey, so the user
-// passes it by before opening it.
+// passes it by before opening it; shows a row's tooltip as plain text.
 class DimmedDeadRows : public QStyledItemDelegate
 {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override
+    {
+        if (event->type() != QEvent::ToolTip)
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        const QString tip = index.data(Qt::ToolTipRole).toString();
+        if (tip.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+            return false;
+        }
+        QToolTip::showText(event->globalPos(), ToolTipText(tip), view, option.rect);
+        return true;
+    }
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
@@ -80,6 +99,8 @@ ResultsView::ResultsView(QWidget* parent) : QTableView(parent)
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setContextMenuPolicy(Qt::DefaultContextMenu); // the window's go-to menu
     setItemDelegate(new DimmedDeadRows(this));
+    m_filter = new ResultsFilter(this);
+    m_filter->setObjectName(u"rowFilter"_s);
 
     // No row-number column; every row 24 pixels, none resizable. Fixed rows
     // also let a list of many thousand rows show at once.
@@ -107,26 +128,52 @@ ResultsView::ResultsView(QWidget* parent) : QTableView(parent)
 
 void ResultsView::setResultsModel(ResultsModel* model)
 {
-    setModel(model);
+    m_filter->setResultsModel(model);
+    setModel(m_filter);
     m_currentRow = -1;
     // New results: no row is current and the columns keep their widths.
-    connect(model, &QAbstractItemModel::modelReset, this, [this] {
+    connect(m_filter, &QAbstractItemModel::modelReset, this, [this] {
         m_currentRow = -1;
         fitColumns();
     });
+    // Rows the filter leaves out or brings back, or sorts anew.
+    connect(m_filter, &QAbstractItemModel::rowsRemoved, this, &ResultsView::followFilter);
+    connect(m_filter, &QAbstractItemModel::rowsInserted, this, &ResultsView::followFilter);
+    connect(m_filter, &QAbstractItemModel::layoutChanged, this, &ResultsView::followFilter);
     fitColumns();
 }
 
-void ResultsView::setCurrentRow(int row)
+bool ResultsView::setCurrentRow(int row)
 {
     if (row == m_currentRow)
-        return;
-    if (!model() || row < -1 || row >= model()->rowCount())
-        throw RowOutOfRange();
+        return true;
+    if (row < -1 || (row >= 0 && m_filter->shownRow(row) < 0))
+        return false;
     m_currentRow = row;
     showCurrentRow();
     if (row >= 0)
-        scrollTo(model()->index(row, ResultsModel::TitleColumn));
+        scrollTo(m_filter->index(m_filter->shownRow(row), ResultsModel::TitleColumn));
+    return true;
+}
+
+int ResultsView::firstShownRow() const
+{
+    return m_filter->resultRow(0);
+}
+
+int ResultsView::lastShownRow() const
+{
+    return m_filter->resultRow(m_filter->rowCount() - 1);
+}
+
+bool ResultsView::isResultHidden(int row) const
+{
+    return m_filter->shownRow(row) < 0;
+}
+
+int ResultsView::resultRowAt(const QModelIndex& index) const
+{
+    return index.isValid() ? m_filter->resultRow(index.row()) : -1;
 }
 
 void ResultsView::setStateColumnShown(bool shown)
@@ -144,32 +191,41 @@ void ResultsView::setDetailColumnsShown(bool shown)
 QList<int> ResultsView::rowsOnScreen() const
 {
     QList<int> rows;
-    if (!model())
-        return rows;
     const int first = rowAt(0);
     if (first < 0)
         return rows;
     int last = rowAt(viewport()->height() - 1);
     if (last < 0)
-        last = model()->rowCount() - 1;
-    for (int row = first; row <= last; ++row) {
-        if (!isRowHidden(row))
-            rows.append(row);
-    }
+        last = m_filter->rowCount() - 1;
+    for (int shown = first; shown <= last; ++shown)
+        rows.append(m_filter->resultRow(shown));
     return rows;
 }
 
 void ResultsView::showCurrentRow()
 {
-    m_movingRow = true;
-    if (m_currentRow < 0) {
+    const int shown = m_filter->shownRow(m_currentRow);
+    if (shown < 0) {
         selectionModel()->clear();
     } else {
-        selectionModel()->setCurrentIndex(model()->index(m_currentRow, 0),
+        selectionModel()->setCurrentIndex(m_filter->index(shown, 0),
                                           QItemSelectionModel::ClearAndSelect
                                               | QItemSelectionModel::Rows);
     }
-    m_movingRow = false;
+}
+
+void ResultsView::followFilter()
+{
+    // The view moves its index off a row that goes; the current row stays
+    // what it was, shown selected whenever it is on the list.
+    if (!showsCurrentRow())
+        showCurrentRow();
+}
+
+bool ResultsView::showsCurrentRow() const
+{
+    const QModelIndex index = currentIndex();
+    return (index.isValid() ? index.row() : -1) == m_filter->shownRow(m_currentRow);
 }
 
 void ResultsView::fitColumns()
@@ -211,8 +267,10 @@ void ResultsView::resizeEvent(QResizeEvent* event)
 void ResultsView::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
     QTableView::currentChanged(current, previous);
-    if (!m_movingRow)
-        m_currentRow = current.isValid() ? current.row() : -1; // moved from the keyboard
+    // Only the keys move the current row this way; the view also moves its
+    // index when the filter takes a row away, and the current row stays.
+    if (m_keysMoving)
+        m_currentRow = resultRowAt(current);
 }
 
 void ResultsView::focusInEvent(QFocusEvent* event)
@@ -220,11 +278,8 @@ void ResultsView::focusInEvent(QFocusEvent* event)
     // Qt makes the first row current when the view gains the focus without
     // one (after a menu or a dialog closes, on Tab); gaining the focus moves
     // no row here, so the view goes back to the row that was current.
-    m_movingRow = true;
     QTableView::focusInEvent(event);
-    m_movingRow = false;
-    const QModelIndex current = currentIndex();
-    if ((current.isValid() ? current.row() : -1) != m_currentRow)
+    if (!showsCurrentRow())
         showCurrentRow();
 }
 
@@ -246,17 +301,19 @@ void ResultsView::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    m_keysMoving = true;
     QTableView::keyPressEvent(event);
+    m_keysMoving = false;
 }
 
 void ResultsView::mousePressEvent(QMouseEvent* event)
 {
-    const QModelIndex index = indexAt(event->position().toPoint());
-    if (event->button() == Qt::LeftButton && index.isValid()) {
+    const int row = resultRowAt(indexAt(event->position().toPoint()));
+    if (event->button() == Qt::LeftButton && row >= 0) {
         m_selectingByMouse = true;
-        pressResultRow(index.row(), event->modifiers());
+        pressResultRow(row, event->modifiers());
         if (!event->modifiers().testFlag(Qt::ShiftModifier))
-            emit rowPressed(index.row());
+            emit rowPressed(row);
     }
     event->accept();
 }
@@ -264,7 +321,7 @@ void ResultsView::mousePressEvent(QMouseEvent* event)
 void ResultsView::pressResultRow(int row, Qt::KeyboardModifiers modifiers)
 {
     if (modifiers.testFlag(Qt::ShiftModifier)) {
-        selectRowsFromCurrentTo(row);
+        selectRowsFromCurrentTo(m_filter->shownRow(row));
         return;
     }
     if (row != m_currentRow) {
@@ -275,12 +332,12 @@ void ResultsView::pressResultRow(int row, Qt::KeyboardModifiers modifiers)
     showCurrentRow();
 }
 
-void ResultsView::selectRowsFromCurrentTo(int row)
+void ResultsView::selectRowsFromCurrentTo(int shownRow)
 {
-    // With no current row the range starts at the first result row.
-    const int from = std::max(m_currentRow, 0);
-    const QModelIndex first = model()->index(std::min(from, row), 0);
-    const QModelIndex last = model()->index(std::max(from, row), 0);
+    // With no current row on the list the range starts at its first row.
+    const int from = std::max(m_filter->shownRow(m_currentRow), 0);
+    const QModelIndex first = m_filter->index(std::min(from, shownRow), 0);
+    const QModelIndex last = m_filter->index(std::max(from, shownRow), 0);
     selectionModel()->select(QItemSelection(first, last),
                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
@@ -308,11 +365,11 @@ void ResultsView::mouseDoubleClickEvent(QMouseEvent* event)
 {
     // The second press of a double-click leaves the row the first one made
     // current where it is.
-    const QModelIndex index = indexAt(event->position().toPoint());
-    if (event->button() == Qt::LeftButton && index.isValid()) {
-        emit rowDoubleClicked(index.row());
+    const int row = resultRowAt(indexAt(event->position().toPoint()));
+    if (event->button() == Qt::LeftButton && row >= 0) {
+        emit rowDoubleClicked(row);
         if (!event->modifiers().testFlag(Qt::ShiftModifier))
-            emit rowPressed(index.row());
+            emit rowPressed(row);
     }
     event->accept();
 }

@@ -2,24 +2,20 @@
 
 #include <QTableView>
 
-#include <stdexcept>
-
 namespace sarnivo {
 
+class ResultsFilter;
 class ResultsModel;
 
-// Raised by ResultsView::setCurrentRow for a row the list does not have.
-class RowOutOfRange : public std::out_of_range
-{
-public:
-    RowOutOfRange() : std::out_of_range("Grid index out of range") {}
-};
-
-// The result list on screen: a table view over a ResultsModel that owns the
-// column widths and the look, and keeps the current row.
+// The result list on screen: a table view over a ResultsModel, seen through
+// a ResultsFilter that may leave rows out or sort them, that owns the column
+// widths and the look, and keeps the current row.
 //
-// The current row is a model row, or -1 for none (the header row). After
-// new results arrive none is current. The mouse:
+// Rows are named by their model row (result k is row k - 1) whatever the
+// filter does; a row the filter leaves out is not on screen and cannot be
+// made current. The current row is a model row, or -1 for none (the header
+// row). After new results arrive none is current. The current row stays
+// current while the filter hides it, shown again with it. The mouse:
 // - a left press without Shift on a result row makes that row current and
 //   is reported through rowPressed; a drag after it, or a left press with
 //   Shift, extends the selected range and leaves the current row;
@@ -29,7 +25,8 @@ public:
 //   neither move the row nor report anything.
 // Tab moves within the list; Ctrl+Tab and Ctrl+Shift+Tab leave it for the
 // next or previous control. Ctrl+C asks for the current row's address through
-// copyRequested. Rows whose share is dead are drawn in grey.
+// copyRequested. Rows whose share is dead are drawn in grey. A row's
+// tooltip shows where it leads as plain text, whatever the page put there.
 class ResultsView : public QTableView
 {
     Q_OBJECT
@@ -53,12 +50,21 @@ public:
 
     // Shows `model`, which must outlive the view's use of it.
     void setResultsModel(ResultsModel* model);
+    // What leaves rows out and orders them.
+    ResultsFilter* rowFilter() const { return m_filter; }
 
     int currentRow() const { return m_currentRow; }
     // Makes `row` current, selects it and scrolls to it; -1 clears the
     // current row. The row already current changes nothing, not even the
-    // scrolling. Throws RowOutOfRange, changing nothing, for any other row.
-    void setCurrentRow(int row);
+    // scrolling. Any other row that is not on the list (outside it, or left
+    // out by the filter) changes nothing and gives false.
+    bool setCurrentRow(int row);
+
+    // The first and last row of the list as shown, -1 when it shows none.
+    int firstShownRow() const;
+    int lastShownRow() const;
+    // Whether the filter leaves model row `row` out.
+    bool isResultHidden(int row) const;
 
     // Shows or hides the column of the rows' share states.
     void setStateColumnShown(bool shown);
@@ -91,17 +97,21 @@ protected:
 
 private:
     void showCurrentRow();
+    void followFilter();
+    bool showsCurrentRow() const;
     void fitColumns();
+    int resultRowAt(const QModelIndex& index) const;
     void pressResultRow(int row, Qt::KeyboardModifiers modifiers);
-    void selectRowsFromCurrentTo(int row);
+    void selectRowsFromCurrentTo(int shownRow);
 
+    ResultsFilter* m_filter = nullptr;
     int m_currentRow = -1;
     int m_titleWidth = kTitleColumnWidth;
     bool m_stateShown = false;
     bool m_detailsShown = false;
     bool m_fitsTitle = false;        // shown, so a size change is the user's
     bool m_selectingByMouse = false; // a left press on a row, until its release
-    bool m_movingRow = false;        // the view's index moves because the current row did
+    bool m_keysMoving = false;       // a key press may move the view's index
 };
 
 } // namespace sarnivo

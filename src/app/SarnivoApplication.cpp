@@ -17,7 +17,7 @@ bool SarnivoApplication::notify(QObject* receiver, QEvent* event)
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& error) {
-        ShowTopLevelError(error);
+        ShowErrorMessage(TopLevelErrorText(error.what()));
         return false;
     }
 }
@@ -30,11 +30,12 @@ QString TopLevelErrorText(const char* message)
     return text;
 }
 
-void ShowTopLevelError(const std::exception& error)
+void ShowErrorMessage(const QString& text)
 {
-    QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(),
-                    TopLevelErrorText(error.what()), QMessageBox::Ok, QApplication::activeWindow());
+    QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(), text,
+                    QMessageBox::Ok, QApplication::activeWindow());
     box.setObjectName(u"topLevelError"_s);
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 

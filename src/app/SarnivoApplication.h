@@ -4,13 +4,14 @@
 #include <QString>
 
 #include <exception>
-#include <utility>
 
 namespace sarnivo {
 
-// The program's application object. An error that escapes an event handler
-// is shown in a message box with a stop sign, and the program goes on with
-// the next event.
+// The program's application object. The handlers check what they are given
+// and say what went wrong themselves; an exception that still escapes one
+// (from Qt or the standard library, say out of memory) is caught here, at
+// the last place before Qt's own frames, shown in a message box with a stop
+// sign, and the program goes on with the next event.
 class SarnivoApplication : public QApplication
 {
     Q_OBJECT
@@ -25,21 +26,9 @@ public:
 // when the message does not already end in one.
 QString TopLevelErrorText(const char* message);
 
-// Shows `error` the way the top-level error handling does (a modal critical
-// message box, object name "topLevelError") and returns when it is closed.
-void ShowTopLevelError(const std::exception& error);
-
-// Runs one event handler. Its errors are shown here, at the handler's edge,
-// so that they never unwind through the toolkit's own frames; notify() only
-// catches what slips past a handler that is not wrapped.
-template <typename Handler>
-void RunHandler(Handler&& handler)
-{
-    try {
-        std::forward<Handler>(handler)();
-    } catch (const std::exception& error) {
-        ShowTopLevelError(error);
-    }
-}
+// Shows `text` as the characters it holds in a modal message box with a stop
+// sign (object name "topLevelError") over the active window, and returns
+// when it is closed.
+void ShowErrorMessage(const QString& text);
 
 } // namespace sarnivo

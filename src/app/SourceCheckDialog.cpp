@@ -1,5 +1,6 @@
 #include "SourceCheckDialog.h"
 
+#include "PlainText.h"
 #include "engines/SearchEngines.h"
 
 #include <QHBoxLayout>
@@ -93,8 +94,11 @@ void SourceCheckDialog::addResult(const SourceCheckResult& result)
     m_table->insertRow(row);
     for (int column = 0; column < cells.size(); ++column) {
         auto* cell = new QTableWidgetItem(cells.at(column));
-        if (column == OutcomeColumn)
-            cell->setToolTip(cells.at(column));
+        // The name, the host and the reason come from the rules and the
+        // server, and are cut at the column's edge: whole, as plain text,
+        // a hover away.
+        if (column <= OutcomeColumn)
+            cell->setToolTip(ToolTipText(cells.at(column)));
         m_table->setItem(row, column, cell);
     }
     m_progress->setValue(m_progress->value() + 1);

@@ -9,6 +9,7 @@
 #include "TestData.h"
 #include "TestHttpServer.h"
 #include "WindowFixture.h"
+#include "results/ResultsFilter.h"
 #include "results/ResultsModel.h"
 #include "search/Search.h"
 #include "settings/ConfigFile.h"
@@ -96,10 +97,9 @@ private:
     }
     ResultsView* view() const { return child<ResultsView>(u"resultsView"_s); }
     QString panel() const { return child<QLabel>(u"stateLabel"_s)->text(); }
-    QString cell(int row, int column) const
-    {
-        return view()->model()->index(row, column).data().toString();
-    }
+    // The rows found, hidden ones included, by their model row.
+    const QAbstractItemModel* rows() const { return view()->rowFilter()->sourceModel(); }
+    QString cell(int row, int column) const { return rows()->index(row, column).data().toString(); }
     QStringList stateColumn() const;
     void createWindow(int paceMs);
     void searchFor(const QString& keyword, const QStringList& targets);
@@ -149,13 +149,13 @@ void TestMainWindowShares::searchFor(const QString& keyword, const QStringList& 
     QTest::keyClicks(keywordBox, keyword);
     QTest::keyClick(keywordBox, Qt::Key_Return);
     QTRY_VERIFY(!child<Search>(u"search"_s)->isRunning());
-    QCOMPARE(view()->model()->rowCount(), targets.size());
+    QCOMPARE(rows()->rowCount(), targets.size());
 }
 
 QStringList TestMainWindowShares::stateColumn() const
 {
     QStringList states;
-    for (int row = 0; row < view()->model()->rowCount(); ++row)
+    for (int row = 0; row < rows()->rowCount(); ++row)
         states << cell(row, ResultsModel::StateColumn);
     return states;
 }
@@ -193,14 +193,15 @@ void TestMainWindowShares::shares_areCheckedShownCountedAndDeadOnesHidden()
     QVERIFY(hideDead->isChecked());
     QList<bool> hidden;
     for (int row = 0; row < 6; ++row)
-        hidden << view()->isRowHidden(row);
+        hidden << view()->isResultHidden(row);
     QCOMPARE(hidden, (QList<bool>{false, true, false, false, true, false}));
-    QCOMPARE(cell(3, ResultsModel::NumberColumn), u"4"_s);
+    const int shown = view()->rowFilter()->shownRow(3);
+    QCOMPARE(view()->model()->index(shown, ResultsModel::NumberColumn).data().toString(), u"4"_s);
     QCOMPARE(panel(), u"来自 必应  "_s + counts); // still counted
     hideDead->trigger();
     QVERIFY(!hideDead->isChecked());
     for (int row = 0; row < 6; ++row)
-        QVERIFY(!view()->isRowHidden(row));
+        QVERIFY(!view()->isResultHidden(row));
 
     // Rows of a search with no share show no column and count nothing; the
     // answers kept from before fill the same shares in at once.
@@ -210,8 +211,8 @@ void TestMainWindowShares::shares_areCheckedShownCountedAndDeadOnesHidden()
     hideDead->trigger();
     searchFor(u"win7"_s, {share(u"deleted"_s), share(u"live"_s)});
     QTRY_COMPARE(stateColumn(), (QStringList{u"已失效"_s, u"有效"_s}));
-    QVERIFY(view()->isRowHidden(0));
-    QVERIFY(!view()->isRowHidden(1));
+    QVERIFY(view()->isResultHidden(0));
+    QVERIFY(!view()->isResultHidden(1));
     QCOMPARE(m_service->requests().size(), 4);
 }
 

@@ -17,8 +17,10 @@
 #include "sources/SourcesFile.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -107,6 +109,8 @@ private slots:
     void faultyFile_isNamedInThePanelAndTheBuiltInsStillWork_data();
     void faultyFile_isNamedInThePanelAndTheBuiltInsStillWork();
     void reload_readsTheChangedFileAndKeepsTheSelection();
+    void manySources_eachCaptionStaysReadable_data();
+    void manySources_eachCaptionStaysReadable();
     void checkDialog_listsEachSourceAsItAnswers();
     void checkDialog_closingStopsTheCheck();
 
@@ -335,6 +339,74 @@ void TestMainWindowSources::reload_readsTheChangedFileAndKeepsTheSelection()
     QCOMPARE(captions().size(), builtIns);
     QVERIFY(sourceItem(0)->isChecked());
     QCOMPARE(searched.size(), searches);
+}
+
+void TestMainWindowSources::manySources_eachCaptionStaysReadable_data()
+{
+    QTest::addColumn<int>("added");
+    QTest::addColumn<int>("buttons"); // the rest are in the drop-down list
+    QTest::newRow("24 in all: six columns of buttons") << 4 << 24;
+    QTest::newRow("40 added") << 40 << 20;
+    QTest::newRow("100 added") << 100 << 20;
+    QTest::newRow("2,000 added") << 2000 << 20;
+}
+
+void TestMainWindowSources::manySources_eachCaptionStaysReadable()
+{
+    QFETCH(int, added);
+    QFETCH(int, buttons);
+    QStringList entries;
+    QStringList expected;
+    for (const SearchSource& source : SourceCatalogue())
+        expected.append(source.caption);
+    for (int k = 1; k <= added; ++k) {
+        entries.append(
+            u"{\"name\": \"添加源%1\", \"kind\": \"site\", \"domain\": \"s%1.example.com\"}"_s.arg(
+                k));
+        expected.append(u"添加源%1"_s.arg(k));
+    }
+    writeSources(u"["_s + entries.join(u", "_s) + u"]"_s);
+    m_fixture.createWindow();
+
+    // Each button shows its whole caption, inside the group.
+    auto* group = child<QGroupBox>(u"sourceGroup"_s);
+    QCOMPARE(captions(), expected.mid(0, buttons));
+    for (int i = 0; i < buttons; ++i) {
+        QRadioButton* item = sourceItem(i);
+        QVERIFY(item->isVisible());
+        QVERIFY2(item->width() >= item->sizeHint().width(), qPrintable(item->text()));
+        QVERIFY(group->rect().contains(item->geometry()));
+    }
+    auto* list = group->findChild<QComboBox*>(u"moreSourcesBox"_s);
+    if (buttons == expected.size()) {
+        QVERIFY(!list);
+        return;
+    }
+
+    // The rest are in the list, in order, none chosen yet.
+    QVERIFY(list && list->isVisible());
+    QVERIFY(list->width() >= 80);
+    QVERIFY(group->rect().contains(list->geometry()));
+    QCOMPARE(list->count(), expected.size() - buttons);
+    for (int k = 0; k < list->count(); ++k)
+        QCOMPARE(list->itemText(k), expected.at(buttons + k));
+    QCOMPARE(list->currentIndex(), -1);
+
+    // The last one chosen from the keyboard searches its own domain.
+    QTest::keyClicks(child<QLineEdit>(u"keywordEdit"_s), u"movie"_s);
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_End);
+    QTRY_COMPARE(m_bing->requests().size(), 1);
+    const QString query = QUrl::fromPercentEncoding(m_bing->requests().first().target);
+    QVERIFY2(query.contains(u"site:s%1.example.com"_s.arg(added)), qPrintable(query));
+    QCOMPARE(list->currentText(), expected.last());
+    for (int i = 0; i < buttons; ++i)
+        QVERIFY(!sourceItem(i)->isChecked());
+
+    // A button again: the list chooses none.
+    clickSource(1);
+    QCOMPARE(list->currentIndex(), -1);
+    QCOMPARE(m_bing->requests().size(), 2);
 }
 
 void TestMainWindowSources::checkDialog_listsEachSourceAsItAnswers()

@@ -3,6 +3,7 @@
 #define QTEST_QPA_MOUSE_HANDLING
 
 #include "ResultsView.h"
+#include "results/ResultsFilter.h"
 #include "results/ResultsModel.h"
 
 #include <QClipboard>
@@ -67,6 +68,7 @@ private slots:
     void rowsAndHeader_areFixedAt24Pixels();
     void extraColumns_takeTheirWidthFromTheTitle_data();
     void extraColumns_takeTheirWidthFromTheTitle();
+    void filteredRows_keepTheirNumbersAndTheCurrentRow();
     void deadRow_isDrawnGrey();
     void ctrlC_asksForTheRowsAddress();
 
@@ -128,7 +130,7 @@ QPoint TestResultsView::pointOf(Where where, int row) const
     QPoint inView;
     switch (where) {
     case Where::ResultRow: {
-        const QRect cell = m_view->visualRect(m_model->index(row - 1, 1));
+        const QRect cell = m_view->visualRect(m_view->model()->index(row - 1, 1));
         inView = m_view->viewport()->mapTo(m_view, cell.center());
         break;
     }
@@ -136,7 +138,7 @@ QPoint TestResultsView::pointOf(Where where, int row) const
         inView = m_view->horizontalHeader()->mapTo(m_view, QPoint(100, 10));
         break;
     case Where::BelowLastRow: {
-        const QRect last = m_view->visualRect(m_model->index(m_model->rowCount() - 1, 1));
+        const QRect last = m_view->visualRect(m_view->model()->index(m_model->rowCount() - 1, 1));
         inView = m_view->viewport()->mapTo(m_view, last.center() + QPoint(0, 48));
         break;
     }
@@ -270,12 +272,12 @@ void TestResultsView::setCurrentRow_selectsScrollsOrRefuses()
     m_view->setCurrentRow(49);
     QCOMPARE(selectedRows(), (QList<int>{50}));
     QCOMPARE(m_view->currentIndex().row(), 49);
-    const QRect shown = m_view->visualRect(m_model->index(49, 1));
+    const QRect shown = m_view->visualRect(m_view->model()->index(49, 1));
     QVERIFY(m_view->viewport()->rect().contains(shown));
 
     // A row the list does not have changes nothing.
-    QVERIFY_THROWS_EXCEPTION(RowOutOfRange, m_view->setCurrentRow(60));
-    QVERIFY_THROWS_EXCEPTION(RowOutOfRange, m_view->setCurrentRow(-2));
+    QVERIFY(!m_view->setCurrentRow(60));
+    QVERIFY(!m_view->setCurrentRow(-2));
     QCOMPARE(current(), 50);
     QCOMPARE(selectedRows(), (QList<int>{50}));
 
@@ -412,6 +414,58 @@ void TestResultsView::extraColumns_takeTheirWidthFromTheTitle()
     QCOMPARE(m_view->columnWidth(ResultsModel::TitleColumn), title);
 }
 
+void TestResultsView::filteredRows_keepTheirNumbersAndTheCurrentRow()
+{
+    fill(6);
+    ResultsFilter* filter = m_view->rowFilter();
+    // The numbers of the rows selected, whatever is left out.
+    const auto selectedNumbers = [&] {
+        QList<int> numbers;
+        for (const QModelIndex& index : m_view->selectionModel()->selectedRows())
+            numbers.append(index.siblingAtColumn(ResultsModel::NumberColumn).data().toInt());
+        return numbers;
+    };
+    const auto shownCentre = [&](int row) {
+        const QModelIndex title = m_view->model()->index(filter->shownRow(row), 1);
+        return m_view->viewport()->mapTo(m_window, m_view->visualRect(title).center());
+    };
+
+    QVERIFY(m_view->setCurrentRow(3));
+    filter->setHideDead(true);
+    m_model->setShareStates({ShareState::Dead, ShareState::Valid, ShareState::Valid,
+                             ShareState::Dead, ShareState::Valid, ShareState::Valid});
+    QCOMPARE(m_view->model()->rowCount(), 4);
+    // Hidden, the current row stays current, and nothing shows selected.
+    QCOMPARE(current(), 4);
+    QVERIFY(m_view->isResultHidden(3));
+    QCOMPARE(selectedNumbers(), QList<int>());
+    QVERIFY(!m_view->setCurrentRow(0));
+    QCOMPARE(current(), 4);
+    // The rows are named by their results, not by their place on screen.
+    QCOMPARE(m_view->rowsOnScreen(), (QList<int>{1, 2, 4, 5}));
+    QCOMPARE(m_view->firstShownRow(), 1);
+    QCOMPARE(m_view->lastShownRow(), 5);
+    QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, {}, shownCentre(2));
+    QCOMPARE(m_reports, (QList<Report>{{u"press"_s, 3, 3}}));
+    QCOMPARE(selectedNumbers(), QList<int>{3});
+    m_view->setFocus();
+    QTest::keyClick(m_view, Qt::Key_Down); // past the hidden row
+    QCOMPARE(current(), 5);
+
+    // An answer that hides the current row, and one that brings it back.
+    m_model->setShareState(4, ShareState::Dead);
+    QCOMPARE(current(), 5);
+    QCOMPARE(selectedNumbers(), QList<int>());
+    m_model->setShareState(4, ShareState::Valid);
+    QCOMPARE(selectedNumbers(), QList<int>{5});
+
+    // Every row back, each with its number.
+    filter->setHideDead(false);
+    QCOMPARE(m_view->model()->rowCount(), 6);
+    QCOMPARE(m_view->model()->index(3, ResultsModel::NumberColumn).data().toString(), u"4"_s);
+    QCOMPARE(current(), 5);
+}
+
 void TestResultsView::deadRow_isDrawnGrey()
 {
     fill(3);
@@ -421,8 +475,9 @@ void TestResultsView::deadRow_isDrawnGrey()
     // Pixels of the list's yellow text, and of grey text, inside a row's
     // title cell (its grid lines left out).
     const auto count = [&](int row, bool yellow) {
-        const QRect cell = m_view->visualRect(m_model->index(row, ResultsModel::TitleColumn))
-                               .adjusted(2, 2, -3, -3);
+        const QRect cell =
+            m_view->visualRect(m_view->model()->index(row, ResultsModel::TitleColumn))
+                .adjusted(2, 2, -3, -3);
         int found = 0;
         for (int y = cell.top(); y <= cell.bottom(); ++y) {
             for (int x = cell.left(); x <= cell.right(); ++x) {

@@ -41,7 +41,7 @@ private slots:
     void topLevelErrorText_data();
     void topLevelErrorText();
     void errorEscapingHandler_showsStopBoxAndProgramGoesOn();
-    void runHandler_showsErrorAtHandlersEdge();
+    void errorMessage_showsItsTextAsPlainText();
 };
 
 void TestSarnivoApplication::topLevelErrorText_data()
@@ -94,18 +94,23 @@ void TestSarnivoApplication::errorEscapingHandler_showsStopBoxAndProgramGoesOn()
     QCOMPARE(receiver.received, 2);
 }
 
-void TestSarnivoApplication::runHandler_showsErrorAtHandlersEdge()
+void TestSarnivoApplication::errorMessage_showsItsTextAsPlainText()
 {
+    // A message may quote a page or a file: markup in it shows as written.
+    const QString message = u"<img width=30000 height=30000 src=x><h1>无法打开</h1>"_s;
     QString shownText;
+    Qt::TextFormat format = Qt::AutoText;
     ModalHook hook(ModalHook::Kind::Dialog, [&](QWidget* widget) {
         auto* box = qobject_cast<QMessageBox*>(widget);
         QVERIFY(box);
         shownText = box->text();
+        format = box->textFormat();
         box->close();
     });
-    RunHandler([] { throw std::out_of_range("index 7"); });
+    ShowErrorMessage(message);
     QVERIFY(hook.answered());
-    QCOMPARE(shownText, u"index 7."_s);
+    QCOMPARE(shownText, message);
+    QCOMPARE(format, Qt::PlainText);
 }
 
 int main(int argc, char** argv)

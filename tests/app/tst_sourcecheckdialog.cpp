@@ -1,5 +1,6 @@
 // The check window on its own: the words of each outcome, and a row for a
 // list site where nothing listens.
+#include "RenderedText.h"
 #include "SourceCheckDialog.h"
 #include "TestHttpServer.h"
 
@@ -13,6 +14,7 @@
 using namespace Qt::StringLiterals;
 
 using namespace sarnivo;
+using sarnivo::test::RenderedText;
 using sarnivo::test::TestHttpServer;
 
 Q_DECLARE_METATYPE(sarnivo::SourceCheckOutcome)
@@ -25,6 +27,7 @@ private slots:
     void outcomeText_data();
     void outcomeText();
     void unreachableListSite_isAFailedRowWithItsReason();
+    void cells_showTheRuleFilesTextAsWritten();
 };
 
 void TestSourceCheckDialog::outcomeText_data()
@@ -76,6 +79,32 @@ void TestSourceCheckDialog::unreachableListSite_isAFailedRowWithItsReason()
     const QString outcome = table->item(0, SourceCheckDialog::OutcomeColumn)->text();
     QVERIFY2(outcome.startsWith(u"失败："_s) && outcome.size() > 3, qPrintable(outcome));
     QCOMPARE(table->item(0, SourceCheckDialog::RowsColumn)->text(), u"0"_s);
+}
+
+void TestSourceCheckDialog::cells_showTheRuleFilesTextAsWritten()
+{
+    qputenv("no_proxy", "127.0.0.1");
+    QNetworkAccessManager network;
+    SourceCheckDialog dialog(&network);
+    // A name as sources.json may hold it.
+    SearchSource source{u"<img width=30000 height=30000 src=x><h1>无人站</h1>"_s,
+                        SourceKind::ListSearch, QString()};
+    source.list.baseUrl = TestHttpServer::refusedUrl();
+    source.list.pathTemplate = u"/search/{k}/{p}"_s;
+    source.list.groupXPath = u"//tr"_s;
+    source.list.titleXPath = u"./td[1]"_s;
+    source.list.linkXPath = u"./td[2]/a/@href"_s;
+    QSignalSpy finished(dialog.check(), &SourceCheck::finished);
+
+    dialog.start({source}, u"电影"_s, {});
+    QVERIFY(finished.wait(20'000));
+    auto* table = dialog.findChild<QTableWidget*>(u"sourceCheckTable"_s);
+    QCOMPARE(table->rowCount(), 1);
+    for (const int column : {SourceCheckDialog::SourceColumn, SourceCheckDialog::OutcomeColumn}) {
+        const QTableWidgetItem* cell = table->item(0, column);
+        QCOMPARE(RenderedText(cell->toolTip()), cell->text());
+    }
+    QCOMPARE(table->item(0, SourceCheckDialog::SourceColumn)->text(), source.caption);
 }
 
 QTEST_MAIN(TestSourceCheckDialog)

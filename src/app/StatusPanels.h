@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QStatusBar>
+#include <QString>
+#include <QStringList>
+
+class QLabel;
+
+namespace sarnivo {
+
+// The status bar's three panels: how many rows were found, how long it
+// took, and a third that says what the search is doing, who answered and
+// what the rows' shares are, side by side. Every text shows as the
+// characters it holds, whatever a page or file put in it; a message too
+// long for the panel is whole in its tooltip.
+class StatusPanels : public QStatusBar
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kPanelWidth = 130;
+
+    explicit StatusPanels(QWidget* parent = nullptr);
+
+    void showFound(qsizetype rows);
+    void showElapsed(double seconds);
+
+    // The third panel's parts, each empty when it has nothing to say.
+    void setState(const QString& text);
+    QString state() const { return m_state; }
+    void setEngine(const QString& text);
+    void setShares(const QString& text);
+
+    // The faults of the sources file `fileName`, one message each: the panel
+    // names their count while no other state replaces it, and its tooltip
+    // lists them. None: a count it still shows goes.
+    void showSourceFaults(const QString& fileName, const QStringList& messages);
+
+signals:
+    // The third panel was double-clicked with the left button.
+    void stateDoubleClicked();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void showStateText();
+
+    QLabel* m_found = nullptr;
+    QLabel* m_elapsed = nullptr;
+    QLabel* m_stateLabel = nullptr;
+    QString m_state;
+    QString m_engine;
+    QString m_shares;
+    QString m_sourcesNote; // what the panel says of a faulty sources file
+    QStringList m_sourceFaults;
+};
+
+} // namespace sarnivo
