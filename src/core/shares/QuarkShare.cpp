@@ -41,20 +41,22 @@ ShareVerdict byCode(qint64 code, const QJsonObject& answer)
     }
 }
 
-// The answer's object and its code; a verdict instead when it has none.
-std::optional<ShareVerdict> readCode(const LoadedPage& page, QJsonObject& answer, qint64& code)
+// The answer's object when its code is 0; a verdict instead when it has
+// another code or none.
+std::optional<ShareVerdict> readAnswer(const LoadedPage& page, QJsonObject& answer)
 {
     if (const std::optional<ShareVerdict> verdict = VerdictBeforeBody(page))
         return verdict;
     const std::optional<QJsonObject> object = AnswerObject(page.body);
-    const std::optional<qint64> number =
+    const std::optional<qint64> code =
         object ? IntegerMember(*object, QLatin1String("code")) : std::nullopt;
-    if (!number)
+    if (!code)
         return UnknownVerdict(page.httpStatus >= 300
                                   ? QStringLiteral("HTTP %1").arg(page.httpStatus)
                                   : QStringLiteral("无法识别的回答"));
+    if (*code != 0)
+        return byCode(*code, *object);
     answer = *object;
-    code = *number;
     return std::nullopt;
 }
 
@@ -78,11 +80,8 @@ PageRequest QuarkTokenRequest(const ShareServices& services, const ShareLink& li
 QuarkToken ReadQuarkToken(const LoadedPage& page)
 {
     QJsonObject answer;
-    qint64 code = 0;
-    if (const std::optional<ShareVerdict> verdict = readCode(page, answer, code))
+    if (const std::optional<ShareVerdict> verdict = readAnswer(page, answer))
         return {{}, verdict};
-    if (code != 0)
-        return {{}, byCode(code, answer)};
     const QString token =
         TextMember(answer.value(QLatin1String("data")).toObject(), QLatin1String("stoken"));
     if (token.isEmpty())
@@ -109,11 +108,8 @@ PageRequest QuarkDetailRequest(const ShareServices& services, const ShareLink& l
 ShareVerdict ClassifyQuarkDetail(const LoadedPage& page)
 {
     QJsonObject answer;
-    qint64 code = 0;
-    if (const std::optional<ShareVerdict> verdict = readCode(page, answer, code))
+    if (const std::optional<ShareVerdict> verdict = readAnswer(page, answer))
         return *verdict;
-    if (code != 0)
-        return byCode(code, answer);
     const QJsonValue list =
         answer.value(QLatin1String("data")).toObject().value(QLatin1String("list"));
     if (!list.isArray())
