@@ -122,6 +122,7 @@ private slots:
     void replacedQueue_dropsWaitingChecks();
     void prioritized_linksAreAskedFirst();
     void answersAndPauses_areFoundByAnotherChecker();
+    void pauseBegunElsewhere_endsTheCheckUnderWay();
     void untrustedCacheFile_isIgnoredAndReplaced_data();
     void untrustedCacheFile_isIgnoredAndReplaced();
 
@@ -659,6 +660,39 @@ void TestShareChecker::answersAndPauses_areFoundByAnotherChecker()
     QCOMPARE(reports(thirdChecked).at(2).state, ShareState::Unknown);
     QVERIFY(third.paused(ShareDisk::Baidu));
     QCOMPARE(third.pausedUntil(ShareDisk::Baidu), first.pausedUntil(ShareDisk::Baidu));
+}
+
+void TestShareChecker::pauseBegunElsewhere_endsTheCheckUnderWay()
+{
+    FakeShareService service;
+    QNetworkAccessManager network;
+    ShareChecker first(&network, service.services());
+    ShareChecker second(&network, service.services());
+    // The first waits long between Quark's two requests; the second not at all.
+    first.setPacing(60'000, 0);
+    second.setPacing(0, 0);
+    QSignalSpy firstChecked(&first, &ShareChecker::checked);
+    QSignalSpy secondChecked(&second, &ShareChecker::checked);
+
+    first.check({quark(u"live"_s)});
+    QTRY_COMPARE_WITH_TIMEOUT(service.requests().size(), 1, kWaitMs);
+    second.check({quark(u"toomany"_s)});
+    QVERIFY(waitForReports(secondChecked, 1));
+    QVERIFY(second.paused(ShareDisk::Quark));
+
+    // The first learns of the pause with its next Quark link: that one and
+    // the check waiting for its second request end unknown, unasked.
+    first.check({quark(u"deleted"_s)});
+    QVERIFY(waitForReports(firstChecked, 2));
+    for (const Report& report : reports(firstChecked))
+        QCOMPARE(report.state, ShareState::Unknown);
+    QVERIFY(first.paused(ShareDisk::Quark));
+    QVERIFY(!first.busy());
+    // The two tokens, and no detail.
+    QCOMPARE(WithoutRepeats(service.targets()),
+             QByteArrayList{"/quark/1/clouddrive/share/sharepage/token"});
+    QCOMPARE(service.requests().size(), 2);
+    QVERIFY(!first.cachedVerdict(quark(u"live"_s)));
 }
 
 void TestShareChecker::untrustedCacheFile_isIgnoredAndReplaced_data()

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 namespace sarnivo {
 
@@ -343,7 +344,8 @@ void ShareChecker::onLoaded(Lane& lane, const LoadedPage& page)
         m_intervalMs + (m_jitterMs > 0 ? QRandomGenerator::global()->bounded(m_jitterMs + 1) : 0);
 
     const ShareReading reading = ReadShareAnswer(m_services, lane.share, lane.question.ask, page);
-    if (reading.next && !reading.verdict.throttled) {
+    const bool goesOn = reading.next && !reading.verdict.throttled;
+    if (goesOn && !lane.pauseTimer.isActive()) {
         // The same check goes on with its next request, at the service's pace.
         lane.question = *reading.next;
         schedule(lane);
@@ -354,6 +356,13 @@ void ShareChecker::onLoaded(Lane& lane, const LoadedPage& page)
     const ShareLink share = lane.share;
     lane.asking = false;
     lane.link.clear();
+    if (goesOn) {
+        // Another program began a pause of the service meanwhile: the check
+        // ends unfinished.
+        emit checked(link, ShareState::Unknown, kPausedReason);
+        reportIfDone();
+        return;
+    }
     const ShareVerdict& verdict = reading.verdict;
     if (verdict.throttled) {
         emit checked(link, verdict.state, verdict.reason);
@@ -401,8 +410,14 @@ void ShareChecker::pauseLane(Lane& lane, const QDateTime& until, const QString& 
     lane.pausedUntil = until;
     lane.paceTimer.stop();
     lane.pauseTimer.start(timerMs(now().msecsTo(until)));
-    // The disk's links waiting learn it now; the other disks' go on.
+    // A check whose next request was waiting for its turn ends here too
+    // (one whose request is out still reads its answer).
     QStringList waiting;
+    if (lane.asking && !lane.loading) {
+        lane.asking = false;
+        waiting.append(std::exchange(lane.link, QString()));
+    }
+    // The disk's links waiting learn it now; the other disks' go on.
     for (const QString& link : std::as_const(m_queue)) {
         const std::optional<ShareLink> share = ParseShareLink(link);
         if (share && share->disk == lane.disk)
