@@ -49,8 +49,7 @@ struct ShareChecker::Lane
 
 ShareChecker::ShareChecker(QNetworkAccessManager* network, const ShareServices& services,
                            QObject* parent)
-    : QObject(parent), m_network(network), m_services(services),
-      m_cache(std::make_unique<ShareCache>(ShareCacheFile()))
+    : QObject(parent), m_services(services), m_cache(std::make_unique<ShareCache>(ShareCacheFile()))
 {
     qRegisterMetaType<sarnivo::ShareState>();
     for (std::size_t i = 0; i < kShareDisks.size(); ++i) {

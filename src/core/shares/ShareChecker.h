@@ -139,7 +139,6 @@ private:
     void reportAnswered(const QString& key, const QString& link, const ShareVerdict& verdict);
     QDateTime now() const;
 
-    QNetworkAccessManager* m_network;
     ShareServices m_services;
     ShareEndpoint m_endpoint = ShareEndpoint::SharePage;
     int m_intervalMs = kDefaultIntervalMs;
