@@ -1,6 +1,7 @@
 #include "RowPrinter.h"
 
 #include "results/ResultsModel.h"
+#include "shares/ShareLink.h"
 
 #include <QIODevice>
 #include <QStringEncoder>
@@ -244,6 +245,9 @@ void printJson(QTextStream& out, const Rows& rows, const PrintOptions& options, 
         if (options.shares) {
             out << ", \"share\": ";
             writeJsonString(out, shareOf(i));
+            out << ", \"disk\": ";
+            writeJsonString(out,
+                            row.link.isEmpty() ? QString() : ShareDiskWordOf(row.openAddress()));
         }
         out << '}';
     }

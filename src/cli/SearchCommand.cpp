@@ -32,7 +32,7 @@ QStringList ShareStates(const SearchResults& rows)
     QStringList states(rows.size());
     if (links.isEmpty())
         return states;
-    const QHash<QString, ShareVerdict> verdicts = CheckShareLinks(links, ConfiguredShareService());
+    const QHash<QString, ShareVerdict> verdicts = CheckShareLinks(links, ConfiguredShareServices());
     for (qsizetype i = 0; i < rows.size(); ++i) {
         if (rows.at(i).link.isEmpty())
             continue;

@@ -9,12 +9,13 @@
 
 namespace sarnivo {
 
-QHash<QString, ShareVerdict> CheckShareLinks(const QStringList& links, const QUrl& service)
+QHash<QString, ShareVerdict> CheckShareLinks(const QStringList& links,
+                                             const ShareServices& services)
 {
     // The desktop's proxy settings, as the page loader takes them.
     QNetworkProxyFactory::setUseSystemConfiguration(true);
     QNetworkAccessManager network;
-    ShareChecker checker(&network, service);
+    ShareChecker checker(&network, services);
 
     QHash<QString, ShareVerdict> verdicts;
     QEventLoop loop;
@@ -32,10 +33,10 @@ QHash<QString, ShareVerdict> CheckShareLinks(const QStringList& links, const QUr
     return verdicts;
 }
 
-QUrl ConfiguredShareService()
+ShareServices ConfiguredShareServices()
 {
     const QString path = ConfigFilePath();
-    return path.isEmpty() ? DefaultShareServiceAddress() : ShareServiceAddress(path);
+    return path.isEmpty() ? ShareServices() : ShareServiceAddress(path);
 }
 
 } // namespace sarnivo

@@ -1,22 +1,24 @@
 #pragma once
 
-#include "shares/ShareAnswer.h"
+#include "shares/ShareService.h"
+#include "shares/ShareVerdict.h"
 
 #include <QHash>
 #include <QString>
 #include <QStringList>
-#include <QUrl>
 
 namespace sarnivo {
 
 // Checks the links' shares with the share checker at its usual pace against
-// the service at `service`, and waits until every link has been reported.
-// Returns each link's verdict; a link that is no share of the service is
-// Unsupported.
-QHash<QString, ShareVerdict> CheckShareLinks(const QStringList& links, const QUrl& service);
+// `services`, and waits until every link has been reported. Returns each
+// link's verdict; a link that is no share of a disk we check is
+// Unsupported. Answers kept by an earlier run (of either program) are used,
+// and the new ones kept, in the cache file.
+QHash<QString, ShareVerdict> CheckShareLinks(const QStringList& links,
+                                             const ShareServices& services);
 
-// Where shares are checked: the service address Config.ini in the current
-// directory gives, else the service's own.
-QUrl ConfiguredShareService();
+// Where shares are checked: the services' addresses Config.ini in the
+// current directory gives, else the disks' own.
+ShareServices ConfiguredShareServices();
 
 } // namespace sarnivo

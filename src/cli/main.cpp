@@ -11,6 +11,7 @@
 #include "search/SearchRequest.h"
 #include "search/SourceCatalogue.h"
 #include "settings/ConfigFile.h"
+#include "shares/ShareLink.h"
 #include "sources/SourceCheck.h"
 #include "sources/SourcesFile.h"
 
@@ -108,9 +109,9 @@ const char kHelp[] =
     "      its object with no rows, no engine and an empty elapsed text.\n"
     "      --check-links checks the link of every row (its destination where the page\n"
     "      gives one) as check-link does, after the rows arrived, and prints each row\n"
-    "      with one more field, share: the state word of its Baidu cloud-disk share,\n"
-    "      empty for a row whose link is no such share. Text: a fourth tab-separated\n"
-    "      field; JSON: \"share\" in each row.\n"
+    "      with one more field, share: the state word of its cloud-disk share, empty\n"
+    "      for a row whose link is no such share. Text: a fourth tab-separated field;\n"
+    "      JSON: \"share\" in each row, and \"disk\" beside it as check-link gives it.\n"
     "  sarnivo-cli check [--format json] [--keyword K] [NAME...]\n"
     "      Search each source named (a caption or an index; every source when none is\n"
     "      named) once for K (default 电影) as search would, and print one line per\n"
@@ -126,18 +127,28 @@ const char kHelp[] =
     "          \"rows\": 3, \"elapsed_ms\": 120, \"reason\": \"\"}, ...]\n"
     "      Exits 0 when every source is ok, 5 otherwise.\n"
     "  sarnivo-cli check-link [--format json] URL...\n"
-    "      Check whether each Baidu cloud-disk share link (https://pan.baidu.com/s/1...,\n"
-    "      /share/init?surl=..., /share/link?shareid=...&uk=...) still opens, asking the\n"
-    "      share service one link a second at most, and print one line per URL in the\n"
-    "      order given: the URL, the state and the reason, separated by tabs and\n"
-    "      escaped as parse escapes fields. The state is one of valid, needs_code\n"
-    "      (opens with an extraction code), dead (the service says it is gone), unknown\n"
-    "      (no answer that says either way: no connection, an HTTP error, the service\n"
-    "      asking to slow down) and unsupported (no share link). The service is\n"
-    "      https://pan.baidu.com unless Config.ini in the current directory names\n"
-    "      another in section [Shares], key baidu.\n"
-    "      --format json prints one JSON array instead, in the order given:\n"
-    "        [{\"url\": \"...\", \"state\": \"valid\", \"reason\": \"...\"}, ...]\n"
+    "      Check whether each cloud-disk share link still opens: Baidu\n"
+    "      (https://pan.baidu.com/s/1..., /share/init?surl=...,\n"
+    "      /share/link?shareid=...&uk=...), Quark (https://pan.quark.cn/s/...),\n"
+    "      Aliyun (https://www.alipan.com/s/..., www.aliyundrive.com), 115\n"
+    "      (https://115.com/s/..., 115cdn.com) and 123 (https://www.123pan.com/s/...,\n"
+    "      123684.com, 123865.com). An extraction code in the link (?pwd=..., or\n"
+    "      115's ?password=...) is tried where the disk allows it.\n"
+    "      Each disk's service is asked one link a second at most, the disks side by\n"
+    "      side; answers are kept in $XDG_CACHE_HOME/sarnivo/shares (by default\n"
+    "      ~/.cache/sarnivo/shares) for the next run of either program. One line per\n"
+    "      URL in the order given:\n"
+    "      the URL, the state and the reason, separated by tabs and escaped as parse\n"
+    "      escapes fields. The state is one of valid, needs_code (opens with an\n"
+    "      extraction code), dead (the service says it is gone), unknown (no answer\n"
+    "      that says either way: no connection, an HTTP error, the service asking to\n"
+    "      slow down) and unsupported (no share link). Each disk's own service is\n"
+    "      asked unless Config.ini in the current directory names another in section\n"
+    "      [Shares], key baidu, quark, aliyun, 115 or 123.\n"
+    "      --format json prints one JSON array instead, in the order given, with\n"
+    "      each link's disk (baidu, quark, aliyun, 115, 123; empty for no share):\n"
+    "        [{\"url\": \"...\", \"disk\": \"baidu\", \"state\": \"valid\",\n"
+    "          \"reason\": \"...\"}, ...]\n"
     "\n"
     "Exit status: 0 success; 1 a file that cannot be read, or standard output that\n"
     "cannot be written (a full disk, a closed pipe), with the reason on standard\n"
@@ -434,7 +445,7 @@ int checkLinks(QStringList args, QTextStream& out)
         if (arg.startsWith(QLatin1String("--")))
             return usageError();
     }
-    const QHash<QString, ShareVerdict> verdicts = CheckShareLinks(args, ConfiguredShareService());
+    const QHash<QString, ShareVerdict> verdicts = CheckShareLinks(args, ConfiguredShareServices());
 
     if (format == RowFormat::Json)
         out << '[';
@@ -444,6 +455,7 @@ int checkLinks(QStringList args, QTextStream& out)
         const QString state = ShareStateWord(verdict.state);
         if (format == RowFormat::Json) {
             out << (i > 0 ? ", " : "") << "{\"url\": " << JsonString(url)
+                << ", \"disk\": " << JsonString(ShareDiskWordOf(url))
                 << ", \"state\": " << JsonString(state)
                 << ", \"reason\": " << JsonString(verdict.reason) << '}';
         } else {

@@ -306,6 +306,8 @@ class Window:
             "http_proxy": proxy_url,
             "PATH": desktop.bin + os.pathsep + env.get("PATH", "/usr/bin:/bin"),
             "LC_ALL": "C.UTF-8",
+            # Share answers stay with the scenario, not in the user's cache.
+            "XDG_CACHE_HOME": os.path.join(cwd, "cache"),
         })
         env.update(extra_env or {})
         self.process = subprocess.Popen([ARGS.app], cwd=cwd, env=env, preexec_fn=die_with_parent)

@@ -49,6 +49,19 @@ std::optional<LoadedPage> loadToEnd(PageLoader& loader, const QUrl& url)
     return finished.first().first().value<LoadedPage>();
 }
 
+// The same for a request of its own.
+std::optional<LoadedPage> loadToEnd(PageLoader& loader, const PageRequest& request)
+{
+    QSignalSpy finished(&loader, &PageLoader::finished);
+    loader.load(request);
+    if (!finished.wait(kWaitMs))
+        return std::nullopt;
+    QCoreApplication::processEvents();
+    if (finished.count() != 1)
+        return std::nullopt;
+    return finished.first().first().value<LoadedPage>();
+}
+
 // A whole answer as it goes on the wire, with a Content-Length that matches
 // the body sent.
 QByteArray answer(const QByteArray& headers, const QByteArray& body)
@@ -100,6 +113,13 @@ private slots:
     void searchAddress_arrivesAsEncoded();
     void tls_certificateIsVerified_data();
     void tls_certificateIsVerified();
+    void ownHeaders_goBesidesTheLoaders();
+    void redirectNotFollowed_isTheAnswer_data();
+    void redirectNotFollowed_isTheAnswer();
+    void requestLimits_narrowTheLoaders_data();
+    void requestLimits_narrowTheLoaders();
+    void requestFields_holdForTheirLoadOnly();
+    void retryAfter_isKept();
 };
 
 void TestPageLoader::initTestCase()
@@ -642,6 +662,179 @@ void TestPageLoader::tls_certificateIsVerified()
     QCOMPARE(tlsServer.tlsHandshakes(), 1);
     QCOMPARE(page->failureReason, failureReason);
     QCOMPARE(page->body, trusted ? "<body>secure</body>"_ba : QByteArray());
+}
+
+void TestPageLoader::ownHeaders_goBesidesTheLoaders()
+{
+    TestHttpServer server(
+        [](const HttpRequest&, HttpResponse& out) { out = HttpResponse::html("{}", "text/json"); });
+    QNetworkAccessManager network;
+    PageLoader loader(&network);
+
+    PageRequest request(QByteArrayLiteral("GET"), server.url(u"/api"_s));
+    request.headers = {{"Accept", "application/json"}, {"X-Requested-With", "XMLHttpRequest"}};
+    QVERIFY(loadToEnd(loader, request));
+
+    const HttpRequest& sent = server.requests().first();
+    // One of the same name replaces the loader's; the others stay.
+    QCOMPARE(sent.header("Accept"), "application/json"_ba);
+    QCOMPARE(sent.header("X-Requested-With"), "XMLHttpRequest"_ba);
+    int accepts = 0;
+    for (const auto& header : sent.headers)
+        accepts += header.first.compare("Accept", Qt::CaseInsensitive) == 0;
+    QCOMPARE(accepts, 1);
+    QVERIFY(sent.header("User-Agent").startsWith("Mozilla/5.0 (Windows NT"));
+    QCOMPARE(sent.header("Accept-Language"), "zh-CN,zh;q=0.9,en;q=0.8"_ba);
+}
+
+void TestPageLoader::redirectNotFollowed_isTheAnswer_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("location");
+    QTest::addColumn<QString>("pointsTo"); // path on the server, or a whole address
+
+    QTest::newRow("302, a path") << "GET"_ba << 302 << "/share/init?surl=x"_ba
+                                 << u"/share/init?surl=x"_s;
+    QTest::newRow("301, relative")
+        << "GET"_ba << 301 << "error/404.html"_ba << u"/s/error/404.html"_s;
+    QTest::newRow("302, another host")
+        << "GET"_ba << 302 << "https://example.org/x"_ba << u"https://example.org/x"_s;
+    QTest::newRow("307 of a POST, not sent again")
+        << "POST"_ba << 307 << "/landed"_ba << u"/landed"_s;
+}
+
+void TestPageLoader::redirectNotFollowed_isTheAnswer()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(int, status);
+    QFETCH(QByteArray, location);
+    QFETCH(QString, pointsTo);
+
+    TestHttpServer server([&](const HttpRequest& request, HttpResponse& out) {
+        if (request.target.startsWith("/s/"))
+            out = HttpResponse::redirect(status, location);
+        else
+            out = HttpResponse::html("<body>followed</body>");
+    });
+    QNetworkAccessManager network;
+    PageLoader loader(&network);
+
+    PageRequest request(method, server.url(u"/s/1x"_s), "pwd=1",
+                        "application/x-www-form-urlencoded");
+    request.followRedirects = false;
+    const std::optional<LoadedPage> page = loadToEnd(loader, request);
+    QVERIFY(page);
+    QCOMPARE(page->failureReason, QString());
+    QCOMPARE(page->httpStatus, status);
+    QCOMPARE(page->requestedUrl, server.url(u"/s/1x"_s));
+    QCOMPARE(page->finalUrl, pointsTo.startsWith(u'/') ? server.url(pointsTo) : QUrl(pointsTo));
+    QCOMPARE(server.requests().size(), 1);
+    QCOMPARE(server.requests().first().method, method);
+}
+
+void TestPageLoader::requestLimits_narrowTheLoaders_data()
+{
+    QTest::addColumn<qint64>("loaderLimit");
+    QTest::addColumn<qint64>("requestLimit");
+    QTest::addColumn<qint64>("cutAt");
+
+    QTest::newRow("the request's, below the loader's")
+        << qint64(64 * 1024) << qint64(1000) << qint64(1000);
+    QTest::newRow("the loader's, below the request's")
+        << qint64(500) << qint64(1000) << qint64(500);
+}
+
+void TestPageLoader::requestLimits_narrowTheLoaders()
+{
+    QFETCH(qint64, loaderLimit);
+    QFETCH(qint64, requestLimit);
+    QFETCH(qint64, cutAt);
+
+    TestHttpServer server([](const HttpRequest& request, HttpResponse& out) {
+        if (request.target == "/silent")
+            out.neverAnswer = true;
+        else
+            out = HttpResponse::html(QByteArray(256 * 1024, 'a'));
+    });
+    QNetworkAccessManager network;
+    PageLoader loader(&network);
+    loader.SetMaxBodyBytes(loaderLimit);
+    loader.SetTimeouts(60'000, 60'000);
+
+    PageRequest request(QByteArrayLiteral("GET"), server.url(u"/big"_s));
+    request.maxBodyBytes = requestLimit;
+    std::optional<LoadedPage> page = loadToEnd(loader, request);
+    QVERIFY(page);
+    QCOMPARE(page->failureReason, u"页面过大，已截断"_s);
+    QVERIFY(page->overLimit);
+    QCOMPARE(page->body, QByteArray(cutAt, 'a'));
+
+    // The request's time limit ends a load the loader would wait a minute for.
+    request.url = server.url(u"/silent"_s);
+    request.timeoutMs = 300;
+    page = loadToEnd(loader, request);
+    QVERIFY(page);
+    QCOMPARE(page->failureReason, u"连接超时"_s);
+}
+
+void TestPageLoader::requestFields_holdForTheirLoadOnly()
+{
+    TestHttpServer server([](const HttpRequest& request, HttpResponse& out) {
+        if (request.target == "/moved") {
+            out = HttpResponse::redirect(302, "/page");
+        } else {
+            out = HttpResponse::html(QByteArray(2000, 'a'));
+            out.delayMs = request.target == "/slow" ? 600 : 0;
+        }
+    });
+    QNetworkAccessManager network;
+    PageLoader loader(&network);
+
+    PageRequest narrow(QByteArrayLiteral("GET"), server.url(u"/moved"_s));
+    narrow.followRedirects = false;
+    narrow.maxBodyBytes = 10;
+    narrow.timeoutMs = 300;
+    narrow.headers = {{"X-Requested-With", "XMLHttpRequest"}};
+    std::optional<LoadedPage> page = loadToEnd(loader, narrow);
+    QVERIFY(page);
+    QCOMPARE(page->httpStatus, 302);
+
+    // The next load is the loader's own again: redirects followed, no
+    // small limits, none of the other request's headers.
+    page = loadToEnd(loader, server.url(u"/moved"_s));
+    QVERIFY(page);
+    QCOMPARE(page->failureReason, QString());
+    QCOMPARE(page->finalUrl, server.url(u"/page"_s));
+    QCOMPARE(page->body.size(), 2000);
+    QCOMPARE(server.requests().last().header("X-Requested-With"), QByteArray());
+    page = loadToEnd(loader, server.url(u"/slow"_s));
+    QVERIFY(page);
+    QCOMPARE(page->failureReason, QString());
+}
+
+void TestPageLoader::retryAfter_isKept()
+{
+    TestHttpServer server([](const HttpRequest& request, HttpResponse& out) {
+        out = HttpResponse::html(R"({"errno":-62})", "application/json");
+        if (request.target == "/busy") {
+            out.status = 429;
+            out.header("Retry-After", "120");
+        }
+    });
+    QNetworkAccessManager network;
+    PageLoader loader(&network);
+
+    std::optional<LoadedPage> page = loadToEnd(loader, server.url(u"/busy"_s));
+    QVERIFY(page);
+    QCOMPARE(page->httpStatus, 429);
+    QCOMPARE(page->failureReason, u"HTTP 429"_s);
+    QCOMPARE(page->retryAfter, "120"_ba);
+    QCOMPARE(page->body, R"({"errno":-62})"_ba);
+
+    page = loadToEnd(loader, server.url(u"/calm"_s));
+    QVERIFY(page);
+    QCOMPARE(page->retryAfter, QByteArray());
 }
 
 QTEST_GUILESS_MAIN(TestPageLoader)

@@ -19,6 +19,7 @@ struct LoadedPage
     QString failureReason;         // empty after a good load, else a short reason for the user
     bool verificationPage = false; // the engine's check for a human, not the page asked for
     bool overLimit = false;        // a size limit ended the load (failureReason says which)
+    QByteArray retryAfter;         // the Retry-After header as sent: how long to wait, at least
 
     bool loaded() const { return failureReason.isEmpty(); }
 };

@@ -10,6 +10,7 @@
 #include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <algorithm>
 #include <utility>
 
 #include <unistd.h>
@@ -133,7 +134,9 @@ PageLoader::~PageLoader()
 
 void PageLoader::load(const QUrl& url)
 {
-    load(PageRequest{QByteArrayLiteral("GET"), url, {}, {}});
+    PageRequest request;
+    request.url = url;
+    load(request);
 }
 
 void PageLoader::load(const PageRequest& pageRequest)
@@ -148,6 +151,16 @@ void PageLoader::load(const PageRequest& pageRequest)
     m_pendingUrl = url;
     m_decoder.reset();
     m_bodyDamaged = false;
+    m_followRedirects = pageRequest.followRedirects;
+    m_loadMaxBodyBytes = pageRequest.maxBodyBytes > 0
+                             ? std::min(pageRequest.maxBodyBytes, m_maxBodyBytes)
+                             : m_maxBodyBytes;
+    m_loadIdleTimeoutMs = m_idleTimeoutMs;
+    m_loadTotalTimeoutMs = m_totalTimeoutMs;
+    if (pageRequest.timeoutMs > 0) {
+        m_loadTotalTimeoutMs = std::min(m_loadTotalTimeoutMs, pageRequest.timeoutMs);
+        m_loadIdleTimeoutMs = std::min(m_loadIdleTimeoutMs, pageRequest.timeoutMs);
+    }
 
     const QString scheme = m_pendingUrl.scheme();
     const bool post = pageRequest.method == "POST";
@@ -174,9 +187,16 @@ void PageLoader::load(const PageRequest& pageRequest)
     // we decode it: Qt's decoding cannot tell a stream cut short from a
     // whole one. The size limit counts the decoded body.
     request.setRawHeader("Accept-Encoding", kAcceptEncoding);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setMaximumRedirectsAllowed(kMaxRedirects);
+    for (const auto& [name, value] : pageRequest.headers)
+        request.setRawHeader(name, value);
+    if (m_followRedirects) {
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                             QNetworkRequest::NoLessSafeRedirectPolicy);
+        request.setMaximumRedirectsAllowed(kMaxRedirects);
+    } else {
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                             QNetworkRequest::ManualRedirectPolicy);
+    }
 
     if (post) {
         if (!pageRequest.contentType.isEmpty())
@@ -197,8 +217,8 @@ void PageLoader::load(const PageRequest& pageRequest)
         stayAlive();
     });
     connect(m_reply, &QNetworkReply::downloadProgress, this, &PageLoader::stayAlive);
-    m_idleTimer.start(m_idleTimeoutMs);
-    m_totalTimer.start(m_totalTimeoutMs);
+    m_idleTimer.start(m_loadIdleTimeoutMs);
+    m_totalTimer.start(m_loadTotalTimeoutMs);
     m_startResidentBytes = residentBytes();
     if (m_startResidentBytes >= 0)
         m_growthTimer.start();
@@ -225,7 +245,7 @@ void PageLoader::SetMaxBodyBytes(qint64 bytes)
 
 void PageLoader::stayAlive()
 {
-    m_idleTimer.start(m_idleTimeoutMs);
+    m_idleTimer.start(m_loadIdleTimeoutMs);
 }
 
 void PageLoader::readBody()
@@ -238,14 +258,14 @@ void PageLoader::readBody()
         m_decoder = std::make_unique<ContentDecoder>(m_reply->rawHeader("Content-Encoding"));
     // Decode one byte past the limit at most: enough to know it was passed.
     // A body that cannot be decoded is drained and dropped.
-    while (m_reply->bytesAvailable() > 0 && m_bytes.size() <= m_maxBodyBytes) {
+    while (m_reply->bytesAvailable() > 0 && m_bytes.size() <= m_loadMaxBodyBytes) {
         const QByteArray coded = m_reply->read(kReadPieceBytes);
         if (m_decoder->supported() && !m_bodyDamaged
-            && !m_decoder->feed(coded, m_bytes, m_maxBodyBytes))
+            && !m_decoder->feed(coded, m_bytes, m_loadMaxBodyBytes))
             m_bodyDamaged = true;
     }
-    if (m_bytes.size() > m_maxBodyBytes) {
-        m_bytes.truncate(m_maxBodyBytes);
+    if (m_bytes.size() > m_loadMaxBodyBytes) {
+        m_bytes.truncate(m_loadMaxBodyBytes);
         complete(kTooLarge, true);
     }
 }
@@ -313,10 +333,17 @@ void PageLoader::releaseReply()
 
 void PageLoader::complete(const QString& failureReason, bool overLimit)
 {
+    QByteArray retryAfter;
     if (m_reply) {
         m_url = m_reply->url();
         m_contentType = m_reply->rawHeader("Content-Type");
         m_httpStatus = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        retryAfter = m_reply->rawHeader("Retry-After");
+        // A redirect not followed is the answer; where it points is where
+        // the load would have gone.
+        const QUrl target = m_reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+        if (!m_followRedirects && !target.isEmpty())
+            m_url = m_pendingUrl.resolved(target);
     } else {
         m_url = m_pendingUrl;
     }
@@ -326,6 +353,7 @@ void PageLoader::complete(const QString& failureReason, bool overLimit)
     page.finalUrl = m_url;
     page.httpStatus = m_httpStatus;
     page.contentType = m_contentType;
+    page.retryAfter = retryAfter;
     page.body = std::exchange(m_bytes, QByteArray());
     page.failureReason = failureReason;
     page.verificationPage =

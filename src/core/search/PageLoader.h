@@ -48,6 +48,10 @@ public:
     // follows it: after 301, 302 and 303 the next address is asked for with
     // a GET and no body; after 307 and 308 the POST and its body go again.
     // A method other than GET or POST is a failed load.
+    // The request's own headers go besides the loader's (replacing one of
+    // the same name); its body limit and time limit apply where they are
+    // below the loader's. When it does not follow redirects, a redirect is
+    // a loaded page with its status, and its finalUrl is where it points.
     void load(const PageRequest& request);
     // A load that receives nothing for idleMs, or is not done after
     // totalMs, fails as timed out.
@@ -80,6 +84,13 @@ private:
     qint64 m_maxBodyBytes;
     quint64 m_loadId = 0;
     bool m_busy = false; // from load() until that load has ended
+
+    // The limits and the redirect rule of the load in progress: the
+    // loader's own, narrowed by its request.
+    qint64 m_loadMaxBodyBytes = 0;
+    int m_loadIdleTimeoutMs = kDefaultIdleTimeoutMs;
+    int m_loadTotalTimeoutMs = kDefaultTotalTimeoutMs;
+    bool m_followRedirects = true;
 
     // The load in progress.
     QByteArray m_bytes;

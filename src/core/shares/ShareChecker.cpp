@@ -1,101 +1,90 @@
 #include "ShareChecker.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include "search/PageLoader.h"
+#include "shares/ShareCache.h"
+
+#include <QElapsedTimer>
 #include <QRandomGenerator>
+#include <QTimer>
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 namespace sarnivo {
 
 namespace {
 
-// What a desktop browser sends, as the page loader does, so that the
-// service serves its ordinary pages.
-const QByteArray kUserAgent =
-    "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
-    "Chrome/120.0.0.0 Safari/537.36";
-const QByteArray kAcceptPage = "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8";
-const QByteArray kAcceptJson = "application/json, text/plain, */*";
-const QByteArray kAcceptLanguage = "zh-CN,zh;q=0.9,en;q=0.8";
-
-const QString kTimedOut = QStringLiteral("连接超时");
 const QString kPausedReason = QStringLiteral("请求过于频繁，暂停检查");
-const QString kNotChecked = QStringLiteral("不是百度网盘分享链接");
+const QString kNotChecked = QStringLiteral("不是网盘分享链接");
 
-// How long an answer holds: a share that worked may go, a dead one stays dead.
-qint64 keepSeconds(ShareState state)
+int timerMs(qint64 ms)
 {
-    switch (state) {
-    case ShareState::Valid:
-        return 24 * 3600;
-    case ShareState::NeedsCode:
-        return 12 * 3600;
-    case ShareState::Dead:
-        return 7 * 24 * 3600;
-    default:
-        return 30 * 60;
-    }
-}
-
-QString failureFor(QNetworkReply::NetworkError error)
-{
-    switch (error) {
-    case QNetworkReply::ConnectionRefusedError:
-    case QNetworkReply::RemoteHostClosedError:
-    case QNetworkReply::NetworkSessionFailedError:
-    case QNetworkReply::TemporaryNetworkFailureError:
-        return QStringLiteral("无法连接服务器");
-    case QNetworkReply::HostNotFoundError:
-        return QStringLiteral("找不到服务器");
-    case QNetworkReply::TimeoutError:
-        return kTimedOut;
-    case QNetworkReply::SslHandshakeFailedError:
-        return QStringLiteral("安全连接失败");
-    case QNetworkReply::ProxyConnectionRefusedError:
-    case QNetworkReply::ProxyConnectionClosedError:
-    case QNetworkReply::ProxyNotFoundError:
-    case QNetworkReply::ProxyTimeoutError:
-    case QNetworkReply::ProxyAuthenticationRequiredError:
-        return QStringLiteral("无法连接代理服务器");
-    default:
-        return QStringLiteral("网络错误");
-    }
+    return static_cast<int>(std::clamp<qint64>(ms, 0, INT_MAX));
 }
 
 } // namespace
 
-ShareChecker::ShareChecker(QNetworkAccessManager* network, const QUrl& serviceAddress,
+// One disk's service: its loader, its pace and its pause, and the check
+// under way there.
+struct ShareChecker::Lane
+{
+    ShareDisk disk = ShareDisk::Baidu;
+    std::unique_ptr<PageLoader> loader;
+    QTimer paceTimer;
+    QTimer pauseTimer;
+    QElapsedTimer sinceLastAnswer;
+    qint64 waitAfterLastAnswerMs = 0;
+    qint64 nextPauseMs = kDefaultPauseMs;
+    QDateTime pausedUntil;
+
+    // The check under way: from its first request until its verdict. A
+    // check of several requests keeps the lane between them.
+    bool asking = false;
+    bool loading = false; // a request is out
+    QString link;
+    ShareLink share;
+    ShareQuestion question; // the request out, or the next one waiting for its turn
+};
+
+ShareChecker::ShareChecker(QNetworkAccessManager* network, const ShareServices& services,
                            QObject* parent)
-    : QObject(parent), m_network(network), m_serviceAddress(serviceAddress)
+    : QObject(parent), m_services(services), m_cache(std::make_unique<ShareCache>(ShareCacheFile()))
 {
     qRegisterMetaType<sarnivo::ShareState>();
-    m_paceTimer.setSingleShot(true);
-    // A coarse timer may fire a little early, and the service must never see
-    // two requests closer than the interval.
-    m_paceTimer.setTimerType(Qt::PreciseTimer);
-    m_timeoutTimer.setSingleShot(true);
-    m_pauseTimer.setSingleShot(true);
-    connect(&m_paceTimer, &QTimer::timeout, this, &ShareChecker::sendNext);
-    connect(&m_timeoutTimer, &QTimer::timeout, this, &ShareChecker::onTimeout);
-    connect(&m_pauseTimer, &QTimer::timeout, this, &ShareChecker::schedule);
+    for (std::size_t i = 0; i < kShareDisks.size(); ++i) {
+        auto lane = std::make_unique<Lane>();
+        Lane* l = lane.get();
+        l->disk = kShareDisks[i];
+        l->loader = std::make_unique<PageLoader>(network);
+        l->paceTimer.setSingleShot(true);
+        // A coarse timer may fire a little early, and the service must never
+        // see two requests closer than the interval.
+        l->paceTimer.setTimerType(Qt::PreciseTimer);
+        l->pauseTimer.setSingleShot(true);
+        connect(&l->paceTimer, &QTimer::timeout, this, [this, l] { onPace(*l); });
+        connect(&l->pauseTimer, &QTimer::timeout, this, [this, l] { schedule(*l); });
+        connect(l->loader.get(), &PageLoader::finished, this,
+                [this, l](const LoadedPage& page) { onLoaded(*l, page); });
+        m_lanes[i] = std::move(lane);
+    }
 }
 
-ShareChecker::~ShareChecker()
+ShareChecker::~ShareChecker() = default;
+
+ShareChecker::Lane& ShareChecker::laneOf(ShareDisk disk) const
 {
-    releaseReply();
+    return *m_lanes[static_cast<std::size_t>(disk)];
 }
 
-void ShareChecker::setServiceAddress(const QUrl& address)
+void ShareChecker::setServices(const ShareServices& services)
 {
-    m_serviceAddress = address;
+    m_services = services;
 }
 
-QUrl ShareChecker::serviceAddress() const
+ShareServices ShareChecker::services() const
 {
-    return m_serviceAddress;
+    return m_services;
 }
 
 void ShareChecker::setEndpoint(ShareEndpoint preferred)
@@ -118,7 +107,8 @@ void ShareChecker::setThrottlePause(qint64 firstMs, qint64 longestMs)
 {
     m_firstPauseMs = std::max<qint64>(1, firstMs);
     m_longestPauseMs = std::max(m_firstPauseMs, longestMs);
-    m_nextPauseMs = m_firstPauseMs;
+    for (const auto& lane : m_lanes)
+        lane->nextPauseMs = m_firstPauseMs;
 }
 
 void ShareChecker::setClock(Clock clock)
@@ -126,9 +116,24 @@ void ShareChecker::setClock(Clock clock)
     m_clock = std::move(clock);
 }
 
+void ShareChecker::setCacheFile(const QString& path)
+{
+    m_cache = std::make_unique<ShareCache>(path);
+}
+
+QString ShareChecker::cacheFile() const
+{
+    return m_cache->file();
+}
+
 QDateTime ShareChecker::now() const
 {
     return m_clock ? m_clock() : QDateTime::currentDateTimeUtc();
+}
+
+QString ShareChecker::answerKey(const ShareLink& share) const
+{
+    return m_services.serviceKey(share.disk) + QLatin1Char(' ') + share.key();
 }
 
 void ShareChecker::check(const QStringList& links)
@@ -145,7 +150,11 @@ void ShareChecker::replaceQueue(const QStringList& links)
 void ShareChecker::clear()
 {
     m_queue.clear();
-    m_paceTimer.stop();
+    // A check under way keeps the turn of its next request.
+    for (const auto& lane : m_lanes) {
+        if (!lane->asking)
+            lane->paceTimer.stop();
+    }
 }
 
 void ShareChecker::prioritize(const QStringList& links)
@@ -163,8 +172,8 @@ std::optional<ShareVerdict> ShareChecker::cachedVerdict(const QString& link) con
     const std::optional<ShareLink> share = ParseShareLink(link);
     if (!share)
         return std::nullopt;
-    const auto kept = m_kept.constFind(share->key());
-    if (kept == m_kept.cend() || kept->until <= now())
+    const std::optional<ShareCache::Answer> kept = m_cache->answer(answerKey(*share), now());
+    if (!kept)
         return std::nullopt;
     return kept->verdict;
 }
@@ -176,12 +185,25 @@ QStringList ShareChecker::queued() const
 
 bool ShareChecker::paused() const
 {
-    return m_pauseTimer.isActive();
+    return std::any_of(m_lanes.cbegin(), m_lanes.cend(),
+                       [](const auto& lane) { return lane->pauseTimer.isActive(); });
+}
+
+bool ShareChecker::paused(ShareDisk disk) const
+{
+    return laneOf(disk).pauseTimer.isActive();
+}
+
+QDateTime ShareChecker::pausedUntil(ShareDisk disk) const
+{
+    return laneOf(disk).pausedUntil;
 }
 
 bool ShareChecker::busy() const
 {
-    return m_reply || !m_queue.isEmpty();
+    return !m_queue.isEmpty()
+           || std::any_of(m_lanes.cbegin(), m_lanes.cend(),
+                          [](const auto& lane) { return lane->asking; });
 }
 
 void ShareChecker::reportIfDone()
@@ -193,165 +215,165 @@ void ShareChecker::reportIfDone()
 void ShareChecker::enqueue(const QStringList& links)
 {
     for (const QString& link : links) {
-        if (answeredWithoutAsking(link) || m_queue.contains(link)
-            || (m_reply && link == m_askedLink))
+        const bool asked = std::any_of(m_lanes.cbegin(), m_lanes.cend(), [&](const auto& lane) {
+            return lane->asking && lane->link == link;
+        });
+        if (answeredWithoutAsking(link) || m_queue.contains(link) || asked)
             continue;
         m_queue.append(link);
     }
-    schedule();
+    scheduleAll();
     reportIfDone();
 }
 
 bool ShareChecker::answeredWithoutAsking(const QString& link)
 {
-    if (!ParseShareLink(link)) {
+    const std::optional<ShareLink> share = ParseShareLink(link);
+    if (!share) {
         emit checked(link, ShareState::Unsupported, kNotChecked);
         return true;
     }
-    if (const std::optional<ShareVerdict> kept = cachedVerdict(link)) {
-        emit checked(link, kept->state, kept->reason);
+    if (const std::optional<ShareCache::Answer> kept = m_cache->answer(answerKey(*share), now())) {
+        emit checked(link, kept->verdict.state, kept->verdict.reason);
         return true;
     }
-    if (paused()) {
+    Lane& lane = laneOf(share->disk);
+    adoptKeptPause(lane);
+    if (lane.pauseTimer.isActive()) {
         emit checked(link, ShareState::Unknown, kPausedReason);
         return true;
     }
     return false;
 }
 
-void ShareChecker::schedule()
+void ShareChecker::adoptKeptPause(Lane& lane)
 {
-    if (m_reply || paused() || m_queue.isEmpty() || m_paceTimer.isActive())
+    const std::optional<ShareCache::Pause> kept =
+        m_cache->pause(m_services.serviceKey(lane.disk), now());
+    // Our own pause comes back from the file too; one we have sat out is over.
+    if (!kept || (lane.pausedUntil.isValid() && kept->until <= lane.pausedUntil))
+        return;
+    lane.nextPauseMs = std::clamp(kept->nextMs, m_firstPauseMs, m_longestPauseMs);
+    pauseLane(lane, kept->until, kPausedReason);
+}
+
+bool ShareChecker::hasWaiting(ShareDisk disk) const
+{
+    return std::any_of(m_queue.cbegin(), m_queue.cend(), [disk](const QString& link) {
+        const std::optional<ShareLink> share = ParseShareLink(link);
+        return share && share->disk == disk;
+    });
+}
+
+void ShareChecker::scheduleAll()
+{
+    for (const auto& lane : m_lanes)
+        schedule(*lane);
+}
+
+void ShareChecker::schedule(Lane& lane)
+{
+    if (lane.loading || lane.pauseTimer.isActive() || lane.paceTimer.isActive())
+        return;
+    if (!lane.asking && !hasWaiting(lane.disk))
         return;
     qint64 waitMs = 0;
-    if (m_sinceLastAnswer.isValid())
+    if (lane.sinceLastAnswer.isValid())
         // One more millisecond for the part of one that elapsed() leaves out.
-        waitMs = std::max<qint64>(0, m_waitAfterLastAnswerMs - m_sinceLastAnswer.elapsed() + 1);
+        waitMs =
+            std::max<qint64>(0, lane.waitAfterLastAnswerMs - lane.sinceLastAnswer.elapsed() + 1);
     // Even with no wait, the request goes out from the event loop, so that
     // a caller's check() returns before anything is sent.
-    m_paceTimer.start(static_cast<int>(waitMs));
+    lane.paceTimer.start(timerMs(waitMs));
 }
 
-void ShareChecker::sendNext()
+void ShareChecker::onPace(Lane& lane)
 {
-    if (m_reply || paused())
+    if (lane.loading || lane.pauseTimer.isActive())
         return;
-    // Answers that came meanwhile (another link of the same share) need no request.
-    while (!m_queue.isEmpty()) {
-        const QString link = m_queue.takeFirst();
-        if (answeredWithoutAsking(link))
+    if (lane.asking) {
+        send(lane);
+        return;
+    }
+    // Answers that came meanwhile (another link of the same share, another
+    // program's) need no request.
+    for (qsizetype i = 0; i < m_queue.size();) {
+        const std::optional<ShareLink> share = ParseShareLink(m_queue.at(i));
+        if (share && share->disk != lane.disk) {
+            ++i;
             continue;
-        if (m_reply || paused()) // a slot of checked() started something
+        }
+        const QString link = m_queue.takeAt(i);
+        if (answeredWithoutAsking(link)) {
+            i = 0; // a slot of checked() may have changed the queue: look again from the top
+            continue;
+        }
+        if (lane.asking || lane.loading || lane.pauseTimer.isActive()) {
+            // A slot of checked() started something here; this link waits on.
+            m_queue.prepend(link);
             return;
-        m_askedLink = link;
-        m_askedShare = *ParseShareLink(link);
-        m_askedEndpoint = ShareCheckEndpoint(m_askedShare, m_endpoint);
-        m_askedUrl = ShareCheckUrl(m_serviceAddress, m_askedShare, m_askedEndpoint);
-        m_body.clear();
-
-        QNetworkRequest request(m_askedUrl);
-        request.setHeader(QNetworkRequest::UserAgentHeader, kUserAgent);
-        request.setRawHeader("Accept",
-                             m_askedEndpoint == ShareEndpoint::ListApi ? kAcceptJson : kAcceptPage);
-        request.setRawHeader("Accept-Language", kAcceptLanguage);
-        // Where the service sends the share page is the answer itself: a
-        // share that needs a code goes to the code page, a missing one to
-        // the error page.
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                             QNetworkRequest::ManualRedirectPolicy);
-        m_reply = m_network->get(request);
-        connect(m_reply, &QNetworkReply::readyRead, this, &ShareChecker::readBody);
-        connect(m_reply, &QNetworkReply::finished, this, &ShareChecker::onFinished);
-        m_timeoutTimer.start(m_timeoutMs);
+        }
+        lane.asking = true;
+        lane.link = link;
+        lane.share = *share;
+        lane.question = FirstShareQuestion(m_services, lane.share, m_endpoint);
         emit checking(link);
+        send(lane);
         return;
     }
     reportIfDone();
 }
 
-void ShareChecker::readBody()
+void ShareChecker::send(Lane& lane)
 {
-    if (!m_reply)
-        return;
-    while (m_reply->bytesAvailable() > 0 && m_body.size() <= kMaxBodyBytes)
-        m_body += m_reply->read(kMaxBodyBytes + 1 - m_body.size());
-    if (m_body.size() > kMaxBodyBytes) {
-        // Enough to judge by; the rest is not read.
-        m_body.truncate(kMaxBodyBytes);
-        finish({});
-    }
+    PageRequest request = lane.question.request;
+    request.timeoutMs = m_timeoutMs;
+    request.maxBodyBytes = kMaxBodyBytes;
+    lane.loading = true;
+    lane.loader->load(request);
 }
 
-void ShareChecker::onFinished()
+void ShareChecker::onLoaded(Lane& lane, const LoadedPage& page)
 {
-    if (!m_reply)
+    if (!lane.loading)
         return;
-    readBody();
-    if (!m_reply)
-        return;
-    // Qt numbers the failures of the connection below 200; from 200 on its
-    // errors only restate the HTTP status, which the answer is judged by. A
-    // connection lost halfway is no answer, whatever status came before.
-    const QNetworkReply::NetworkError error = m_reply->error();
-    finish(error != QNetworkReply::NoError && error < 200 ? failureFor(error) : QString());
-}
-
-void ShareChecker::onTimeout()
-{
-    if (m_reply)
-        finish(kTimedOut);
-}
-
-void ShareChecker::releaseReply()
-{
-    m_timeoutTimer.stop();
-    if (!m_reply)
-        return;
-    QNetworkReply* reply = m_reply;
-    m_reply = nullptr;
-    disconnect(reply, nullptr, this, nullptr);
-    if (reply->isRunning())
-        reply->abort();
-    reply->deleteLater();
-}
-
-void ShareChecker::finish(const QString& failureReason)
-{
-    ShareResponse response;
-    response.requestedUrl = m_askedUrl;
-    response.failureReason = failureReason;
-    response.body = m_body;
-    if (failureReason.isEmpty()) {
-        response.httpStatus = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        const QUrl target = m_reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
-        if (!target.isEmpty())
-            response.landedUrl = m_askedUrl.resolved(target);
-    }
-    releaseReply();
-    m_body.clear();
-    m_sinceLastAnswer.start();
-    m_waitAfterLastAnswerMs =
+    lane.loading = false;
+    lane.sinceLastAnswer.start();
+    lane.waitAfterLastAnswerMs =
         m_intervalMs + (m_jitterMs > 0 ? QRandomGenerator::global()->bounded(m_jitterMs + 1) : 0);
 
-    const QString link = m_askedLink;
-    const ShareLink share = m_askedShare;
-    m_askedLink.clear();
-    const ShareVerdict verdict = ClassifyShareResponse(m_askedEndpoint, response);
-    if (verdict.throttled) {
-        emit checked(link, verdict.state, verdict.reason);
-        startPause(verdict.reason);
+    const ShareReading reading = ReadShareAnswer(m_services, lane.share, lane.question.ask, page);
+    const bool goesOn = reading.next && !reading.verdict.throttled;
+    if (goesOn && !lane.pauseTimer.isActive()) {
+        // The same check goes on with its next request, at the service's pace.
+        lane.question = *reading.next;
+        schedule(lane);
         return;
     }
-    m_nextPauseMs = m_firstPauseMs;
-    keep(share, verdict);
-    reportAnswered(share.key(), link, verdict);
-    schedule();
-    reportIfDone();
-}
 
-void ShareChecker::keep(const ShareLink& share, const ShareVerdict& verdict)
-{
-    m_kept.insert(share.key(), {verdict, now().addSecs(keepSeconds(verdict.state))});
+    const QString link = lane.link;
+    const ShareLink share = lane.share;
+    lane.asking = false;
+    lane.link.clear();
+    if (goesOn) {
+        // Another program began a pause of the service meanwhile: the check
+        // ends unfinished.
+        emit checked(link, ShareState::Unknown, kPausedReason);
+        reportIfDone();
+        return;
+    }
+    const ShareVerdict& verdict = reading.verdict;
+    if (verdict.throttled) {
+        emit checked(link, verdict.state, verdict.reason);
+        startPause(lane, verdict.reason, RetryAfterMs(page.retryAfter, now()).value_or(0));
+        return;
+    }
+    lane.nextPauseMs = m_firstPauseMs;
+    const QString key = answerKey(share);
+    m_cache->keepAnswer(key, verdict, now());
+    reportAnswered(key, link, verdict);
+    schedule(lane);
+    reportIfDone();
 }
 
 void ShareChecker::reportAnswered(const QString& key, const QString& link,
@@ -361,7 +383,7 @@ void ShareChecker::reportAnswered(const QString& key, const QString& link,
     QStringList sameShare;
     for (const QString& waiting : std::as_const(m_queue)) {
         const std::optional<ShareLink> other = ParseShareLink(waiting);
-        if (other && other->key() == key)
+        if (other && answerKey(*other) == key)
             sameShare.append(waiting);
     }
     for (const QString& waiting : std::as_const(sameShare))
@@ -371,15 +393,38 @@ void ShareChecker::reportAnswered(const QString& key, const QString& link,
         emit checked(waiting, verdict.state, verdict.reason);
 }
 
-void ShareChecker::startPause(const QString& reason)
+void ShareChecker::startPause(Lane& lane, const QString& reason, qint64 leastMs)
 {
-    const qint64 pauseMs = m_nextPauseMs;
-    m_nextPauseMs = std::min(m_nextPauseMs * 2, m_longestPauseMs);
-    m_paceTimer.stop();
-    m_pauseTimer.start(static_cast<int>(std::min<qint64>(pauseMs, INT_MAX)));
-    const QStringList waiting = m_queue;
-    m_queue.clear();
-    for (const QString& link : waiting)
+    const qint64 pauseMs = std::max(lane.nextPauseMs, std::min(leastMs, kLongestRetryAfterMs));
+    lane.nextPauseMs = std::min(lane.nextPauseMs * 2, m_longestPauseMs);
+    const QDateTime start = now();
+    const QDateTime until = start.addMSecs(pauseMs);
+    m_cache->keepPause(m_services.serviceKey(lane.disk), ShareCache::Pause{until, lane.nextPauseMs},
+                       start);
+    pauseLane(lane, until, reason);
+}
+
+void ShareChecker::pauseLane(Lane& lane, const QDateTime& until, const QString& reason)
+{
+    lane.pausedUntil = until;
+    lane.paceTimer.stop();
+    lane.pauseTimer.start(timerMs(now().msecsTo(until)));
+    // A check whose next request was waiting for its turn ends here too
+    // (one whose request is out still reads its answer).
+    QStringList waiting;
+    if (lane.asking && !lane.loading) {
+        lane.asking = false;
+        waiting.append(std::exchange(lane.link, QString()));
+    }
+    // The disk's links waiting learn it now; the other disks' go on.
+    for (const QString& link : std::as_const(m_queue)) {
+        const std::optional<ShareLink> share = ParseShareLink(link);
+        if (share && share->disk == lane.disk)
+            waiting.append(link);
+    }
+    for (const QString& link : std::as_const(waiting))
+        m_queue.removeAll(link);
+    for (const QString& link : std::as_const(waiting))
         emit checked(link, ShareState::Unknown, reason);
     reportIfDone();
 }

@@ -2,8 +2,6 @@
 
 #include "settings/IniFile.h"
 
-#include <QUrlQuery>
-
 namespace sarnivo {
 
 namespace {
@@ -15,58 +13,68 @@ bool isServiceAddress(const QUrl& url)
            && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
+std::size_t indexOf(ShareDisk disk)
+{
+    return static_cast<std::size_t>(disk);
+}
+
 } // namespace
 
-QUrl DefaultShareServiceAddress()
+QUrl ShareServices::movedTo(ShareDisk disk) const
 {
-    return QUrl(QStringLiteral("https://pan.baidu.com"));
+    return m_moved[indexOf(disk)];
 }
 
-QUrl ShareServiceAddress(const QString& configPath)
+void ShareServices::moveTo(ShareDisk disk, const QUrl& address)
 {
-    const QString value =
-        ReadIniFileStr(configPath, QStringLiteral("Shares"), QStringLiteral("baidu"), {});
-    const QUrl url(value.trimmed(), QUrl::StrictMode);
-    return isServiceAddress(url) ? url : DefaultShareServiceAddress();
+    m_moved[indexOf(disk)] = isServiceAddress(address) ? address : QUrl();
 }
 
-ShareEndpoint ShareCheckEndpoint(const ShareLink& link, ShareEndpoint preferred)
+QString ShareServices::serviceKey(ShareDisk disk) const
 {
-    return link.kind == ShareLinkKind::PairLink ? ShareEndpoint::SharePage : preferred;
+    const QUrl moved = movedTo(disk);
+    if (moved.isEmpty())
+        return ShareDiskWord(disk);
+    return ShareDiskWord(disk) + QLatin1Char('@') + moved.toString(QUrl::FullyEncoded);
 }
 
-QUrl ShareCheckUrl(const QUrl& base, const ShareLink& link, ShareEndpoint endpoint)
+QUrl ShareServices::url(ShareDisk disk, const char* ownBase, const QString& path,
+                        const QUrlQuery& query) const
 {
-    QUrl url = base;
-    QString prefix = base.path();
+    const QUrl moved = movedTo(disk);
+    QUrl url = moved.isEmpty() ? QUrl(QString::fromLatin1(ownBase)) : moved;
+    QString prefix = url.path();
     while (prefix.endsWith(QLatin1Char('/')))
         prefix.chop(1);
     url.setFragment({});
-    QUrlQuery query;
-    if (link.kind == ShareLinkKind::PairLink) {
-        url.setPath(prefix + QLatin1String("/share/link"));
-        query.addQueryItem(QStringLiteral("shareid"), link.shareId);
-        query.addQueryItem(QStringLiteral("uk"), link.uk);
-    } else if (endpoint == ShareEndpoint::ListApi) {
-        url.setPath(prefix + QLatin1String("/share/list"));
-        const std::pair<const char*, QString> items[] = {
-            {"web", QStringLiteral("1")},
-            {"page", QStringLiteral("1")},
-            {"num", QStringLiteral("20")},
-            {"order", QStringLiteral("time")},
-            {"desc", QStringLiteral("1")},
-            {"showempty", QStringLiteral("0")},
-            {"shorturl", link.id},
-            {"root", QStringLiteral("1")},
-            {"clienttype", QStringLiteral("0")},
-        };
-        for (const auto& [name, value] : items)
-            query.addQueryItem(QString::fromLatin1(name), value);
-    } else {
-        url.setPath(prefix + QLatin1String("/s/1") + link.id);
-    }
+    url.setPath(prefix + path);
     url.setQuery(query);
     return url;
+}
+
+ShareServices ShareServiceAddress(const QString& configPath)
+{
+    ShareServices services;
+    for (const ShareDisk disk : kShareDisks) {
+        const QString value =
+            ReadIniFileStr(configPath, QStringLiteral("Shares"), ShareDiskWord(disk), {});
+        services.moveTo(disk, QUrl(value.trimmed(), QUrl::StrictMode));
+    }
+    return services;
+}
+
+QUrlQuery StrictQuery(std::initializer_list<std::pair<const char*, QString>> items)
+{
+    QString text;
+    for (const auto& [name, value] : items) {
+        if (!text.isEmpty())
+            text += QLatin1Char('&');
+        text += QLatin1String(name) + QLatin1Char('=')
+                + QString::fromLatin1(QUrl::toPercentEncoding(value));
+    }
+    QUrlQuery query;
+    query.setQuery(text);
+    return query;
 }
 
 } // namespace sarnivo

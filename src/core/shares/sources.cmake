@@ -1,6 +1,11 @@
 target_sources(sarnivo_core PRIVATE
   shares/ShareState.cpp shares/ShareState.h
   shares/ShareLink.cpp shares/ShareLink.h
-  shares/ShareAnswer.cpp shares/ShareAnswer.h
   shares/ShareService.cpp shares/ShareService.h
+  shares/ShareVerdict.cpp shares/ShareVerdict.h
+  shares/BaiduShare.cpp shares/BaiduShare.h
+  shares/QuarkShare.cpp shares/QuarkShare.h
+  shares/OtherDiskShares.cpp shares/OtherDiskShares.h
+  shares/ShareQuestion.cpp shares/ShareQuestion.h
+  shares/ShareCache.cpp shares/ShareCache.h
   shares/ShareChecker.cpp shares/ShareChecker.h)
