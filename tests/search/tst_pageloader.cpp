@@ -296,6 +296,7 @@ void TestPageLoader::post_sendsTheFormAndFollowsRedirectsAsQtDoes()
             out = HttpResponse::html("<body>" + request.method + ' ' + request.body + "</body>");
     });
     QNetworkAccessManager network;
+    QSignalSpy replies(&network, &QNetworkAccessManager::finished);
     PageLoader loader(&network);
     QSignalSpy finished(&loader, &PageLoader::finished);
     loader.load(PageRequest{"POST"_ba, server.url(u"/html/"_s), form, formType});
@@ -315,6 +316,13 @@ void TestPageLoader::post_sendsTheFormAndFollowsRedirectsAsQtDoes()
     const HttpRequest& last = server.requests().last();
     QCOMPARE(last.method, method);
     QCOMPARE(last.body, formAgain ? form : QByteArray());
+    QCOMPARE(last.header("Content-Type"), formAgain ? formType : QByteArray());
+    // Each hop is asked once, by a reply of its own. When Qt follows a
+    // redirect inside one reply, the worker of the first hop can still be
+    // alive as the second starts and send the form once more, and the load
+    // then fails as "网络错误" (one run in twenty, one in five under load).
+    QCOMPARE(server.requests().size(), redirect != 0 ? 2 : 1);
+    QCOMPARE(replies.size(), server.requests().size());
     QCOMPARE(page.body, "<body>" + method + ' ' + (formAgain ? form : QByteArray()) + "</body>");
     if (redirect != 0)
         QCOMPARE(page.finalUrl, server.url(u"/landed"_s));

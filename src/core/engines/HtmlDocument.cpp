@@ -1,8 +1,9 @@
 #include "HtmlDocument.h"
 
+#include "engines/Libxml.h"
+#include "extract/Charset.h"
+
 #include <libxml/HTMLparser.h>
-#include <libxml/encoding.h>
-#include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xpath.h>
 
@@ -13,16 +14,6 @@ namespace sarnivo {
 
 namespace {
 
-void initLibxml()
-{
-    // Once per process, before any thread parses: libxml2's own tables.
-    static const bool done = [] {
-        xmlInitParser();
-        return true;
-    }();
-    (void)done;
-}
-
 QString fromXml(const xmlChar* text)
 {
     return text ? QString::fromUtf8(reinterpret_cast<const char*>(text)) : QString();
@@ -31,7 +22,6 @@ QString fromXml(const xmlChar* text)
 struct XmlFree
 {
     void operator()(xmlChar* p) const { xmlFree(p); }
-    void operator()(xmlXPathContext* p) const { xmlXPathFreeContext(p); }
     void operator()(xmlXPathObject* p) const { xmlXPathFreeObject(p); }
 };
 
@@ -41,95 +31,23 @@ QString takeXml(xmlChar* text)
     return fromXml(text);
 }
 
-// Bad rules (a user's XPath with a typo) are a normal case: no output on stderr.
-void ignoreXmlError(void*, xmlErrorPtr) {}
-
-bool isCharsetByte(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-'
-           || c == '_' || c == '.' || c == ':';
-}
-
-// The value after "charset" in `text` from `from` on ("charset = 'x'"), else empty.
-QByteArray charsetValueAt(QByteArrayView text, qsizetype from)
-{
-    qsizetype i = from;
-    const auto skipBlanks = [&] {
-        while (i < text.size()
-               && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n'))
-            ++i;
-    };
-    skipBlanks();
-    if (i >= text.size() || text[i] != '=')
-        return QByteArray();
-    ++i;
-    skipBlanks();
-    if (i < text.size() && (text[i] == '"' || text[i] == '\''))
-        ++i;
-    const qsizetype begin = i;
-    while (i < text.size() && isCharsetByte(text[i]))
-        ++i;
-    return text.sliced(begin, i - begin).toByteArray();
-}
-
-// The charset a <meta> near the start of the page names, else empty. Read here
-// rather than left to the parser, so <meta charset> and http-equiv behave the
-// same on every libxml2 version.
-QByteArray metaCharset(QByteArrayView bytes)
-{
-    const QByteArray head =
-        bytes.first(qMin<qsizetype>(bytes.size(), 4096)).toByteArray().toLower();
-    qsizetype at = 0;
-    while ((at = head.indexOf("<meta", at)) >= 0) {
-        qsizetype end = head.indexOf('>', at);
-        if (end < 0)
-            end = head.size();
-        const QByteArrayView tag = QByteArrayView(head).sliced(at, end - at);
-        const qsizetype name = tag.indexOf("charset");
-        if (name >= 0) {
-            const QByteArray value = charsetValueAt(tag, name + 7);
-            if (!value.isEmpty())
-                return value;
-        }
-        at = end;
-    }
-    return QByteArray();
-}
-
-// The name libxml2 (iconv) is given: Chinese pages labelled GB2312 or GBK hold
-// GB18030 characters as browsers read them.
-QByteArray effectiveCharset(const QByteArray& charset)
-{
-    const QByteArray lower = charset.trimmed().toLower();
-    if (lower == "gb2312" || lower == "gbk" || lower == "x-gbk" || lower == "gb_2312-80")
-        return QByteArrayLiteral("GB18030");
-    return lower;
-}
-
-bool knownCharset(const QByteArray& charset)
-{
-    xmlCharEncodingHandlerPtr handler = xmlFindCharEncodingHandler(charset.constData());
-    if (!handler)
-        return false;
-    xmlCharEncCloseFunc(handler);
-    return true;
-}
-
 } // namespace
 
-HtmlDocument::HtmlDocument(QByteArrayView bytes, const QByteArray& charset)
+HtmlDocument::HtmlDocument(const Utf8Page& page)
 {
-    initLibxml();
-    if (bytes.isEmpty())
+    UseLibxml();
+    if (page.text.isEmpty())
         return;
-    QByteArray encoding = effectiveCharset(charset.isEmpty() ? metaCharset(bytes) : charset);
-    if (encoding.isEmpty() || !knownCharset(encoding))
-        encoding = QByteArrayLiteral("utf-8");
-    const int size = int(qMin<qsizetype>(bytes.size(), INT_MAX));
-    m_doc = htmlReadMemory(bytes.data(), size, nullptr, encoding.constData(),
+    const int size = int(qMin<qsizetype>(page.text.size(), INT_MAX));
+    m_doc = htmlReadMemory(page.text.data(), size, nullptr, "UTF-8",
                            HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING
-                               | HTML_PARSE_NONET);
+                               | HTML_PARSE_NONET | HTML_PARSE_IGNORE_ENC);
 }
+
+HtmlDocument::HtmlDocument(QByteArrayView bytes, const QByteArray& charset)
+    : HtmlDocument(
+        PageUtf8(bytes, charset.isEmpty() ? QByteArray() : "text/html; charset=" + charset))
+{}
 
 HtmlDocument::~HtmlDocument()
 {
@@ -160,10 +78,9 @@ std::unique_ptr<xmlXPathObject, XmlFree> evaluate(xmlDocPtr doc, const QString& 
 {
     if (!doc || xpath.isEmpty())
         return nullptr;
-    const std::unique_ptr<xmlXPathContext, XmlFree> ctx(xmlXPathNewContext(doc));
+    const XPathContext ctx = QuietXPathContext(doc);
     if (!ctx)
         return nullptr;
-    ctx->error = ignoreXmlError;
     ctx->node = context ? context : reinterpret_cast<xmlNodePtr>(doc);
     const QByteArray expression = xpath.toUtf8();
     return std::unique_ptr<xmlXPathObject, XmlFree>(xmlXPathEvalExpression(
@@ -220,15 +137,7 @@ QString HtmlDocument::attribute(HtmlNode node, const char* name)
 
 QByteArray HtmlDocument::charsetOfContentType(QByteArrayView contentType)
 {
-    const QByteArray lower = contentType.toByteArray().toLower();
-    qsizetype at = 0;
-    while ((at = lower.indexOf("charset", at)) >= 0) {
-        const QByteArray value = charsetValueAt(lower, at + 7);
-        if (!value.isEmpty())
-            return value;
-        at += 7;
-    }
-    return QByteArray();
+    return ContentTypeCharset(contentType);
 }
 
 } // namespace sarnivo

@@ -11,16 +11,23 @@ struct _xmlNode;
 
 namespace sarnivo {
 
+struct Utf8Page;
+
 using HtmlNode = _xmlNode*;
 
 // A web page parsed the way browsers and meta-search engines read broken HTML
 // (libxml2's forgiving HTML parser), queried with XPath. The parser never
-// prints, never touches the network, and gives a tree for any bytes.
+// prints, never touches the network, and gives a tree for any text.
 class HtmlDocument
 {
 public:
-    // `charset` names the bytes' encoding (from the Content-Type header);
-    // empty means: the page's own <meta> charset, else UTF-8.
+    // The page's text as the page decoder gives it (PageUtf8), parsed as
+    // UTF-8 whatever the page's own <meta> says: the decoder honoured it.
+    explicit HtmlDocument(const Utf8Page& page);
+    // The page's bytes as they came, decoded by PageUtf8 first. `charset` is
+    // the label the HTTP header gave (the charset of its Content-Type), so it
+    // wins over a <meta> but not over a byte order mark; empty when the header
+    // named none. Text already decoded is given with "UTF-8".
     explicit HtmlDocument(QByteArrayView bytes, const QByteArray& charset = QByteArray());
     ~HtmlDocument();
 
@@ -29,7 +36,7 @@ public:
     HtmlDocument(HtmlDocument&& other) noexcept;
     HtmlDocument& operator=(HtmlDocument&& other) noexcept;
 
-    // False when no tree could be built at all (no bytes).
+    // False when no tree could be built at all (no text).
     bool isValid() const { return m_doc != nullptr; }
 
     // Elements and other nodes the expression selects, in document order,
@@ -50,7 +57,8 @@ public:
     // The attribute's value, entities decoded; empty when it has none.
     static QString attribute(HtmlNode node, const char* name);
 
-    // The charset named by a Content-Type header value, else empty.
+    // The charset named by a Content-Type header value, else empty (as
+    // ContentTypeCharset reads it).
     static QByteArray charsetOfContentType(QByteArrayView contentType);
 
 private:

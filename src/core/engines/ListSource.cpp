@@ -2,10 +2,10 @@
 
 #include "common/Keyword.h"
 #include "engines/HtmlDocument.h"
+#include "engines/Libxml.h"
 
 #include <algorithm>
 
-#include <libxml/parser.h>
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
 
@@ -15,9 +15,6 @@ namespace {
 
 const QString kKeywordMark = QStringLiteral("{k}");
 const QString kPageMark = QStringLiteral("{p}");
-
-// A user's expression with a typo is a normal case: nothing on stderr.
-void ignoreXmlError(void*, xmlErrorPtr) {}
 
 // The keyword as one path segment or one query value: every byte but the
 // unreserved ones encoded, so '/', '?', '#', '&', '=', '+' and '%' of the
@@ -149,23 +146,15 @@ bool IsValidXPath(const QString& xpath)
 {
     if (xpath.trimmed().isEmpty())
         return false;
-    // Once per process, before any thread uses libxml2 (as HtmlDocument does).
-    static const bool initialised = [] {
-        xmlInitParser();
-        return true;
-    }();
-    (void)initialised;
-    xmlXPathContextPtr context = xmlXPathNewContext(nullptr);
+    const XPathContext context = QuietXPathContext(nullptr);
     if (!context)
         return false;
-    context->error = ignoreXmlError;
     const QByteArray expression = xpath.toUtf8();
-    xmlXPathCompExprPtr compiled =
-        xmlXPathCtxtCompile(context, reinterpret_cast<const xmlChar*>(expression.constData()));
+    xmlXPathCompExprPtr compiled = xmlXPathCtxtCompile(
+        context.get(), reinterpret_cast<const xmlChar*>(expression.constData()));
     const bool valid = compiled != nullptr;
     if (compiled)
         xmlXPathFreeCompExpr(compiled);
-    xmlXPathFreeContext(context);
     return valid;
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/Ascii.h"
 
+#include <QHash>
 #include <QStringConverter>
 #include <QStringDecoder>
 
@@ -24,36 +25,109 @@ QByteArrayView trimmedQuotes(QByteArrayView value)
     return value.trimmed();
 }
 
-// Chinese pages name their character set in many ways; browsers read every
-// one of these names as GB18030, which covers GBK and GB2312. The decoder
-// library matches names ignoring punctuation, so we compare the same way:
-// otherwise "GB-2312" would reach its narrower GB2312 table.
-bool isGbkLabel(const QByteArray& label)
+// The encodings a page may name and the labels that name them, as the
+// WHATWG Encoding Standard lists them, each with the name of the Qt decoder
+// that reads it the way browsers do: GBK as GB18030 (the standard's GBK
+// decoder is its GB18030 decoder), Big5 with the Hong Kong additions, EUC-KR
+// as Windows code page 949, ISO-8859-1 and ASCII as windows-1252. Left out
+// are the encodings Qt cannot decode here (ISO-8859-16, x-user-defined and
+// the "replacement" encoding that blanks out ISO-2022-KR, ISO-2022-CN and
+// HZ pages); their labels count as unknown.
+struct Encoding
+{
+    const char* decoder;
+    const char* labels; // separated by blanks
+};
+
+const std::array<Encoding, 37> kEncodings = {{
+    {"utf-8", "unicode-1-1-utf-8 unicode11utf8 unicode20utf8 utf-8 utf8 x-unicode20utf8"},
+    {"ibm866", "866 cp866 csibm866 ibm866"},
+    {"iso-8859-2",
+     "csisolatin2 iso-8859-2 iso-ir-101 iso8859-2 iso88592 iso_8859-2 iso_8859-2:1987 l2 latin2"},
+    {"iso-8859-3",
+     "csisolatin3 iso-8859-3 iso-ir-109 iso8859-3 iso88593 iso_8859-3 iso_8859-3:1988 l3 latin3"},
+    {"iso-8859-4",
+     "csisolatin4 iso-8859-4 iso-ir-110 iso8859-4 iso88594 iso_8859-4 iso_8859-4:1988 l4 latin4"},
+    {"iso-8859-5", "csisolatincyrillic cyrillic iso-8859-5 iso-ir-144 iso8859-5 iso88595 "
+                   "iso_8859-5 iso_8859-5:1988"},
+    {"iso-8859-6", "arabic asmo-708 csiso88596e csiso88596i csisolatinarabic ecma-114 iso-8859-6 "
+                   "iso-8859-6-e iso-8859-6-i iso-ir-127 iso8859-6 iso88596 iso_8859-6 "
+                   "iso_8859-6:1987"},
+    {"iso-8859-7", "csisolatingreek ecma-118 elot_928 greek greek8 iso-8859-7 iso-ir-126 "
+                   "iso8859-7 iso88597 iso_8859-7 iso_8859-7:1987 sun_eu_greek"},
+    {"iso-8859-8", "csiso88598e csisolatinhebrew hebrew iso-8859-8 iso-8859-8-e iso-ir-138 "
+                   "iso8859-8 iso88598 iso_8859-8 iso_8859-8:1988 visual"},
+    // Logical order only changes how Hebrew is shown, not its characters.
+    {"iso-8859-8", "csiso88598i iso-8859-8-i logical"},
+    {"iso-8859-10", "csisolatin6 iso-8859-10 iso-ir-157 iso8859-10 iso885910 l6 latin6"},
+    {"iso-8859-13", "iso-8859-13 iso8859-13 iso885913"},
+    {"iso-8859-14", "iso-8859-14 iso8859-14 iso885914"},
+    {"iso-8859-15", "csisolatin9 iso-8859-15 iso8859-15 iso885915 iso_8859-15 l9"},
+    {"koi8-r", "cskoi8r koi koi8 koi8-r koi8_r"},
+    {"koi8-u", "koi8-ru koi8-u"},
+    {"macintosh", "csmacintosh mac macintosh x-mac-roman"},
+    {"windows-874", "dos-874 iso-8859-11 iso8859-11 iso885911 tis-620 windows-874"},
+    {"windows-1250", "cp1250 windows-1250 x-cp1250"},
+    {"windows-1251", "cp1251 windows-1251 x-cp1251"},
+    {"windows-1252", "ansi_x3.4-1968 ascii cp1252 cp819 csisolatin1 ibm819 iso-8859-1 "
+                     "iso-ir-100 iso8859-1 iso88591 iso_8859-1 iso_8859-1:1987 l1 latin1 "
+                     "us-ascii windows-1252 x-cp1252"},
+    {"windows-1253", "cp1253 windows-1253 x-cp1253"},
+    {"windows-1254", "cp1254 csisolatin5 iso-8859-9 iso-ir-148 iso8859-9 iso88599 iso_8859-9 "
+                     "iso_8859-9:1989 l5 latin5 windows-1254 x-cp1254"},
+    {"windows-1255", "cp1255 windows-1255 x-cp1255"},
+    {"windows-1256", "cp1256 windows-1256 x-cp1256"},
+    {"windows-1257", "cp1257 windows-1257 x-cp1257"},
+    {"windows-1258", "cp1258 windows-1258 x-cp1258"},
+    {"x-mac-cyrillic", "x-mac-cyrillic x-mac-ukrainian"},
+    {"gb18030", "chinese csgb2312 csiso58gb231280 gb2312 gb_2312 gb_2312-80 gbk iso-ir-58 x-gbk"},
+    {"gb18030", "gb18030"},
+    {"big5-hkscs", "big5 big5-hkscs cn-big5 csbig5 x-x-big5"},
+    {"euc-jp", "cseucpkdfmtjapanese euc-jp x-euc-jp"},
+    {"iso-2022-jp", "csiso2022jp iso-2022-jp"},
+    {"shift_jis", "csshiftjis ms932 ms_kanji shift-jis shift_jis sjis windows-31j x-sjis"},
+    {"windows-949", "cseuckr csksc56011987 euc-kr iso-ir-149 korean ks_c_5601-1987 "
+                    "ks_c_5601-1989 ksc5601 ksc_5601 windows-949"},
+    {"utf-16be", "unicodefffe utf-16be"},
+    {"utf-16le", "csunicode iso-10646-ucs-2 ucs-2 unicode unicodefeff utf-16 utf-16le"},
+}};
+
+// A label's letters and digits in lower case. Labels are compared this way,
+// as iconv and ICU compare names, so that a misspelt label ("GB-2312",
+// "UTF_8") still names its encoding; no two encodings' labels meet so.
+QByteArray folded(QByteArrayView label)
 {
     QByteArray letters;
+    letters.reserve(label.size());
     for (char c : label) {
+        c = ascii::toLower(c);
         if ((c >= 'a' && c <= 'z') || ascii::isDigit(c))
             letters += c;
     }
-    static const std::array<QByteArrayView, 9> labels = {
-        "gbk",      "gb2312",          "gb231280", "xgbk",   "chinese",
-        "csgb2312", "csiso58gb231280", "isoir58",  "gb18030"};
-    for (QByteArrayView known : labels) {
-        if (letters == known)
-            return true;
-    }
-    return false;
+    return letters;
 }
 
-// The label as the name of a decoder we have, or empty when we have none.
+// Every label, folded, to the decoder that reads it; built once, keeping only
+// the decoders this Qt has.
+const QHash<QByteArray, QByteArray>& labelTable()
+{
+    static const QHash<QByteArray, QByteArray> table = [] {
+        QHash<QByteArray, QByteArray> labels;
+        for (const Encoding& encoding : kEncodings) {
+            if (!QStringDecoder(encoding.decoder).isValid())
+                continue;
+            for (const QByteArray& label : QByteArray(encoding.labels).split(' '))
+                labels.insert(folded(label), QByteArray(encoding.decoder));
+        }
+        return labels;
+    }();
+    return table;
+}
+
+// The decoder for a label, or empty when it names none we have.
 QByteArray usableCharset(QByteArrayView label)
 {
-    const QByteArray name = ascii::toLower(trimmedQuotes(label));
-    if (name.isEmpty())
-        return {};
-    if (isGbkLabel(name))
-        return QByteArrayLiteral("gb18030");
-    return QStringDecoder(name.constData()).isValid() ? name : QByteArray();
+    return labelTable().value(folded(trimmedQuotes(label)));
 }
 
 // The value of the charset parameter of a Content-Type header.
@@ -277,9 +351,14 @@ QByteArray PageCharset(QByteArrayView bytes, QByteArrayView contentType)
     return detectCharset(bytes, contentType).first;
 }
 
-Utf8Page PageUtf8(const QByteArray& bytes, QByteArrayView contentType)
+QByteArray ContentTypeCharset(QByteArrayView contentType)
 {
-    const QByteArrayView page = QByteArrayView(bytes).first(qMin(bytes.size(), kMaxPageBytes));
+    return ascii::toLower(trimmedQuotes(charsetParameter(contentType)));
+}
+
+Utf8Page PageUtf8(QByteArrayView bytes, QByteArrayView contentType)
+{
+    const QByteArrayView page = bytes.first(qMin(bytes.size(), kMaxPageBytes));
     const auto [charset, skip] = detectCharset(page, contentType);
     QByteArrayView text = page.sliced(skip);
     if (QStringConverter::encodingForName(charset.constData()) == QStringConverter::Utf8) {

@@ -179,7 +179,19 @@ void PageLoader::load(const PageRequest& pageRequest)
         return;
     }
 
-    QNetworkRequest request(m_pendingUrl);
+    m_redirects = 0;
+    send(pageRequest);
+    m_idleTimer.start(m_loadIdleTimeoutMs);
+    m_totalTimer.start(m_loadTotalTimeoutMs);
+    m_startResidentBytes = residentBytes();
+    if (m_startResidentBytes >= 0)
+        m_growthTimer.start();
+}
+
+void PageLoader::send(const PageRequest& pageRequest)
+{
+    m_hop = pageRequest;
+    QNetworkRequest request(pageRequest.url);
     request.setHeader(QNetworkRequest::UserAgentHeader, kUserAgent);
     request.setRawHeader("Accept", kAccept);
     request.setRawHeader("Accept-Language", kAcceptLanguage);
@@ -189,16 +201,11 @@ void PageLoader::load(const PageRequest& pageRequest)
     request.setRawHeader("Accept-Encoding", kAcceptEncoding);
     for (const auto& [name, value] : pageRequest.headers)
         request.setRawHeader(name, value);
-    if (m_followRedirects) {
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                             QNetworkRequest::NoLessSafeRedirectPolicy);
-        request.setMaximumRedirectsAllowed(kMaxRedirects);
-    } else {
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                             QNetworkRequest::ManualRedirectPolicy);
-    }
+    // Each hop of a redirect is a reply of its own (see followRedirect()).
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
 
-    if (post) {
+    if (pageRequest.method == "POST") {
         if (!pageRequest.contentType.isEmpty())
             request.setHeader(QNetworkRequest::ContentTypeHeader, pageRequest.contentType);
         m_reply = m_network->post(request, pageRequest.body);
@@ -209,19 +216,62 @@ void PageLoader::load(const PageRequest& pageRequest)
     connect(m_reply, &QNetworkReply::readyRead, this, &PageLoader::readBody);
     connect(m_reply, &QNetworkReply::finished, this, &PageLoader::onFinished);
     connect(m_reply, &QNetworkReply::metaDataChanged, this, &PageLoader::stayAlive);
-    connect(m_reply, &QNetworkReply::redirected, this, [this] {
+    connect(m_reply, &QNetworkReply::downloadProgress, this, &PageLoader::stayAlive);
+}
+
+// Qt can follow a redirect inside one reply, but Qt 6.4 starts the next hop
+// while the worker that carried the hop before may still be listening on
+// the HTTP thread, and that worker then sends its request once more: a
+// second copy of a GET, or of a POST with its form, whose upload the reply
+// counts twice and fails as an unknown network error. A reply of its own
+// for each hop leaves no worker behind. The rules stay Qt's: at most
+// kMaxRedirects hops, never from https down to http, and after 307 and 308
+// the same method and body go again, after the others a GET without a body.
+int PageLoader::redirectStatus() const
+{
+    const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    switch (status) {
+    case 301:
+    case 302:
+    case 303:
+    case 305:
+    case 307:
+    case 308:
+        return m_reply->error() == QNetworkReply::NoError ? status : 0;
+    default:
+        return 0;
+    }
+}
+
+bool PageLoader::followRedirect()
+{
+    // A request that keeps its redirects gets the redirect itself as its page.
+    const int status = redirectStatus();
+    if (status == 0 || !m_followRedirects)
+        return false;
+    const QUrl from = m_reply->url();
+    const QUrl location = QUrl::fromEncoded(m_reply->rawHeader("Location"));
+    const QUrl to = from.resolved(location);
+    if (!location.isValid()
+        || (to.scheme() != QLatin1String("http") && to.scheme() != QLatin1String("https"))) {
+        complete(kBadAddress);
+    } else if (m_redirects >= kMaxRedirects) {
+        complete(reasonFor(QNetworkReply::TooManyRedirectsError, status));
+    } else if (from.scheme() == QLatin1String("https") && to.scheme() == QLatin1String("http")) {
+        complete(reasonFor(QNetworkReply::InsecureRedirectError, status));
+    } else {
+        ++m_redirects;
+        PageRequest next = status == 307 || status == 308 ? m_hop : PageRequest();
+        next.url = to;
+        dropReply();
         // Whatever came before the redirect was no part of the page.
         m_bytes.clear();
         m_decoder.reset();
         m_bodyDamaged = false;
+        send(next);
         stayAlive();
-    });
-    connect(m_reply, &QNetworkReply::downloadProgress, this, &PageLoader::stayAlive);
-    m_idleTimer.start(m_loadIdleTimeoutMs);
-    m_totalTimer.start(m_loadTotalTimeoutMs);
-    m_startResidentBytes = residentBytes();
-    if (m_startResidentBytes >= 0)
-        m_growthTimer.start();
+    }
+    return true;
 }
 
 bool IsVerificationPage(const QString& pageTitle, const QUrl& requested, const QUrl& landed)
@@ -253,6 +303,11 @@ void PageLoader::readBody()
     if (!m_reply)
         return;
     stayAlive();
+    // A redirect's own body is no part of the page.
+    if (redirectStatus() != 0) {
+        m_reply->skip(m_reply->bytesAvailable());
+        return;
+    }
     // The answer's headers are in once its body comes.
     if (!m_decoder)
         m_decoder = std::make_unique<ContentDecoder>(m_reply->rawHeader("Content-Encoding"));
@@ -272,7 +327,7 @@ void PageLoader::readBody()
 
 void PageLoader::onFinished()
 {
-    if (!m_reply)
+    if (!m_reply || followRedirect())
         return;
     readBody();
     if (!m_reply) // the body was too large and that ended the load
@@ -321,6 +376,11 @@ void PageLoader::releaseReply()
     m_idleTimer.stop();
     m_totalTimer.stop();
     m_growthTimer.stop();
+    dropReply();
+}
+
+void PageLoader::dropReply()
+{
     if (!m_reply)
         return;
     QNetworkReply* reply = m_reply;

@@ -67,7 +67,11 @@ private:
     void readBody();
     void onFinished();
     void onTimeout();
+    void send(const PageRequest& request);
+    int redirectStatus() const;
+    bool followRedirect();
     void releaseReply();
+    void dropReply();
     void complete(const QString& failureReason, bool overLimit = false);
     void stayAlive();
     void checkGrowth();
@@ -97,6 +101,8 @@ private:
     QByteArray m_contentType;
     int m_httpStatus = 0;
     QUrl m_pendingUrl;
+    PageRequest m_hop; // the request of the hop in flight
+    int m_redirects = 0;
     std::unique_ptr<ContentDecoder> m_decoder; // from the first body bytes on
     bool m_bodyDamaged = false;
     QUrl m_url;
