@@ -15,6 +15,7 @@
 # Each program runs in an empty folder, so the search window reads no
 # sources.json and no Config.ini (and wears its default skin), unless
 # SARNIVO_BENCH_CONFIG names a Config.ini to start it with.
+# SARNIVO_BENCH_MINIMAL_CHINESE=1 gives the minimal window Chinese captions.
 #   bench/window_start.sh [starts-per-program]
 # Needs Xvfb (xvfb). SARNIVO_BENCH_BUILD names the build folder (build).
 set -euo pipefail
@@ -49,13 +50,16 @@ mkdir -p "$work/cwd-sarnivo" "$work/cwd-minimal"
 if [[ -n ${SARNIVO_BENCH_CONFIG:-} ]]; then
   cp "$SARNIVO_BENCH_CONFIG" "$work/cwd-sarnivo/Config.ini"
 fi
+minimal_args=
+[[ -n ${SARNIVO_BENCH_MINIMAL_CHINESE:-} ]] && minimal_args=--chinese
 python3 - "$runs" "$display" "$work" "$build/src/app/sarnivo" \
-  "$build/bench/sarnivo-bench-minimal-window" "$build/bench/plugins" <<'PY'
+  "$build/bench/sarnivo-bench-minimal-window" "$build/bench/plugins" "$minimal_args" <<'PY'
 import os, statistics, subprocess, sys, time
 
-runs, display, work, window, minimal, plugins = sys.argv[1:]
+runs, display, work, window, minimal, plugins, minimal_args = sys.argv[1:]
 runs = int(runs)
-programs = {"sarnivo": os.path.abspath(window), "minimal": os.path.abspath(minimal)}
+programs = {"sarnivo": [os.path.abspath(window)],
+            "minimal": [os.path.abspath(minimal)] + minimal_args.split()}
 report = os.path.join(work, "first-paint")
 runtime = os.path.join(work, "runtime")
 os.mkdir(runtime, 0o700)
@@ -72,7 +76,7 @@ def start(name):
     if os.path.exists(report):
         os.remove(report)
     t0 = time.monotonic_ns()
-    proc = subprocess.Popen([programs[name]], cwd=folder, env=env,
+    proc = subprocess.Popen(programs[name], cwd=folder, env=env,
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         proc.wait(timeout=30)
@@ -110,7 +114,7 @@ def quartiles(values):
     return q[0], q[2]
 
 print(f"Start-up to the first painted window, {runs} starts each in turns (ABBA), "
-      f"Xvfb {display}")
+      f"Xvfb {display}{', minimal window with Chinese captions' if minimal_args else ''}")
 print(f"load average before {' '.join(load_before)}, after {' '.join(load_after)}")
 print(f"{'':9} {'median':>8} {'q1':>8} {'q3':>8} {'min':>8} {'max':>8}   "
       f"{'CPU median':>10} {'RSS median':>11}")
