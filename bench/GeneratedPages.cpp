@@ -51,8 +51,19 @@ QByteArray LargeSearchPage(qsizetype size)
     return closedPage(page, size);
 }
 
-QByteArray LargeClassicSearchPage(qsizetype size)
+QByteArray LargeClassicSearchPage(qsizetype size, int abstractCharacters)
 {
+    // 下载 ("download") alone, or text of the length asked for, from a line
+    // that an abstract of a download page might hold.
+    QByteArray abstract = "\xe4\xb8\x8b\xe8\xbd\xbd";
+    if (abstractCharacters > 0) {
+        const QString line =
+            QStringLiteral(u"免费高速下载安全绿色软件官方正式版本网盘分享链接提取码");
+        QString text;
+        while (text.size() < abstractCharacters)
+            text += line;
+        abstract = text.left(abstractCharacters).toUtf8();
+    }
     QByteArray page = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>"
                       "\xe7\x99\xbe\xe5\xba\xa6</title></head><body>\n<div id=\"content_left\">\n";
     page.reserve(size + 1024);
@@ -60,14 +71,13 @@ QByteArray LargeClassicSearchPage(qsizetype size)
         const QByteArray n = QByteArray::number(i);
         const QByteArray token = "oEtP2cef3BwQrRs0nyifPt_HZf2PM-MU3yiOycNaKFi" + n;
         const QByteArray title = "Win7 \xe6\x97\x97\xe8\x88\xb0\xe7\x89\x88 " + n;
-        page += "<div class=\"result c-container\" id=\"" + n + "\" data-tools='{\"title\":\""
-                + title
-                + "_\xe7\x99\xbe\xe5\xba\xa6\xe7\xbd\x91\xe7\x9b\x98\",\"url\":"
-                  "\"http://www.baidu.com/link?url="
-                + token + "\"}'>\n<h3 class=\"t\"><a href=\"http://www.baidu.com/link?url=" + token
-                + "\" target=\"_blank\">" + title
-                + "</a></h3>\n<div class=\"c-abstract\">2013-5-1 - \xe4\xb8\x8b\xe8\xbd\xbd"
-                  "</div>\n</div>\n";
+        page +=
+            "<div class=\"result c-container\" id=\"" + n + "\" data-tools='{\"title\":\"" + title
+            + "_\xe7\x99\xbe\xe5\xba\xa6\xe7\xbd\x91\xe7\x9b\x98\",\"url\":"
+              "\"http://www.baidu.com/link?url="
+            + token + "\"}'>\n<h3 class=\"t\"><a href=\"http://www.baidu.com/link?url=" + token
+            + "\" target=\"_blank\">" + title + "</a></h3>\n<div class=\"c-abstract\">2013-5-1 - "
+            + abstract + "</div>\n</div>\n";
     }
     return closedPage(page, size);
 }

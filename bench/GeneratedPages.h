@@ -14,7 +14,9 @@ QByteArray LargeSearchPage(qsizetype size);
 // `size` bytes of classic web search result markup: each result a
 // data-tools attribute in JSON and a title anchor carrying the engine's
 // link, as the engine wrote them for years, cut to exactly `size` bytes.
-QByteArray LargeClassicSearchPage(qsizetype size);
+// Each result's abstract is a date and `abstractCharacters` Chinese
+// characters of text, or a date and one word when that is 0.
+QByteArray LargeClassicSearchPage(qsizetype size, int abstractCharacters = 0);
 
 // `size` bytes of "<p>data-tools url</p>" over and over: a title match every
 // 21 bytes, the most rows a page of that size can give.

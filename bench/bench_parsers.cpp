@@ -69,6 +69,8 @@ void registerAll()
     static const Page search16 = makePage("16MiB", bench::LargeSearchPage(kLargePage));
     static const Page classic16 =
         makePage("classic-16MiB", bench::LargeClassicSearchPage(kLargePage));
+    static const Page abstracts16 =
+        makePage("classic-abstracts-16MiB", bench::LargeClassicSearchPage(kLargePage, 200));
     static const Page dense16 = makePage("dense-titles-16MiB", bench::DenseTitlesPage(kLargePage));
     static const Page magnet16 = makePage("magnet-16MiB", bench::LargeMagnetPage(kLargePage));
     static const Page hostileSite = makePage("hostile-5MB", bench::HostileSearchPage());
@@ -113,7 +115,7 @@ void registerAll()
     const Parser parsers[] = {
         {"ParsePage/site",
          SourceKind::SiteSearch,
-         {&search2022, &search16, &classic16, &dense16, &hostileSite}},
+         {&search2022, &search16, &classic16, &abstracts16, &dense16, &hostileSite}},
         {"ParsePage/magnet", SourceKind::MagnetSearch, {&search2022, &magnet16, &hostileMagnet}},
     };
     for (const Parser& p : parsers) {

@@ -14,7 +14,8 @@ int main(int argc, char** argv)
     constexpr qsizetype kLargePage = 16 * 1024 * 1024;
     if (argc != 3) {
         std::fputs("usage: sarnivo-bench-page "
-                   "site|classic|dense-titles|magnet|hostile-site|hostile-magnet FILE\n",
+                   "site|classic|classic-abstracts|dense-titles|magnet|hostile-site|"
+                   "hostile-magnet FILE\n",
                    stderr);
         return 2;
     }
@@ -23,6 +24,8 @@ int main(int argc, char** argv)
         page = LargeSearchPage(kLargePage);
     else if (std::strcmp(argv[1], "classic") == 0)
         page = LargeClassicSearchPage(kLargePage);
+    else if (std::strcmp(argv[1], "classic-abstracts") == 0)
+        page = LargeClassicSearchPage(kLargePage, 200);
     else if (std::strcmp(argv[1], "dense-titles") == 0)
         page = DenseTitlesPage(kLargePage);
     else if (std::strcmp(argv[1], "magnet") == 0)

@@ -27,11 +27,17 @@ const QString kPatterns[] = {
 // walking the rest of the text) costs well under a million engine steps.
 constexpr qsizetype kSurelyWithinLimits = 2048;
 
-QStringList referenceMatches(const QString& text, const QString& pattern,
-                             QRegularExpression::PatternOptions options)
+// The reference engine's pattern as QRegularExpression would compile it.
+QRegularExpression reference(const QString& pattern, QRegularExpression::PatternOptions options)
 {
     // (*ANY): every Unicode line ending ends a line, as in RegexMatches.
-    const QRegularExpression re(u"(*ANY)"_s + pattern, options);
+    QRegularExpression re(u"(*ANY)"_s + pattern, options);
+    re.optimize();
+    return re;
+}
+
+QStringList referenceMatches(const QString& text, const QRegularExpression& re)
+{
     QStringList matches;
     auto it = re.globalMatch(text);
     while (it.hasNext())
@@ -39,13 +45,12 @@ QStringList referenceMatches(const QString& text, const QString& pattern,
     return matches;
 }
 
-void check(const QString& text, const QString& pattern, RegexOptions options,
-           QRegularExpression::PatternOptions reference)
+void check(const QString& text, const QByteArray& utf8, const QString& pattern,
+           RegexOptions options, const QRegularExpression& reference)
 {
     const QStringList found = RegexMatchTexts(text, pattern, options);
 
     // The offsets into the UTF-8 text cut out the same texts.
-    const QByteArray utf8 = Utf8Of(text);
     const QList<RegexMatch> offsets = RegexMatches(utf8, pattern, options);
     if (offsets.size() != found.size())
         fuzz::Fail("offsets and texts differ in number");
@@ -78,9 +83,14 @@ void check(const QString& text, const QString& pattern, RegexOptions options,
         const qsizetype n = qMin(a.size(), b.size());
         return a.first(n) == b.first(n);
     };
-    if (!agree(found, RegexMatchTexts(text, pattern, options, RegexEngine::InterpreterOnly)))
+    // The interpreter over the same UTF-8 text (converting it again is
+    // RegexMatchTexts' part, already checked above).
+    QStringList interpreted;
+    for (const RegexMatch& m : RegexMatches(utf8, pattern, options, RegexEngine::InterpreterOnly))
+        interpreted.append(QString::fromUtf8(utf8.sliced(m.begin, m.size())));
+    if (!agree(found, interpreted))
         fuzz::Fail("the JIT and the interpreter found different matches");
-    if (!agree(found, referenceMatches(text, pattern, reference)))
+    if (!agree(found, referenceMatches(text, reference)))
         fuzz::Fail("matches differ from QRegularExpression");
 }
 
@@ -88,11 +98,22 @@ void check(const QString& text, const QString& pattern, RegexOptions options,
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // Compiled once: the reference's own compile is no part of what is checked.
+    static const auto references = [] {
+        QList<QRegularExpression> all;
+        for (const QString& pattern : kPatterns) {
+            all.append(reference(pattern, QRegularExpression::DotMatchesEverythingOption));
+            all.append(reference(pattern, QRegularExpression::CaseInsensitiveOption));
+        }
+        return all;
+    }();
     // Valid UTF-16 only: bytes that are no UTF-8 already arrive as U+FFFD.
     const QString text = QString::fromUtf8(fuzz::Bytes(data, size));
+    const QByteArray utf8 = Utf8Of(text);
+    qsizetype next = 0;
     for (const QString& pattern : kPatterns) {
-        check(text, pattern, RegexOption::DotAll, QRegularExpression::DotMatchesEverythingOption);
-        check(text, pattern, RegexOption::Caseless, QRegularExpression::CaseInsensitiveOption);
+        check(text, utf8, pattern, RegexOption::DotAll, references.at(next++));
+        check(text, utf8, pattern, RegexOption::Caseless, references.at(next++));
     }
     return 0;
 }

@@ -26,10 +26,17 @@ struct Match
     QString text;
 };
 
-QList<Match> referenceMatches(const QString& text, const QString& pattern,
-                              QRegularExpression::PatternOptions options)
+// The reference engine's pattern, compiled once for the whole run: its own
+// compile is no part of what is checked.
+QRegularExpression reference(const QString& pattern, QRegularExpression::PatternOptions options)
 {
-    const QRegularExpression re(u"(*ANY)"_s + pattern, options);
+    QRegularExpression re(u"(*ANY)"_s + pattern, options);
+    re.optimize();
+    return re;
+}
+
+QList<Match> referenceMatches(const QString& text, const QRegularExpression& re)
+{
     QList<Match> matches;
     for (auto it = re.globalMatch(text); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
@@ -45,12 +52,14 @@ void checkSitePatternRows(const QString& text, SearchResults rows)
     for (SearchResult& row : rows)
         row.target.clear();
     SearchResults expected;
-    for (const Match& m :
-         referenceMatches(text, SiteTitlePattern(), QRegularExpression::DotMatchesEverythingOption))
+    static const QRegularExpression titles =
+        reference(SiteTitlePattern(), QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression links =
+        reference(SiteLinkPattern(), QRegularExpression::CaseInsensitiveOption);
+    for (const Match& m : referenceMatches(text, titles))
         expected.append({SiteTitleOf(m.text), QString()});
     qsizetype next = 0;
-    for (const Match& m :
-         referenceMatches(text, SiteLinkPattern(), QRegularExpression::CaseInsensitiveOption)) {
+    for (const Match& m : referenceMatches(text, links)) {
         if (next < expected.size())
             expected[next++].link = SiteLinkOf(m.text);
     }
@@ -62,16 +71,18 @@ void checkMagnetRows(const QString& text, const SearchResults& rows)
 {
     SearchResults expected;
     QList<qsizetype> starts;
-    for (const Match& m : referenceMatches(text, MagnetTitlePattern(),
-                                           QRegularExpression::DotMatchesEverythingOption)) {
+    static const QRegularExpression titles =
+        reference(MagnetTitlePattern(), QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression links =
+        reference(MagnetLinkPattern(), QRegularExpression::CaseInsensitiveOption);
+    for (const Match& m : referenceMatches(text, titles)) {
         const QString title = MagnetTitleOf(m.text);
         if (IsSkippedMagnetTitle(title))
             continue;
         expected.append({title, QString()});
         starts.append(m.at);
     }
-    for (const Match& m :
-         referenceMatches(text, MagnetLinkPattern(), QRegularExpression::CaseInsensitiveOption)) {
+    for (const Match& m : referenceMatches(text, links)) {
         // The row of the last title that starts at or before the link.
         qsizetype row = -1;
         for (qsizetype i = 0; i < starts.size() && starts.at(i) <= m.at; ++i)

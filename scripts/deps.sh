@@ -12,8 +12,8 @@ test_pkgs+=(openbox x11-utils)
 hardening_pkgs=(clang libclang-rt-14-dev llvm zlib1g-dev time)
 # Install and package checks: the menu entry's and metainfo's validators, dpkg-shlibdeps.
 test_pkgs+=(desktop-file-utils appstream dpkg-dev)
-# The formatting check; the parse benchmark against pcre2grep, timed by hyperfine.
-test_pkgs+=(clang-format pcre2-utils hyperfine)
+# The formatting check; the parse benchmark against pcre2grep.
+test_pkgs+=(clang-format pcre2-utils)
 # The window driven from outside on a virtual display: real X input, the accessibility
 # bus to read it back (python3 with GObject introspection), a session bus to carry it,
 # ImageMagick to see the skin on the screen.

@@ -5,9 +5,14 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
+
 #include <clocale>
 #include <locale.h>
 #include <memory>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -136,6 +141,47 @@ Code compile(const QString& pattern, RegexOptions options, bool countSteps)
     return code;
 }
 
+// A pattern made ready for both matchers: the interpreter's code counts its
+// steps, the JIT's does not need to; no JIT code where none can be made (no
+// JIT on this machine, or no executable memory).
+struct CompiledPattern
+{
+    Code counted;
+    Code jitted;
+};
+
+// Patterns once compiled are kept: the parsers run the same few over every
+// page, and compiling one, its JIT code above all, costs more than searching
+// a short page. Compiled code is only read while matching, so threads share
+// it; a pattern in use stays alive when the store lets go of it.
+std::shared_ptr<const CompiledPattern> compiled(const QString& pattern, RegexOptions options)
+{
+    // Far more than the parsers use; a caller with ever new patterns gets
+    // a fresh store now and then instead of an ever larger one.
+    constexpr qsizetype kKept = 32;
+    using Key = std::pair<QString, unsigned>;
+    static QMutex mutex;
+    static QHash<Key, std::shared_ptr<const CompiledPattern>> store;
+
+    const Key key(pattern, options.toInt());
+    {
+        const QMutexLocker locker(&mutex);
+        if (const auto found = store.constFind(key); found != store.cend())
+            return *found;
+    }
+    auto made = std::make_shared<CompiledPattern>();
+    made->counted = compile(pattern, options, true);
+    made->jitted = compile(pattern, options, false);
+    if (pcre2_jit_compile(made->jitted.get(), PCRE2_JIT_COMPLETE) != 0)
+        made->jitted.reset();
+
+    const QMutexLocker locker(&mutex);
+    if (store.size() >= kKept)
+        store.clear();
+    // Another thread may have made the same meanwhile: either will do.
+    return *store.insert(key, std::move(made));
+}
+
 bool isContinuationByte(PCRE2_UCHAR byte)
 {
     return (byte & 0xC0) == 0x80;
@@ -163,16 +209,11 @@ QString RegexError::message() const
 void ForEachRegexMatch(QByteArrayView utf8, const QString& pattern, RegexOptions options,
                        const std::function<void(RegexMatch)>& use, RegexEngine engine)
 {
-    // The interpreter's code counts its steps; the JIT's does not need to.
-    const Code counted = compile(pattern, options, true);
-    Code jitted;
-    // Without JIT code (no JIT on this machine, or no executable memory) the
-    // interpreter runs the same search.
-    if (engine == RegexEngine::JitWhenAvailable) {
-        jitted = compile(pattern, options, false);
-        if (pcre2_jit_compile(jitted.get(), PCRE2_JIT_COMPLETE) != 0)
-            jitted.reset();
-    }
+    const std::shared_ptr<const CompiledPattern> code = compiled(pattern, options);
+    const pcre2_code* const counted = code->counted.get();
+    // Without JIT code the interpreter runs the same search.
+    const pcre2_code* const jitted =
+        engine == RegexEngine::JitWhenAvailable ? code->jitted.get() : nullptr;
 
     // A view of nothing may have no data; the engine wants an address.
     static const char nothing = 0;
@@ -182,7 +223,7 @@ void ForEachRegexMatch(QByteArrayView utf8, const QString& pattern, RegexOptions
     WorkBudget budget;
     const MatchContext context(pcre2_match_context_create(nullptr));
     pcre2_set_callout(context.get(), spendStep, &budget);
-    const MatchData matchData(pcre2_match_data_create_from_pattern(counted.get(), nullptr));
+    const MatchData matchData(pcre2_match_data_create_from_pattern(counted, nullptr));
 
     PCRE2_SIZE offset = 0;
     // The first search checks the whole text once; later ones skip the check,
@@ -194,14 +235,14 @@ void ForEachRegexMatch(QByteArrayView utf8, const QString& pattern, RegexOptions
         if (jitted) {
             const quint64 allowance = kStepsPerNewByte * (length - offset) + kStepsOverOldText;
             pcre2_set_match_limit(context.get(), uint32_t(qMin<quint64>(allowance, UINT32_MAX)));
-            rc = pcre2_match(jitted.get(), subject, length, offset, flags, matchData.get(),
-                             context.get());
+            rc =
+                pcre2_match(jitted, subject, length, offset, flags, matchData.get(), context.get());
         }
         // The JIT's stack is small and fixed; the interpreter keeps its
         // backtracking on the heap and gets much further.
         if (rc == PCRE2_ERROR_JIT_STACKLIMIT) {
             pcre2_set_match_limit(context.get(), UINT32_MAX);
-            rc = pcre2_match(counted.get(), subject, length, offset, flags, matchData.get(),
+            rc = pcre2_match(counted, subject, length, offset, flags, matchData.get(),
                              context.get());
         }
         if (rc < 0)
