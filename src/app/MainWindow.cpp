@@ -7,10 +7,9 @@
 #include "SourceCheckDialog.h"
 #include "StartPosition.h"
 #include "StayOnTop.h"
-#include "engines/SearchEngines.h"
+#include "search/EngineRest.h"
 #include "search/PageLoader.h"
 #include "search/Search.h"
-#include "search/SourceCatalogue.h"
 #include "settings/ConfigFile.h"
 #include "settings/IntegerText.h"
 #include "shares/ShareChecker.h"
@@ -113,8 +112,9 @@ void MainWindow::createSearch()
     connect(m_search, &Search::resultsReady, this, &MainWindow::onResultsReady);
     connect(m_search, &Search::searchFailed, this, &MainWindow::onSearchFailed);
     connect(m_search, &Search::searchBlocked, this, &MainWindow::onSearchBlocked);
-    m_engines = ReadEngineSettings(m_options.settingsPath());
-    m_search->setEngines(m_engines);
+    connect(m_search, &Search::pageNotUnderstood, this, &MainWindow::onPageNotUnderstood);
+    m_rest = std::make_unique<EngineRest>();
+    m_search->setRest(m_rest.get());
     loadSources();
 
     m_shareChecker = new ShareChecker(network, ShareServiceAddress(m_options.settingsPath()), this);
@@ -284,6 +284,11 @@ void MainWindow::fillSourceGroup(const QString& selectedCaption)
 void MainWindow::loadSources()
 {
     m_sources = LoadSources(SourcesFilePath());
+    // The engines' rules come with the sources (sources.json may mend them).
+    m_engines = ReadEngineSettings(m_options.settingsPath(), m_sources.engines);
+    m_search->setEngines(m_engines);
+    if (m_engineMenu)
+        showEngineOrder();
 }
 
 void MainWindow::showSourceMessages()
@@ -389,14 +394,9 @@ void MainWindow::createMenus()
     m_engineMenu->setObjectName(u"engineMenu"_s);
     auto* engines = new QActionGroup(this);
     engines->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
-    for (const ConfiguredEngine& configured : m_engines) {
-        const QString id = configured.engine->id;
-        QAction* item =
-            addCheckItem(m_engineMenu, id + u"EngineAction"_s, configured.engine->caption, engines);
-        m_engineActions.insert(id, item);
-        whenTriggered(item, [this, id] { onEngineTriggered(id); });
-    }
+    m_engineGroup = engines;
     showEngineOrder();
+    connect(m_engineMenu, &QMenu::aboutToShow, this, [this] { showEngineRest(); });
 
     m_goToMenu = new QMenu(this);
     m_goToMenu->setObjectName(u"goToMenu"_s);
@@ -556,6 +556,7 @@ void MainWindow::onSearchStarted()
 {
     m_blockedAddress.clear();
     m_engineText.clear();
+    m_unreadText.clear();
     showSearchState(u"正在搜索…"_s);
 }
 
@@ -569,8 +570,11 @@ void MainWindow::onResultsReady(const SearchRequest& request, const SearchResult
     m_elapsedLabel->setText(ElapsedText(elapsedSeconds));
     // An engine by its caption, a list site by its host; the magnet source
     // names no one.
-    const SearchEngine* engine = answeredBy.isEmpty() ? nullptr : FindSearchEngine(answeredBy);
-    const QString who = engine ? engine->caption : answeredBy;
+    QString who = answeredBy;
+    for (const ConfiguredEngine& configured : std::as_const(m_engines)) {
+        if (configured.engine.id() == answeredBy)
+            who = configured.engine.caption();
+    }
     m_engineText = who.isEmpty() ? QString() : u"来自 "_s + who;
     m_stateText.clear();
     checkShares();
@@ -587,7 +591,7 @@ void MainWindow::onSearchFailed(const SearchRequest&, const QString& reason)
     checkShares();
 }
 
-void MainWindow::onSearchBlocked(const SearchRequest&, const QUrl& address)
+void MainWindow::onSearchBlocked(const SearchRequest&, const QUrl& address, const QString& who)
 {
     // No rows of an earlier search may stand beside the word that this one
     // was stopped.
@@ -595,8 +599,20 @@ void MainWindow::onSearchBlocked(const SearchRequest&, const QUrl& address)
     m_resultsView->setDetailColumnsShown(false);
     m_foundLabel->setText(FoundCountText(0));
     m_blockedAddress = address;
-    m_stateText = SearchBlockedMessage();
+    m_stateText = SearchBlockedMessage(who);
     checkShares();
+}
+
+void MainWindow::onPageNotUnderstood(const SearchRequest&, const QString& who)
+{
+    // Said beside whatever the search ends with: a markup change shows the
+    // day it comes, even when the next engine answers.
+    QStringList names =
+        m_unreadText.isEmpty() ? QStringList() : m_unreadText.section(u'：', 0, 0).split(u'、');
+    if (!names.contains(who))
+        names.append(who);
+    m_unreadText = names.join(u'、') + u"：页面无法识别"_s;
+    showPanelText();
 }
 
 void MainWindow::showSearchState(const QString& text)
@@ -610,7 +626,7 @@ void MainWindow::showPanelText()
     QStringList parts;
     const QString shares =
         m_shareRows.isEmpty() ? QString() : ShareCountsText(m_results.shareStates());
-    for (const QString& part : {m_stateText, m_engineText, shares}) {
+    for (const QString& part : {m_stateText, m_engineText, m_unreadText, shares}) {
         if (!part.isEmpty())
             parts.append(part);
     }
@@ -628,20 +644,44 @@ void MainWindow::showPanelText()
 void MainWindow::showEngineOrder()
 {
     // The engine tried first leads the menu and carries the mark.
-    for (QAction* item : m_engineActions)
+    for (QAction* item : std::as_const(m_engineActions))
         m_engineMenu->removeAction(item);
     for (int i = 0; i < m_engines.size(); ++i) {
-        QAction* item = m_engineActions.value(m_engines.at(i).engine->id);
+        const QString id = m_engines.at(i).engine.id();
+        QAction* item = m_engineActions.value(id);
+        if (!item) { // an engine sources.json added
+            item = addCheckItem(m_engineMenu, id + u"EngineAction"_s,
+                                m_engines.at(i).engine.caption(), m_engineGroup);
+            m_engineActions.insert(id, item);
+            whenTriggered(item, [this, id] { onEngineTriggered(id); });
+        }
         m_engineMenu->addAction(item);
         setCheck(item, i == 0);
+    }
+    showEngineRest();
+}
+
+void MainWindow::showEngineRest()
+{
+    // An engine at rest is skipped by searches until the time beside it.
+    for (const ConfiguredEngine& configured : std::as_const(m_engines)) {
+        QAction* item = m_engineActions.value(configured.engine.id());
+        if (!item)
+            continue;
+        const QDateTime until = m_rest->restsUntil(configured.engine.id());
+        item->setText(until.isValid() ? configured.engine.caption() + u"\t休息至 "_s
+                                            + until.toLocalTime().toString(u"HH:mm"_s)
+                                      : configured.engine.caption());
     }
 }
 
 void MainWindow::onEngineTriggered(const QString& id)
 {
+    // The engine chosen is asked whatever its rest.
+    m_search->setChosenEngine(id);
     qsizetype chosen = -1;
     for (qsizetype i = 0; i < m_engines.size(); ++i) {
-        if (m_engines.at(i).engine->id == id)
+        if (m_engines.at(i).engine.id() == id)
             chosen = i;
     }
     if (chosen <= 0)
@@ -651,7 +691,7 @@ void MainWindow::onEngineTriggered(const QString& id)
     showEngineOrder();
     QStringList ids;
     for (const ConfiguredEngine& configured : m_engines)
-        ids.append(configured.engine->id);
+        ids.append(configured.engine.id());
     showStored(WriteEngineOrder(m_options.settingsPath(), ids));
 }
 

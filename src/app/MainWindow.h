@@ -3,9 +3,9 @@
 #include "LinkOpener.h"
 #include "WindowPlacement.h"
 #include "engines/EngineSettings.h"
+#include "engines/SearchRequest.h"
 #include "extract/SearchResult.h"
 #include "results/ResultsModel.h"
-#include "search/SearchRequest.h"
 #include "settings/WindowOptions.h"
 #include "shares/ShareState.h"
 #include "sources/SourcesFile.h"
@@ -15,6 +15,8 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QUrl>
+
+#include <memory>
 
 class QAction;
 class QActionGroup;
@@ -29,6 +31,7 @@ class QStatusBar;
 
 namespace sarnivo {
 
+class EngineRest;
 class PageLoader;
 class ResultsView;
 class Search;
@@ -73,7 +76,9 @@ private slots:
                         const sarnivo::SearchResults& results, double elapsedSeconds,
                         const QString& answeredBy);
     void onSearchFailed(const sarnivo::SearchRequest& request, const QString& reason);
-    void onSearchBlocked(const sarnivo::SearchRequest& request, const QUrl& address);
+    void onSearchBlocked(const sarnivo::SearchRequest& request, const QUrl& address,
+                         const QString& who);
+    void onPageNotUnderstood(const sarnivo::SearchRequest& request, const QString& who);
     void onRowPressed(int row);
     void onRowDoubleClicked(int row);
     void onStayOnTopTriggered();
@@ -98,6 +103,7 @@ private:
     void fillSourceGroup(const QString& selectedCaption);
     void showSourceMessages();
     void showEngineOrder();
+    void showEngineRest();
     QAction* addCheckItem(QMenu* menu, const QString& name, const QString& caption,
                           QActionGroup* radioGroup = nullptr);
     template <typename Handler>
@@ -138,6 +144,7 @@ private:
     QMenu* m_goToMenu = nullptr;
     QMenu* m_engineMenu = nullptr;
     QHash<QString, QAction*> m_engineActions; // by engine id
+    QActionGroup* m_engineGroup = nullptr;
     QAction* m_checkSharesAction = nullptr;
     QAction* m_hideDeadAction = nullptr;
     QAction* m_reloadSourcesAction = nullptr;
@@ -158,14 +165,16 @@ private:
     SourceSet m_sources;
     // What the panel says of a faulty sources file, while it says so.
     QString m_sourcesNote;
-    bool m_fillingSources = false;     // the group is rebuilt: no click searches
-    QList<ConfiguredEngine> m_engines; // in the order they are tried
+    bool m_fillingSources = false;      // the group is rebuilt: no click searches
+    QList<ConfiguredEngine> m_engines;  // in the order they are tried
+    std::unique_ptr<EngineRest> m_rest; // engines at rest, shared with the command line
     ShareChecker* m_shareChecker = nullptr;
     QHash<QString, QList<int>> m_shareRows; // the rows of each share link checked
     QUrl m_blockedAddress;
     // The third panel: what the search is doing, which engine answered, the shares.
     QString m_stateText;
     QString m_engineText;
+    QString m_unreadText; // the engines whose pages this search did not understand
     LinkOpener m_openLink;
 };
 

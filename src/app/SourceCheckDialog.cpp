@@ -1,7 +1,5 @@
 #include "SourceCheckDialog.h"
 
-#include "engines/SearchEngines.h"
-
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QProgressBar>
@@ -22,6 +20,8 @@ QString SourceCheckOutcomeText(const SourceCheckResult& result)
         return u"无结果"_s;
     case SourceCheckOutcome::Blocked:
         return u"被拦截"_s;
+    case SourceCheckOutcome::Unreadable:
+        return u"无法识别："_s + result.reason;
     case SourceCheckOutcome::Failed:
         break;
     }
@@ -71,6 +71,7 @@ SourceCheckDialog::SourceCheckDialog(QNetworkAccessManager* network, QWidget* pa
 void SourceCheckDialog::start(const QList<SearchSource>& sources, const QString& keyword,
                               const QList<ConfiguredEngine>& engines)
 {
+    m_engines = engines;
     m_table->setRowCount(0);
     m_progress->setRange(0, int(sources.size()));
     m_progress->setValue(0);
@@ -80,11 +81,14 @@ void SourceCheckDialog::start(const QList<SearchSource>& sources, const QString&
 void SourceCheckDialog::addResult(const SourceCheckResult& result)
 {
     // An engine by its caption, a site by its host.
-    const SearchEngine* engine =
-        result.answeredBy.isEmpty() ? nullptr : FindSearchEngine(result.answeredBy);
+    QString who = result.answeredBy;
+    for (const ConfiguredEngine& configured : std::as_const(m_engines)) {
+        if (configured.engine.id() == result.answeredBy)
+            who = configured.engine.caption();
+    }
     const QStringList cells = {
         result.name,
-        engine ? engine->caption : result.answeredBy,
+        who,
         SourceCheckOutcomeText(result),
         QString::number(result.rows),
         u"%1 秒"_s.arg(result.elapsedMs / 1000.0, 0, 'f', 2),
