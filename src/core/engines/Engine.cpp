@@ -191,8 +191,9 @@ bool addressMatches(const BlockRules& rules, const QUrl& url)
 {
     const QString host = url.host();
     const QString path = url.path();
-    return std::any_of(rules.hosts.cbegin(), rules.hosts.cend(),
-                       [&host](const QString& h) { return host.compare(h, Qt::CaseInsensitive) == 0; })
+    return std::any_of(
+               rules.hosts.cbegin(), rules.hosts.cend(),
+               [&host](const QString& h) { return host.compare(h, Qt::CaseInsensitive) == 0; })
            || holdsAny(host, rules.hostHolds) || holdsAny(path, rules.pathHolds)
            || startsWithAny(path, rules.pathStarts);
 }
@@ -293,8 +294,7 @@ void xpathRows(const XPathRule& rule, Page& page, const QUrl& pageUrl, const Row
     if (!document.isValid() || rule.group.isEmpty())
         return;
     QUrl base = pageUrl;
-    const QString baseHref =
-        cleanAddressText(document.string(QStringLiteral("(//base/@href)[1]")));
+    const QString baseHref = cleanAddressText(document.string(QStringLiteral("(//base/@href)[1]")));
     if (!baseHref.isEmpty())
         base = pageUrl.resolved(QUrl(baseHref));
 
@@ -356,10 +356,9 @@ PageRequest Engine::request(const SearchRequest& request, const QUrl& base, int 
     const QUrl at = base.isEmpty() ? r.baseAddress : base;
     if (keyword.isEmpty() || !at.isValid() || at.isEmpty())
         return PageRequest{};
-    const Filling with{keyword,
-                       request.source.kind == SourceKind::SiteSearch ? request.source.domain
-                                                                     : QString(),
-                       qMax(page, 1)};
+    const Filling with{
+        keyword, request.source.kind == SourceKind::SiteSearch ? request.source.domain : QString(),
+        qMax(page, 1)};
 
     QString path = filled(r.request.path, with);
     if (!path.startsWith(u'/'))

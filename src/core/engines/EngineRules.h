@@ -112,9 +112,9 @@ struct FailureRule
 
 struct EngineRules
 {
-    QString id;       // an engine's name in Config.ini; empty for a list site
-    QString caption;  // the name the user reads
-    QUrl baseAddress; // scheme, host, optional port (a list site: and a path prefix)
+    QString id;          // an engine's name in Config.ini; empty for a list site
+    QString caption;     // the name the user reads
+    QUrl baseAddress;    // scheme, host, optional port (a list site: and a path prefix)
     QList<QUrl> mirrors; // the same site elsewhere, tried in order when a load fails
     RequestRule request;
     ResultRule results;

@@ -111,8 +111,7 @@ bool EngineRest::write(const QHash<QString, Entry>& entries) const
     ids.sort();
     for (const QString& id : std::as_const(ids)) {
         const Entry& entry = entries.value(id);
-        text += "\n[" + id.toLatin1() + "]\nuntil="
-                + entry.until.toString(Qt::ISODate).toLatin1()
+        text += "\n[" + id.toLatin1() + "]\nuntil=" + entry.until.toString(Qt::ISODate).toLatin1()
                 + "\nblocks=" + QByteArray::number(entry.blocks) + '\n';
     }
     // Written beside the old file and renamed over it: a reader finds the

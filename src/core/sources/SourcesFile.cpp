@@ -642,9 +642,6 @@ QString entryLabel(const QString& fileName, qsizetype index, const QJsonValue& v
     return label + u"："_s;
 }
 
-// Where the rules compiled into the programs are.
-const QString kBuiltInRules = u":/sarnivo/rules/builtin.json"_s;
-
 } // namespace
 
 } // namespace sarnivo
@@ -685,7 +682,8 @@ QByteArray BuiltInRulesJson()
 {
     static const QByteArray json = [] {
         initBuiltInRules();
-        QFile file(kBuiltInRules);
+        // Where the rules compiled into the programs are.
+        QFile file(u":/sarnivo/rules/builtin.json"_s);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }();
     return json;
