@@ -4,9 +4,11 @@
 // lists, and the data-tools rows against the attributes read alone.
 #include "FuzzInput.h"
 
+#include "engines/EngineSettings.h"
 #include "extract/Charset.h"
 #include "extract/DataToolsRows.h"
 #include "extract/ResultParsers.h"
+#include "sources/SourcesFile.h"
 
 #include <QRegularExpression>
 
@@ -15,6 +17,26 @@ using namespace Qt::StringLiterals;
 namespace {
 
 using namespace sarnivo;
+
+// The built-in rules of the two sites read with patterns.
+const PatternRule& sitePatterns()
+{
+    static const PatternRule rule =
+        FindEngine(BuiltInEngines(), u"baidu").rules().results.pattern;
+    return rule;
+}
+
+const PatternRule& magnetPatterns()
+{
+    static const PatternRule rule = [] {
+        for (const SearchSource& source : BuiltInSources()) {
+            if (source.kind == SourceKind::ListSearch)
+                return source.list.results.pattern;
+        }
+        return PatternRule();
+    }();
+    return rule;
+}
 
 // Below this many UTF-16 units no pattern comes near either engine's limits,
 // so both must find every match.
@@ -46,13 +68,13 @@ void checkSitePatternRows(const QString& text, SearchResults rows)
         row.target.clear();
     SearchResults expected;
     for (const Match& m :
-         referenceMatches(text, SiteTitlePattern(), QRegularExpression::DotMatchesEverythingOption))
-        expected.append({SiteTitleOf(m.text), QString()});
+         referenceMatches(text, sitePatterns().title, QRegularExpression::DotMatchesEverythingOption))
+        expected.append({PatternTitleOf(sitePatterns(), m.text), QString()});
     qsizetype next = 0;
     for (const Match& m :
-         referenceMatches(text, SiteLinkPattern(), QRegularExpression::CaseInsensitiveOption)) {
+         referenceMatches(text, sitePatterns().link, QRegularExpression::CaseInsensitiveOption)) {
         if (next < expected.size())
-            expected[next++].link = SiteLinkOf(m.text);
+            expected[next++].link = PatternLinkOf(sitePatterns(), m.text);
     }
     if (rows != expected)
         fuzz::Fail("site rows differ from the titles and links QRegularExpression finds");
@@ -62,16 +84,16 @@ void checkMagnetRows(const QString& text, const SearchResults& rows)
 {
     SearchResults expected;
     QList<qsizetype> starts;
-    for (const Match& m : referenceMatches(text, MagnetTitlePattern(),
+    for (const Match& m : referenceMatches(text, magnetPatterns().title,
                                            QRegularExpression::DotMatchesEverythingOption)) {
-        const QString title = MagnetTitleOf(m.text);
-        if (IsSkippedMagnetTitle(title))
+        const QString title = PatternTitleOf(magnetPatterns(), m.text);
+        if (IsSkippedTitle(magnetPatterns(), title))
             continue;
         expected.append({title, QString()});
         starts.append(m.at);
     }
     for (const Match& m :
-         referenceMatches(text, MagnetLinkPattern(), QRegularExpression::CaseInsensitiveOption)) {
+         referenceMatches(text, magnetPatterns().link, QRegularExpression::CaseInsensitiveOption)) {
         // The row of the last title that starts at or before the link.
         qsizetype row = -1;
         for (qsizetype i = 0; i < starts.size() && starts.at(i) <= m.at; ++i)
@@ -90,9 +112,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString text = QString::fromUtf8(fuzz::Bytes(data, size));
     const QByteArray utf8 = Utf8Of(text);
 
-    const SearchResults siteRows = SitePatternRows(utf8);
-    const SearchResults magnetRows = MagnetRows(utf8);
-    const SearchResults pageRows = SiteRows(utf8);
+    const SearchResults siteRows = PatternPassRows(utf8, sitePatterns());
+    const SearchResults magnetRows = PatternRows(utf8, magnetPatterns());
+    const SearchResults pageRows = PatternRows(utf8, sitePatterns());
 
     // A row's target is a web address or nothing.
     for (const SearchResults* rows : {&siteRows, &pageRows}) {
@@ -111,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             fuzz::Fail("data-tools rows differ in number from the attributes");
         for (qsizetype i = 0; i < pageRows.size(); ++i) {
             if (pageRows.at(i).link != results->at(i).url
-                || pageRows.at(i).title != SiteTitleOfField(results->at(i).title))
+                || pageRows.at(i).title != PatternTitleOfField(sitePatterns(), results->at(i).title))
                 fuzz::Fail("data-tools row differs from its attribute");
         }
     } else if (pageRows != siteRows) {
