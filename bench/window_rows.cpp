@@ -102,7 +102,8 @@ int main(int argc, char** argv)
     if (!folder.isValid() || !QDir::setCurrent(folder.path()))
         return 2;
     QFile config(u"Config.ini"_s);
-    if (!config.open(QIODevice::WriteOnly) || config.write("[Engines]\nbaidu=http://www.baidu.com\n") < 0)
+    if (!config.open(QIODevice::WriteOnly)
+        || config.write("[Engines]\nbaidu=http://www.baidu.com\n") < 0)
         return 2;
     config.close();
     qputenv("XDG_STATE_HOME", folder.path().toUtf8());

@@ -21,8 +21,7 @@ using namespace sarnivo;
 // The built-in rules of the two sites read with patterns.
 const PatternRule& sitePatterns()
 {
-    static const PatternRule rule =
-        FindEngine(BuiltInEngines(), u"baidu").rules().results.pattern;
+    static const PatternRule rule = FindEngine(BuiltInEngines(), u"baidu").rules().results.pattern;
     return rule;
 }
 
@@ -67,8 +66,8 @@ void checkSitePatternRows(const QString& text, SearchResults rows)
     for (SearchResult& row : rows)
         row.target.clear();
     SearchResults expected;
-    for (const Match& m :
-         referenceMatches(text, sitePatterns().title, QRegularExpression::DotMatchesEverythingOption))
+    for (const Match& m : referenceMatches(text, sitePatterns().title,
+                                           QRegularExpression::DotMatchesEverythingOption))
         expected.append({PatternTitleOf(sitePatterns(), m.text), QString()});
     qsizetype next = 0;
     for (const Match& m :
@@ -133,7 +132,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             fuzz::Fail("data-tools rows differ in number from the attributes");
         for (qsizetype i = 0; i < pageRows.size(); ++i) {
             if (pageRows.at(i).link != results->at(i).url
-                || pageRows.at(i).title != PatternTitleOfField(sitePatterns(), results->at(i).title))
+                || pageRows.at(i).title
+                       != PatternTitleOfField(sitePatterns(), results->at(i).title))
                 fuzz::Fail("data-tools row differs from its attribute");
         }
     } else if (pageRows != siteRows) {

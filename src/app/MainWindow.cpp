@@ -587,7 +587,8 @@ void MainWindow::onSearchFailed(const SearchRequest&, const QString& reason)
     m_resultsView->setDetailColumnsShown(false);
     m_foundLabel->setText(FoundCountText(0));
     m_elapsedLabel->setText(ElapsedText(0.0));
-    m_stateText = reason;
+    // Pages not understood are named already, all of them.
+    m_stateText = m_unreadText.isEmpty() ? reason : QString();
     checkShares();
 }
 

@@ -257,8 +257,8 @@ void TestCli::parse_fixture_data()
         << 0;
     QTest::newRow("2021: 8 results, an information card first")
         << dataFile("baidu-serp-2021-05-wd-hello.html") << u"site"_s << 8 << 8
-        << u"hello - 百度翻译"_s << u"hello是什么意思"_s
-        << u"http://fanyi.baidu.com/#en/zh/hello"_s << 0;
+        << u"hello - 百度翻译"_s << u"hello是什么意思"_s << u"http://fanyi.baidu.com/#en/zh/hello"_s
+        << 0;
     QTest::newRow("2022: 9 results, entity-encoded")
         << dataFile("baidu-serp-2022-12-wd-worldcup.html") << u"site"_s << 9 << 9
         << u"荷兰阿根廷场上爆发冲突差点引发两队群殴……"_s

@@ -3,10 +3,10 @@
 
 #include "sources/SourcesFile.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QDateTime>
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
@@ -298,10 +298,11 @@ void TestEnginesCli::userEngineEntry_changesWhatABingPageGives()
     QCOMPARE(lines(mended.out).size(), 10);
     QVERIFY2(lines(builtIn.out).first().startsWith(u"1\tMicrosoft - Wikipedia\t"_s),
              builtIn.out.constData());
-    QVERIFY2(lines(mended.out).first().startsWith(u"1\thttps://en.wikipedia.org/wiki/Microsoft\t"_s),
-             mended.out.constData());
-    QVERIFY(lines(runIn({u"engines"_s}, {}, {}, sources).out).contains(
-        u"bing\t必应（改）\thttps://cn.bing.com\tok"_s));
+    QVERIFY2(
+        lines(mended.out).first().startsWith(u"1\thttps://en.wikipedia.org/wiki/Microsoft\t"_s),
+        mended.out.constData());
+    QVERIFY(lines(runIn({u"engines"_s}, {}, {}, sources).out)
+                .contains(u"bing\t必应（改）\thttps://cn.bing.com\tok"_s));
 }
 
 QTEST_GUILESS_MAIN(TestEnginesCli)

@@ -264,7 +264,8 @@ void TestSearchCommand::engines_fallBackFromABlockedOne()
     QVERIFY(dir.isValid());
     QFile settings(dir.filePath(u"Config.ini"_s));
     QVERIFY(settings.open(QIODevice::WriteOnly));
-    settings.write("[Engines]\nOrder=baidu,bing\nbaidu=http://www.baidu.com\nbing=http://bing.test\n");
+    settings.write(
+        "[Engines]\nOrder=baidu,bing\nbaidu=http://www.baidu.com\nbing=http://bing.test\n");
     settings.close();
 
     sarnivo::test::CliOptions cli;
@@ -377,8 +378,8 @@ void TestSearchCommand::notUnderstood_isNamedAndTheNextAnswers()
     TwoEngines engines;
     engines.bingBlocks = false;
     engines.bingPage = "<html><body><main><div class=\"results\"></div></main></body></html>";
-    const CliRun run = runSearch({u"search"_s, u"百度网盘"_s, u"win7"_s}, engines.proxy.url(),
-                                 engines.ini);
+    const CliRun run =
+        runSearch({u"search"_s, u"百度网盘"_s, u"win7"_s}, engines.proxy.url(), engines.ini);
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.errText(),
              u"sarnivo-cli: 必应: the page was not understood (its markup may have changed)\n"_s);

@@ -230,8 +230,8 @@ void TestSourcesCli::check_reportsEachOutcome()
         out = listPage("<html><body><div class=\"grid\"><a href=\"/d/1\">Win7</a></div>"
                        "</body></html>");
     });
-    QJsonObject unreadable = QJsonDocument::fromJson(listEntry(u"乱"_s, changed.url(QString())))
-                                 .object();
+    QJsonObject unreadable =
+        QJsonDocument::fromJson(listEntry(u"乱"_s, changed.url(QString()))).object();
     unreadable.insert(u"noResults"_s, QJsonObject{{u"xpath"_s, u"//p[@class='none']"_s}});
     // bing's check for a human.
     TestHttpServer engine([](const HttpRequest&, HttpResponse& out) {
@@ -240,10 +240,10 @@ void TestSourcesCli::check_reportsEachOutcome()
     });
     const QList<QPair<QString, QByteArray>> files = {
         {u"Config.ini"_s, bingAt(engine)},
-        {u"sources.json"_s, sourcesFile({listEntry(u"好"_s, good.url(QString())),
-                                         listEntry(u"空"_s, empty.url(QString())),
-                                         listEntry(u"坏"_s, broken.url(QString())),
-                                         QJsonDocument(unreadable).toJson()})},
+        {u"sources.json"_s,
+         sourcesFile(
+             {listEntry(u"好"_s, good.url(QString())), listEntry(u"空"_s, empty.url(QString())),
+              listEntry(u"坏"_s, broken.url(QString())), QJsonDocument(unreadable).toJson()})},
     };
     const QStringList names = {u"好"_s, u"空"_s, u"坏"_s, u"乱"_s, u"0"_s};
 

@@ -180,7 +180,8 @@ void TestDataToolsRows::pageFallingBack_hasRowsOfBothPasses()
     const QByteArray page = "<div data-tools='{\"title\":\"curl \xE4\xB8\x8B\xE8\xBD\xBD\","
                             "\"url\":\"x\"}'></div>\n"
                             "<a href=\"http://www.baidu.com/link?url=L2\">";
-    QCOMPARE(PatternRows(page, test::BaiduPatterns()), (SearchResults{{u"curl"_s, baiduLink(u"L2"_s)}}));
+    QCOMPARE(PatternRows(page, test::BaiduPatterns()),
+             (SearchResults{{u"curl"_s, baiduLink(u"L2"_s)}}));
 }
 
 QTEST_GUILESS_MAIN(TestDataToolsRows)

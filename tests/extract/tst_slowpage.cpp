@@ -57,8 +57,8 @@ void TestSlowPage::slowPage_keepsTheRowsBeforeIt_data()
     }
 
     QTest::newRow("site: data-tools without url")
-        << test::BaiduEngine() << site
-        << unclosedTitles(u"data-tools"_s, 50'000, QLatin1Char('l')) << siteLinks;
+        << test::BaiduEngine() << site << unclosedTitles(u"data-tools"_s, 50'000, QLatin1Char('l'))
+        << siteLinks;
     QTest::newRow("magnet: title anchors without </a>")
         << test::MagnetSite() << magnet
         << unclosedTitles(u"<a class=\"title\">"_s, 50'000, QLatin1Char('>')) << magnetLinks;

@@ -30,7 +30,10 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     QDateTime m_now;
     QString path() const { return m_dir->filePath(u"state/engines.ini"_s); }
-    EngineRest rest() { return EngineRest(path(), [this] { return m_now; }); }
+    EngineRest rest()
+    {
+        return EngineRest(path(), [this] { return m_now; });
+    }
 };
 
 void TestEngineRest::init()
