@@ -76,12 +76,14 @@ CliRun runWith(const QStringList& arguments, const QTemporaryDir& dir,
     return RunCli(arguments, options);
 }
 
-// A folder whose Config.ini sends share checks to `service`.
+// A folder whose Config.ini sends share checks to `service`, and asks Baidu
+// at plain http, where the loopback proxy serves it.
 bool writeServiceConfig(const QTemporaryDir& dir, const QUrl& service)
 {
     return dir.isValid()
            && WriteFileBytes(dir.filePath(u"Config.ini"_s),
-                             "[Shares]\nbaidu=" + service.toEncoded() + "\n");
+                             "[Shares]\nbaidu=" + service.toEncoded()
+                                 + "\n[Engines]\nbaidu=http://www.baidu.com\n");
 }
 
 struct Expected

@@ -17,8 +17,7 @@ namespace sarnivo {
 // How a search is asked for. Placeholders in `path` and `form`:
 //   {k} the keyword, trimmed, UTF-8 percent-encoded (every byte but the
 //       unreserved ones), so nothing typed can change the request's
-//       structure; a keyword of "." or ".." that fills a whole path segment
-//       is written %2E, %2E%2E;
+//       structure;
 //   {d} the source's domain (site sources);
 //   {q} the keyword and " site:<domain>" after it (the keyword alone when
 //       there is no domain), encoded as one value like {k};

@@ -150,11 +150,18 @@ struct Span
     QByteArrayView in(QByteArrayView body) const { return body.sliced(at, size); }
 };
 
-// The title text of each match that takes a row, and where its match begins.
+// The title text of each match that takes a row, and where its match begins
+// (where the text begins, unless the title is a part of its match): a page
+// of hundreds of thousands of titles keeps no more than it needs.
 struct Titles
 {
     QList<Span> texts;
-    QList<qsizetype> starts;
+    QList<qsizetype> starts; // when a text is a part of its match
+
+    qsizetype startOf(qsizetype i) const
+    {
+        return starts.isEmpty() ? texts.at(i).at : starts.at(i);
+    }
 };
 
 Titles titleSpans(QByteArrayView body, const PatternRule& rule)
@@ -165,7 +172,8 @@ Titles titleSpans(QByteArrayView body, const PatternRule& rule)
         if (!rule.skippedTitles.isEmpty() && isSkipped(rule, text))
             return;
         titles.texts.append({text.data() - body.data(), text.size()});
-        titles.starts.append(at);
+        if (rule.titleIsAnchorText)
+            titles.starts.append(at);
     });
     return titles;
 }
@@ -211,7 +219,7 @@ void PatternPassRowsTo(QByteArrayView body, const PatternRule& rule, const RowSi
         links.resize(titles.texts.size());
         qsizetype row = -1;
         forEachMatch(body, rule.link, linkOptions(rule), [&](qsizetype at, QByteArrayView match) {
-            while (row + 1 < titles.starts.size() && titles.starts.at(row + 1) <= at)
+            while (row + 1 < titles.texts.size() && titles.startOf(row + 1) <= at)
                 ++row;
             if (row >= 0 && links.at(row).size == 0)
                 links[row] = {at, match.size()};
@@ -232,7 +240,7 @@ void PatternPassRowsTo(QByteArrayView body, const PatternRule& rule, const RowSi
         const Span link = i < links.size() ? links.at(i) : Span{};
         sink({shared.take(cleanedTitle(rule, titles.texts.at(i).in(body))),
               link.size == 0 ? QString() : linkOfBytes(rule, link.in(body)),
-              targets ? targets->next(titles.starts.at(i)) : QString()});
+              targets ? targets->next(titles.startOf(i)) : QString()});
     }
 }
 
