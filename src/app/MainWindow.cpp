@@ -316,6 +316,7 @@ void MainWindow::onCheckSourcesTriggered()
     // Not modal: the window's event loop serves the check's requests.
     m_checkDialog = new SourceCheckDialog(m_network, this);
     m_checkDialog->setAttribute(Qt::WA_DeleteOnClose);
+    m_checkDialog->check()->setRest(m_rest.get()); // it rests engines as a search does
     m_checkDialog->show();
     m_checkDialog->start(m_sources.sources, u"电影"_s, m_engines);
 }
@@ -568,8 +569,7 @@ void MainWindow::onResultsReady(const SearchRequest& request, const SearchResult
     m_resultsView->setDetailColumnsShown(request.source.kind == SourceKind::ListSearch);
     m_foundLabel->setText(FoundCountText(results.size()));
     m_elapsedLabel->setText(ElapsedText(elapsedSeconds));
-    // An engine by its caption, a list site by its host; the magnet source
-    // names no one.
+    // An engine by its caption, a list site by its host.
     QString who = answeredBy;
     for (const ConfiguredEngine& configured : std::as_const(m_engines)) {
         if (configured.engine.id() == answeredBy)

@@ -54,7 +54,7 @@ BAIDU_OVER_HTTP = "[Engines]\r\nbaidu=http://www.baidu.com\r\n"
 
 
 def write_config(folder, text=BAIDU_OVER_HTTP):
-    with open(os.path.join(folder, "Config.ini"), "w", encoding="utf-8") as f:
+    with open(os.path.join(folder, "Config.ini"), "w", encoding="utf-8", newline="") as f:
         f.write(text)
 SKINS = ["01.清新绿意", "02.石榴红", "03.典雅木板", "04.Vista", "05.Windows8"]
 
@@ -545,7 +545,7 @@ def scenario_results(desktop, workdir):
         check(w.titles() == [t for t, _ in magnet], f"grid titles: {w.titles()}")
 
         # Single-click mode through the menu, written at once.
-        with open(ini, encoding="utf-8") as f:
+        with open(ini, encoding="utf-8", newline="") as f:
             check(f.read() == BAIDU_OVER_HTTP, "Config.ini written before any option changed")
         w.choose("软件设置", "单击打开链接")
         check(w.checked("单击打开链接") and not w.checked("双击打开链接"), "menu marks after switch")
