@@ -3,11 +3,13 @@
 // pattern searches, which is what the engine scans).
 #include "GeneratedPages.h"
 
+#include "engines/Engine.h"
+#include "engines/EngineSettings.h"
 #include "extract/BodySource.h"
 #include "extract/Charset.h"
 #include "extract/RegexMatches.h"
 #include "extract/ResultParsers.h"
-#include "search/ParsePage.h"
+#include "sources/SourcesFile.h"
 
 #include <benchmark/benchmark.h>
 
@@ -47,15 +49,33 @@ void searchPatterns(benchmark::State& state, const Page& page, const QString& pa
     state.counters["matches"] = double(matches);
 }
 
-// The parse as the window and the command-line tool run it: loaded page in,
+// The two sites read with patterns: Baidu, and the magnet list source.
+Engine baidu()
+{
+    return FindEngine(BuiltInEngines(), u"baidu");
+}
+
+Engine magnetSite()
+{
+    for (const SearchSource& source : BuiltInSources()) {
+        if (source.kind == SourceKind::ListSearch)
+            return Engine(source.list);
+    }
+    return Engine();
+}
+
+// The read as the window and the command-line tool run it: loaded page in,
 // rows out.
-void parsePage(benchmark::State& state, const Page& page, SourceKind kind)
+void parsePage(benchmark::State& state, const Page& page, const Engine& site)
 {
     LoadedPage loaded;
+    loaded.requestedUrl = site.baseAddress();
+    loaded.finalUrl = loaded.requestedUrl;
+    loaded.httpStatus = 200;
     loaded.body = page.bytes;
     qsizetype rows = 0;
     for (auto _ : state) {
-        const SearchResults found = ParsePage(kind, loaded);
+        const SearchResults found = site.read(loaded).rows;
         rows = found.size();
         benchmark::DoNotOptimize(found.constData());
     }
@@ -85,18 +105,21 @@ void registerAll()
     };
     const Pattern patterns[] = {
         {"site-title",
-         SiteTitlePattern(),
+         baidu().rules().results.pattern.title,
          RegexOption::DotAll,
          {&search2022, &search16, &classic16, &hostileSite}},
         {"site-link",
-         SiteLinkPattern(),
+         baidu().rules().results.pattern.link,
          RegexOption::Caseless,
          {&search2022, &search16, &classic16}},
         {"magnet-title",
-         MagnetTitlePattern(),
+         magnetSite().rules().results.pattern.title,
          RegexOption::DotAll,
          {&search2022, &magnet16, &hostileMagnet}},
-        {"magnet-link", MagnetLinkPattern(), RegexOption::Caseless, {&search2022, &magnet16}},
+        {"magnet-link",
+         magnetSite().rules().results.pattern.link,
+         RegexOption::Caseless,
+         {&search2022, &magnet16}},
     };
     for (const Pattern& p : patterns) {
         for (const Page* page : p.pages) {
@@ -109,19 +132,19 @@ void registerAll()
     struct Parser
     {
         std::string name;
-        SourceKind kind;
+        Engine site;
         std::vector<const Page*> pages;
     };
     const Parser parsers[] = {
         {"ParsePage/site",
-         SourceKind::SiteSearch,
+         baidu(),
          {&search2022, &search16, &classic16, &abstracts16, &dense16, &hostileSite}},
-        {"ParsePage/magnet", SourceKind::MagnetSearch, {&search2022, &magnet16, &hostileMagnet}},
+        {"ParsePage/magnet", magnetSite(), {&search2022, &magnet16, &hostileMagnet}},
     };
     for (const Parser& p : parsers) {
         for (const Page* page : p.pages) {
             benchmark::RegisterBenchmark((p.name + "/" + page->name).c_str(), parsePage,
-                                         std::cref(*page), p.kind)
+                                         std::cref(*page), p.site)
                 ->Unit(benchmark::kMillisecond);
         }
     }

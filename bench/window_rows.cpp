@@ -10,10 +10,13 @@
 #include "search/Search.h"
 
 #include <QAbstractItemView>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -93,6 +96,17 @@ int main(int argc, char** argv)
     qputenv("http_proxy", server.url().toEncoded());
     qunsetenv("no_proxy");
     qunsetenv("NO_PROXY");
+    // A folder of its own: Baidu asked at plain http, which the loopback
+    // proxy serves, and no rest left from an earlier run.
+    QTemporaryDir folder;
+    if (!folder.isValid() || !QDir::setCurrent(folder.path()))
+        return 2;
+    QFile config(u"Config.ini"_s);
+    if (!config.open(QIODevice::WriteOnly)
+        || config.write("[Engines]\nbaidu=http://www.baidu.com\n") < 0)
+        return 2;
+    config.close();
+    qputenv("XDG_STATE_HOME", folder.path().toUtf8());
 
     MainWindow window;
     window.setLinkOpener([](const QUrl&) {});

@@ -4,9 +4,11 @@
 // lists, and the data-tools rows against the attributes read alone.
 #include "FuzzInput.h"
 
+#include "engines/EngineSettings.h"
 #include "extract/Charset.h"
 #include "extract/DataToolsRows.h"
 #include "extract/ResultParsers.h"
+#include "sources/SourcesFile.h"
 
 #include <QRegularExpression>
 
@@ -15,6 +17,25 @@ using namespace Qt::StringLiterals;
 namespace {
 
 using namespace sarnivo;
+
+// The built-in rules of the two sites read with patterns.
+const PatternRule& sitePatterns()
+{
+    static const PatternRule rule = FindEngine(BuiltInEngines(), u"baidu").rules().results.pattern;
+    return rule;
+}
+
+const PatternRule& magnetPatterns()
+{
+    static const PatternRule rule = [] {
+        for (const SearchSource& source : BuiltInSources()) {
+            if (source.kind == SourceKind::ListSearch)
+                return source.list.results.pattern;
+        }
+        return PatternRule();
+    }();
+    return rule;
+}
 
 // Below this many UTF-16 units no pattern comes near either engine's limits,
 // so both must find every match.
@@ -53,15 +74,15 @@ void checkSitePatternRows(const QString& text, SearchResults rows)
         row.target.clear();
     SearchResults expected;
     static const QRegularExpression titles =
-        reference(SiteTitlePattern(), QRegularExpression::DotMatchesEverythingOption);
+        reference(sitePatterns().title, QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression links =
-        reference(SiteLinkPattern(), QRegularExpression::CaseInsensitiveOption);
+        reference(sitePatterns().link, QRegularExpression::CaseInsensitiveOption);
     for (const Match& m : referenceMatches(text, titles))
-        expected.append({SiteTitleOf(m.text), QString()});
+        expected.append({PatternTitleOf(sitePatterns(), m.text), QString()});
     qsizetype next = 0;
     for (const Match& m : referenceMatches(text, links)) {
         if (next < expected.size())
-            expected[next++].link = SiteLinkOf(m.text);
+            expected[next++].link = PatternLinkOf(sitePatterns(), m.text);
     }
     if (rows != expected)
         fuzz::Fail("site rows differ from the titles and links QRegularExpression finds");
@@ -72,12 +93,12 @@ void checkMagnetRows(const QString& text, const SearchResults& rows)
     SearchResults expected;
     QList<qsizetype> starts;
     static const QRegularExpression titles =
-        reference(MagnetTitlePattern(), QRegularExpression::DotMatchesEverythingOption);
+        reference(magnetPatterns().title, QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression links =
-        reference(MagnetLinkPattern(), QRegularExpression::CaseInsensitiveOption);
+        reference(magnetPatterns().link, QRegularExpression::CaseInsensitiveOption);
     for (const Match& m : referenceMatches(text, titles)) {
-        const QString title = MagnetTitleOf(m.text);
-        if (IsSkippedMagnetTitle(title))
+        const QString title = PatternTitleOf(magnetPatterns(), m.text);
+        if (IsSkippedTitle(magnetPatterns(), title))
             continue;
         expected.append({title, QString()});
         starts.append(m.at);
@@ -101,9 +122,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString text = QString::fromUtf8(fuzz::Bytes(data, size));
     const QByteArray utf8 = Utf8Of(text);
 
-    const SearchResults siteRows = SitePatternRows(utf8);
-    const SearchResults magnetRows = MagnetRows(utf8);
-    const SearchResults pageRows = SiteRows(utf8);
+    const SearchResults siteRows = PatternPassRows(utf8, sitePatterns());
+    const SearchResults magnetRows = PatternRows(utf8, magnetPatterns());
+    const SearchResults pageRows = PatternRows(utf8, sitePatterns());
 
     // A row's target is a web address or nothing.
     for (const SearchResults* rows : {&siteRows, &pageRows}) {
@@ -122,7 +143,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             fuzz::Fail("data-tools rows differ in number from the attributes");
         for (qsizetype i = 0; i < pageRows.size(); ++i) {
             if (pageRows.at(i).link != results->at(i).url
-                || pageRows.at(i).title != SiteTitleOfField(results->at(i).title))
+                || pageRows.at(i).title
+                       != PatternTitleOfField(sitePatterns(), results->at(i).title))
                 fuzz::Fail("data-tools row differs from its attribute");
         }
     } else if (pageRows != siteRows) {

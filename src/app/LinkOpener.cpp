@@ -1,6 +1,6 @@
 #include "LinkOpener.h"
 
-#include "search/SourceCatalogue.h"
+#include "common/Keyword.h"
 
 #include <QDesktopServices>
 

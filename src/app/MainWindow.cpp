@@ -11,11 +11,10 @@
 #include "StartPosition.h"
 #include "StatusPanels.h"
 #include "StayOnTop.h"
-#include "engines/SearchEngines.h"
 #include "results/ResultsFilter.h"
+#include "search/EngineRest.h"
 #include "search/PageLoader.h"
 #include "search/Search.h"
-#include "search/SourceCatalogue.h"
 #include "settings/ConfigFile.h"
 #include "settings/IntegerText.h"
 #include "shares/ShareChecker.h"
@@ -118,8 +117,9 @@ void MainWindow::createSearch()
     connect(m_search, &Search::resultsReady, this, &MainWindow::onResultsReady);
     connect(m_search, &Search::searchFailed, this, &MainWindow::onSearchFailed);
     connect(m_search, &Search::searchBlocked, this, &MainWindow::onSearchBlocked);
-    m_engines = ReadEngineSettings(m_options.settingsPath());
-    m_search->setEngines(m_engines);
+    connect(m_search, &Search::pageNotUnderstood, this, &MainWindow::onPageNotUnderstood);
+    m_rest = std::make_unique<EngineRest>();
+    m_search->setRest(m_rest.get());
     loadSources();
 
     m_shareChecker =
@@ -247,6 +247,8 @@ void MainWindow::createMenus()
     m_engineMenu = new EngineMenu(u"搜索引擎"_s, this);
     menuBar()->addMenu(m_engineMenu);
     m_engineMenu->showOrder(m_engines);
+    // An engine at rest is skipped by searches until the time beside it.
+    connect(m_engineMenu, &QMenu::aboutToShow, this, [this] { m_engineMenu->showRest(*m_rest); });
 
     m_goToMenu = new QMenu(this);
     m_goToMenu->setObjectName(u"goToMenu"_s);
@@ -350,6 +352,11 @@ void MainWindow::showStored(bool stored)
 void MainWindow::loadSources()
 {
     m_sources = LoadSources(SourcesFilePath());
+    // The engines' rules come with the sources (sources.json may mend them).
+    m_engines = ReadEngineSettings(m_options.settingsPath(), m_sources.engines);
+    m_search->setEngines(m_engines);
+    if (m_engineMenu)
+        m_engineMenu->showOrder(m_engines);
 }
 
 void MainWindow::fillSourceGroup(const QString& selectedCaption)
@@ -388,6 +395,7 @@ void MainWindow::onCheckSourcesTriggered()
     // Not modal: the window's event loop serves the check's requests.
     m_checkDialog = new SourceCheckDialog(m_network, this);
     m_checkDialog->setAttribute(Qt::WA_DeleteOnClose);
+    m_checkDialog->check()->setRest(m_rest.get()); // it rests engines as a search does
     m_checkDialog->show();
     m_checkDialog->start(m_sources.sources, u"电影"_s, m_engines);
 }
@@ -407,6 +415,8 @@ void MainWindow::onSearchStarted()
 {
     m_blockedAddress.clear();
     m_panels->setEngine(QString());
+    m_panels->setUnread(QString());
+    m_unreadEngines.clear();
     m_panels->setState(u"正在搜索…"_s);
 }
 
@@ -418,10 +428,12 @@ void MainWindow::onResultsReady(const SearchRequest& request, const SearchResult
     m_resultsView->setDetailColumnsShown(request.source.kind == SourceKind::ListSearch);
     m_panels->showFound(results.size());
     m_panels->showElapsed(elapsedSeconds);
-    // An engine by its caption, a list site by its host; the magnet source
-    // names no one.
-    const SearchEngine* engine = answeredBy.isEmpty() ? nullptr : FindSearchEngine(answeredBy);
-    const QString who = engine ? engine->caption : answeredBy;
+    // An engine by its caption, a list site by its host.
+    QString who = answeredBy;
+    for (const ConfiguredEngine& configured : std::as_const(m_engines)) {
+        if (configured.engine.id() == answeredBy)
+            who = configured.engine.caption();
+    }
     m_panels->setEngine(who.isEmpty() ? QString() : u"来自 "_s + who);
     m_panels->setState(QString());
     checkShares();
@@ -439,18 +451,28 @@ void MainWindow::onSearchFailed(const SearchRequest&, const QString& reason)
     // A page that did not load gives an empty list, counted and timed as such.
     showNoRows();
     m_panels->showElapsed(0.0);
-    m_panels->setState(reason);
+    // Pages not understood are named already, all of them.
+    m_panels->setState(m_unreadEngines.isEmpty() ? reason : QString());
     checkShares();
 }
 
-void MainWindow::onSearchBlocked(const SearchRequest&, const QUrl& address)
+void MainWindow::onSearchBlocked(const SearchRequest&, const QUrl& address, const QString& who)
 {
     // No rows of an earlier search may stand beside the word that this one
     // was stopped.
     showNoRows();
     m_blockedAddress = address;
-    m_panels->setState(SearchBlockedMessage());
+    m_panels->setState(SearchBlockedMessage(who));
     checkShares();
+}
+
+void MainWindow::onPageNotUnderstood(const SearchRequest&, const QString& who)
+{
+    // Said beside whatever the search ends with: a markup change shows the
+    // day it comes, even when the next engine answers.
+    if (!m_unreadEngines.contains(who))
+        m_unreadEngines.append(who);
+    m_panels->setUnread(m_unreadEngines.join(u'、') + u"：页面无法识别"_s);
 }
 
 void MainWindow::onBlockedNoticeOpened()
@@ -465,9 +487,11 @@ void MainWindow::onBlockedNoticeOpened()
 
 void MainWindow::onEngineTriggered(const QString& id)
 {
+    // The engine chosen is asked whatever its rest.
+    m_search->setChosenEngine(id);
     qsizetype chosen = -1;
     for (qsizetype i = 0; i < m_engines.size(); ++i) {
-        if (m_engines.at(i).engine->id == id)
+        if (m_engines.at(i).engine.id() == id)
             chosen = i;
     }
     if (chosen <= 0)
@@ -477,7 +501,7 @@ void MainWindow::onEngineTriggered(const QString& id)
     m_engineMenu->showOrder(m_engines);
     QStringList ids;
     for (const ConfiguredEngine& configured : std::as_const(m_engines))
-        ids.append(configured.engine->id);
+        ids.append(configured.engine.id());
     showStored(WriteEngineOrder(m_options.settingsPath(), ids));
 }
 

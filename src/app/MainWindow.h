@@ -3,10 +3,10 @@
 #include "LinkOpener.h"
 #include "WindowPlacement.h"
 #include "engines/EngineSettings.h"
+#include "engines/SearchRequest.h"
 #include "extract/SearchResult.h"
 #include "results/ResultsModel.h"
 #include "results/ShareRows.h"
-#include "search/SearchRequest.h"
 #include "settings/WindowOptions.h"
 #include "shares/ShareState.h"
 #include "sources/SourcesFile.h"
@@ -14,6 +14,8 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QUrl>
+
+#include <memory>
 
 class QLineEdit;
 class QMenu;
@@ -24,6 +26,7 @@ namespace sarnivo {
 
 class CheckItems;
 class EngineMenu;
+class EngineRest;
 class PageLoader;
 class ResultsView;
 class Search;
@@ -68,7 +71,9 @@ private slots:
                         const sarnivo::SearchResults& results, double elapsedSeconds,
                         const QString& answeredBy);
     void onSearchFailed(const sarnivo::SearchRequest& request, const QString& reason);
-    void onSearchBlocked(const sarnivo::SearchRequest& request, const QUrl& address);
+    void onSearchBlocked(const sarnivo::SearchRequest& request, const QUrl& address,
+                         const QString& who);
+    void onPageNotUnderstood(const sarnivo::SearchRequest& request, const QString& who);
     void onBlockedNoticeOpened();
     void onRowPressed(int row);
     void onRowDoubleClicked(int row);
@@ -128,7 +133,9 @@ private:
     Search* m_search = nullptr;
     // The sources of the group, one for each item, in its order.
     SourceSet m_sources;
-    QList<ConfiguredEngine> m_engines; // in the order they are tried
+    QList<ConfiguredEngine> m_engines;  // in the order they are tried
+    std::unique_ptr<EngineRest> m_rest; // engines at rest, shared with the command line
+    QStringList m_unreadEngines;        // whose pages this search did not understand
     ShareChecker* m_shareChecker = nullptr;
     QUrl m_blockedAddress;
     LinkOpener m_openLink;

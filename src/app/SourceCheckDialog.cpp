@@ -1,7 +1,6 @@
 #include "SourceCheckDialog.h"
 
 #include "PlainText.h"
-#include "engines/SearchEngines.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -23,6 +22,8 @@ QString SourceCheckOutcomeText(const SourceCheckResult& result)
         return u"无结果"_s;
     case SourceCheckOutcome::Blocked:
         return u"被拦截"_s;
+    case SourceCheckOutcome::Unreadable:
+        return u"无法识别："_s + result.reason;
     case SourceCheckOutcome::Failed:
         break;
     }
@@ -75,17 +76,21 @@ void SourceCheckDialog::start(const QList<SearchSource>& sources, const QString&
     m_table->setRowCount(0);
     m_progress->setRange(0, int(sources.size()));
     m_progress->setValue(0);
+    m_engines = engines;
     m_check->start(sources, keyword, engines);
 }
 
 void SourceCheckDialog::addResult(const SourceCheckResult& result)
 {
     // An engine by its caption, a site by its host.
-    const SearchEngine* engine =
-        result.answeredBy.isEmpty() ? nullptr : FindSearchEngine(result.answeredBy);
+    QString who = result.answeredBy;
+    for (const ConfiguredEngine& configured : std::as_const(m_engines)) {
+        if (configured.engine.id() == result.answeredBy)
+            who = configured.engine.caption();
+    }
     const QStringList cells = {
         result.name,
-        engine ? engine->caption : result.answeredBy,
+        who,
         SourceCheckOutcomeText(result),
         QString::number(result.rows),
         u"%1 秒"_s.arg(result.elapsedMs / 1000.0, 0, 'f', 2),

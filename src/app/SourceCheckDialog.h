@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engines/EngineSettings.h"
-#include "search/SourceCatalogue.h"
+#include "engines/SearchRequest.h"
 #include "sources/SourceCheck.h"
 
 #include <QDialog>
@@ -39,6 +39,7 @@ private:
     void addResult(const SourceCheckResult& result);
 
     SourceCheck* m_check = nullptr;
+    QList<ConfiguredEngine> m_engines; // to name the engine that answered
     QTableWidget* m_table = nullptr;
     QProgressBar* m_progress = nullptr;
     QPushButton* m_closeButton = nullptr;

@@ -52,6 +52,12 @@ void StatusPanels::setEngine(const QString& text)
     showStateText();
 }
 
+void StatusPanels::setUnread(const QString& text)
+{
+    m_unread = text;
+    showStateText();
+}
+
 void StatusPanels::setShares(const QString& text)
 {
     m_shares = text;
@@ -75,7 +81,7 @@ void StatusPanels::showSourceFaults(const QString& fileName, const QStringList& 
 void StatusPanels::showStateText()
 {
     QStringList parts;
-    for (const QString& part : {m_state, m_engine, m_shares}) {
+    for (const QString& part : {m_state, m_engine, m_unread, m_shares}) {
         if (!part.isEmpty())
             parts.append(part);
     }

@@ -29,6 +29,8 @@ public:
     void setState(const QString& text);
     QString state() const { return m_state; }
     void setEngine(const QString& text);
+    // The engines whose pages the search did not understand.
+    void setUnread(const QString& text);
     void setShares(const QString& text);
 
     // The faults of the sources file `fileName`, one message each: the panel
@@ -51,6 +53,7 @@ private:
     QLabel* m_stateLabel = nullptr;
     QString m_state;
     QString m_engine;
+    QString m_unread;
     QString m_shares;
     QString m_sourcesNote; // what the panel says of a faulty sources file
     QStringList m_sourceFaults;

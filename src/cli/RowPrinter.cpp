@@ -242,6 +242,10 @@ void printJson(QTextStream& out, const Rows& rows, const PrintOptions& options, 
         writeJsonString(out, row.link);
         out << ", \"target\": ";
         writeJsonString(out, row.target);
+        out << ", \"size\": ";
+        writeJsonString(out, row.size);
+        out << ", \"date\": ";
+        writeJsonString(out, row.date);
         if (options.shares) {
             out << ", \"share\": ";
             writeJsonString(out, shareOf(i));

@@ -4,6 +4,7 @@
 
 #include "settings/ConfigFile.h"
 
+#include "search/EngineRest.h"
 #include "search/PageLoader.h"
 #include "search/Search.h"
 
@@ -12,15 +13,6 @@
 #include <QTextStream>
 
 namespace sarnivo {
-
-QString BuiltInEngineId()
-{
-    for (const SearchEngine& engine : SearchEngines()) {
-        if (engine.builtInBaidu)
-            return engine.id;
-    }
-    return QString();
-}
 
 QStringList ShareStates(const SearchResults& rows)
 {
@@ -43,28 +35,32 @@ QStringList ShareStates(const SearchResults& rows)
     return states;
 }
 
-QList<ConfiguredEngine> EnginesToTry(const QString& engineId)
+QList<ConfiguredEngine> EnginesToTry(const QList<Engine>& engines, const QString& engineId)
 {
-    const QList<ConfiguredEngine> configured = ReadEngineSettings(ConfigFilePath());
+    const QList<ConfiguredEngine> configured = ReadEngineSettings(ConfigFilePath(), engines);
     if (engineId.isEmpty())
         return configured;
-    const SearchEngine* engine = FindSearchEngine(engineId);
-    if (!engine)
+    const Engine engine = FindEngine(engines, engineId);
+    if (engine.isNull())
         return {};
     for (const ConfiguredEngine& entry : configured) {
-        if (entry.engine == engine)
+        if (entry.engine.id() == engine.id())
             return {entry};
     }
-    return {ConfiguredEngine{engine, engine->baseAddress}};
+    return {ConfiguredEngine{engine, engine.baseAddress()}};
 }
 
 int RunSearch(const SearchSource& source, const QString& keywordText, RowFormat format,
-              QTextStream& out, QTextStream& errors, bool checkLinks, const QString& engineId)
+              QTextStream& out, QTextStream& errors, const QList<Engine>& engines, bool checkLinks,
+              const QString& engineId)
 {
     QNetworkAccessManager network;
     PageLoader loader(&network);
     Search search(loader);
-    search.setEngines(EnginesToTry(engineId));
+    EngineRest rest;
+    search.setEngines(EnginesToTry(engines, engineId));
+    search.setRest(&rest);
+    search.setChosenEngine(engineId);
 
     // The loader always ends its load (its time limits see to that), and
     // with one request exactly one of the three outcomes follows.
@@ -73,6 +69,7 @@ int RunSearch(const SearchSource& source, const QString& keywordText, RowFormat 
     double elapsedSeconds = -1;
     QString failureReason;
     QUrl blockedAddress;
+    QString blockedBy;
     QString answeredBy;
     QObject::connect(&search, &Search::resultsReady, &loop,
                      [&](const SearchRequest&, const SearchResults& rows, double seconds,
@@ -88,9 +85,17 @@ int RunSearch(const SearchSource& source, const QString& keywordText, RowFormat 
                          loop.quit();
                      });
     QObject::connect(&search, &Search::searchBlocked, &loop,
-                     [&](const SearchRequest&, const QUrl& address) {
+                     [&](const SearchRequest&, const QUrl& address, const QString& who) {
                          blockedAddress = address;
+                         blockedBy = who;
                          loop.quit();
+                     });
+    // Said as it happens: a markup change shows the day it comes.
+    QObject::connect(&search, &Search::pageNotUnderstood, &loop,
+                     [&](const SearchRequest&, const QString& who) {
+                         errors << "sarnivo-cli: " << who
+                                << ": the page was not understood (its markup may have changed)\n";
+                         errors.flush();
                      });
     if (search.start(SearchRequest{source, keywordText}) == 0)
         return 2;
@@ -107,7 +112,7 @@ int RunSearch(const SearchSource& source, const QString& keywordText, RowFormat 
     // The rows first, then what went wrong, when both go to one terminal.
     out.flush();
     if (!blockedAddress.isEmpty()) {
-        errors << "sarnivo-cli: " << SearchBlockedMessage() << '\n'
+        errors << "sarnivo-cli: " << SearchBlockedMessage(blockedBy) << '\n'
                << "sarnivo-cli: " << blockedAddress.toString(QUrl::FullyEncoded) << '\n';
         return kSearchBlockedStatus;
     }

@@ -2,6 +2,7 @@
 
 #include "RowPrinter.h"
 
+#include "engines/Engine.h"
 #include "engines/EngineSettings.h"
 
 #include <QString>
@@ -12,31 +13,32 @@ namespace sarnivo {
 
 struct SearchSource;
 
-// Exit status of a search whose page did not load.
+// Exit status of a search whose page did not load (or was not understood).
 inline constexpr int kSearchFailedStatus = 3;
-// Exit status of a search that the engine stopped with its verification page.
+// Exit status of a search that an engine stopped with its verification page.
 inline constexpr int kSearchBlockedStatus = 4;
 
 // Searches `source` for `keywordText` with the page loader and search the
 // window uses, waits for the outcome and prints the rows as `parse` prints
-// them. Returns 0; or kSearchFailedStatus with the loader's reason written
-// to `errors` when the page did not load; or kSearchBlockedStatus with the
-// window's message and the search address (to pass the check in a browser)
-// written to `errors` when the engine answered with its verification page;
-// or 2 when the keyword is blank and nothing was requested. A search that
-// gives no rows prints none (the JSON form prints its object with no rows
-// and an empty elapsed text). With `checkLinks`, each row's link (its
-// destination where the row has one) is checked as a share of the cloud disk
-// before the rows are printed, and every row carries its share state.
-// The engines come from Config.ini in the working directory ([Engines]
-// Order= and base addresses), tried in that order until one answers; with
-// `engineId` only that engine is asked, with no fallback.
+// them. Returns 0; or kSearchFailedStatus with the reason written to
+// `errors` when no page answered (none loaded, or none was understood); or
+// kSearchBlockedStatus with the window's message and the search address (to
+// pass the check in a browser) written to `errors` when an engine answered
+// with its verification page; or 2 when the keyword is blank and nothing was
+// requested. An engine whose page was not understood is named on `errors`
+// as the search goes on. A search that gives no rows prints none (the JSON
+// form prints its object with no rows and an empty elapsed text). With
+// `checkLinks`, each row's link (its destination where the row has one) is
+// checked as a share of the cloud disk before the rows are printed, and
+// every row carries its share state.
+// The engines are `engines` as Config.ini in the working directory orders
+// and places them ([Engines] Order= and base addresses), tried in that order
+// until one answers, those at rest skipped (the rest of EngineRest's default
+// file, shared with the window); with `engineId` only that engine is asked,
+// whatever its rest, with no fallback.
 int RunSearch(const SearchSource& source, const QString& keywordText, RowFormat format,
-              QTextStream& out, QTextStream& errors, bool checkLinks = false,
-              const QString& engineId = QString());
-
-// The id of the engine the site sources are searched with.
-QString BuiltInEngineId();
+              QTextStream& out, QTextStream& errors, const QList<Engine>& engines,
+              bool checkLinks = false, const QString& engineId = QString());
 
 // The share state of each row, as the rows show it: the state word of the
 // row's link (its destination where it has one), empty for a row without a
@@ -44,8 +46,9 @@ QString BuiltInEngineId();
 // pace against the service Config.ini names.
 QStringList ShareStates(const SearchResults& rows);
 
-// The engines a search tries: the one named (none when the id is unknown),
-// else the order and addresses of Config.ini in the working directory.
-QList<ConfiguredEngine> EnginesToTry(const QString& engineId);
+// The engines a search tries out of `engines`: the one named (none when the
+// id is unknown), else the order and addresses of Config.ini in the working
+// directory.
+QList<ConfiguredEngine> EnginesToTry(const QList<Engine>& engines, const QString& engineId);
 
 } // namespace sarnivo

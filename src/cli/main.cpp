@@ -3,13 +3,12 @@
 #include "SearchCommand.h"
 #include "ShareCheck.h"
 
+#include "common/Keyword.h"
 #include "common/LoadedPage.h"
+#include "engines/Engine.h"
 #include "engines/EngineSettings.h"
-#include "engines/SearchEngines.h"
 #include "extract/Charset.h"
-#include "search/ParsePage.h"
-#include "search/SearchRequest.h"
-#include "search/SourceCatalogue.h"
+#include "search/EngineRest.h"
 #include "settings/ConfigFile.h"
 #include "shares/ShareLink.h"
 #include "sources/SourceCheck.h"
@@ -29,12 +28,13 @@
 #include <unistd.h>
 
 using namespace sarnivo;
+using namespace Qt::StringLiterals;
 
 namespace {
 
-const char kUsage[] = "usage: sarnivo-cli sources | engines | address SOURCE KEYWORD"
+const char kUsage[] = "usage: sarnivo-cli sources | engines | rules | address SOURCE KEYWORD"
                       " | search [--format json] [--check-links] [--engine ID] SOURCE KEYWORD"
-                      " | parse [--format json] [--engine ID] site|magnet [FILE]"
+                      " | parse [--format json] [--engine ID | --source NAME] site|magnet [FILE]"
                       " | check-link [--format json] URL..."
                       " | check [--format json] [--keyword K] [NAME...] | --help\n";
 
@@ -42,29 +42,41 @@ const char kHelp[] =
     "sarnivo-cli - search the Sarnivo sources from a terminal\n"
     "\n"
     "  sarnivo-cli sources\n"
-    "      List the sources: index, caption, kind (site, magnet or list) and where it is\n"
-    "      found (a site's domain; a list source's address and mirrors, separated by\n"
-    "      spaces), separated by tabs. The twenty built-in sources come first, each\n"
-    "      replaced where sources.json in the current directory gives one of that\n"
-    "      caption, then the sources the file adds. Every command reads the file at\n"
-    "      start; what is wrong with it goes to standard error, one line an entry, and\n"
-    "      the rest of it still counts.\n"
+    "      List the sources: index, caption, kind (site or list) and where it is found\n"
+    "      (a site's domain; a list source's address and mirrors, separated by spaces),\n"
+    "      separated by tabs. The twenty built-in sources come first, each replaced\n"
+    "      where sources.json in the current directory gives one of that caption, then\n"
+    "      the sources the file adds. Every command reads the file at start; what is\n"
+    "      wrong with it goes to standard error, one line an entry, and the rest of it\n"
+    "      still counts. Engine entries of the file (\"kind\": \"engine\") replace the\n"
+    "      rules of the built-in engine of their id, or add an engine.\n"
     "  sarnivo-cli engines\n"
-    "      List the search engines in the order they are tried: id, caption and base\n"
-    "      address, separated by tabs. Config.ini in the current directory sets them in\n"
-    "      section [Engines]: Order=<id>,<id>,... lists the engines tried and their order\n"
-    "      (unknown ids are ignored), <id>=<address> asks that engine at another http or\n"
-    "      https address of scheme, host and port (other values are ignored). Without\n"
-    "      the file, every engine in its default order at its own address.\n"
+    "      List the search engines in the order they are tried: id, caption, base\n"
+    "      address and state, separated by tabs. The state is \"ok\", or \"resting until\n"
+    "      YYYY-MM-DD HH:MM\" (local time) for an engine that answered with its check\n"
+    "      for a human: searches skip it until then (10 minutes after the first block,\n"
+    "      twice as long after each further one, at most a day; an answer ends it). The\n"
+    "      rest is kept in $XDG_STATE_HOME/sarnivo/engines.ini (~/.local/state/...),\n"
+    "      which the window shares. Config.ini in the current directory sets the\n"
+    "      engines in section [Engines]: Order=<id>,<id>,... lists the engines tried and\n"
+    "      their order (unknown ids are ignored), <id>=<address> asks that engine at\n"
+    "      another http or https address of scheme, host and port (other values are\n"
+    "      ignored). Without the file, every engine in its default order at its own\n"
+    "      address.\n"
+    "  sarnivo-cli rules\n"
+    "      Print the built-in rules (every engine and source) as one JSON document in\n"
+    "      the form of sources.json: copy what you need into that file and edit it.\n"
     "  sarnivo-cli address SOURCE KEYWORD\n"
     "      Print the address requested for SOURCE (a caption or an index) and KEYWORD,\n"
-    "      percent-encoded, as the window requests it.\n"
+    "      percent-encoded: a site source's at the first engine of engines, a list\n"
+    "      source's at its own address.\n"
     "  sarnivo-cli parse [--format json] site|magnet [FILE]\n"
     "      Read a saved page from FILE (or standard input when FILE is missing or -),\n"
     "      at most its first 16 MiB as the page loader does (reading stops there),\n"
-    "      decode it as the page loader's pages are (its charset, else UTF-8; its body\n"
-    "      only), parse it as a web search result page (site) or a magnet list page\n"
-    "      (magnet) the way the window does, and print the rows the window then shows,\n"
+    "      decode it as the page loader's pages are (its charset, else UTF-8), read it\n"
+    "      with the rules of the first engine of the rules (site: baidu) or of the\n"
+    "      magnet list source (magnet: the first list source, 电影磁力下载) the way the\n"
+    "      window does, and print the rows the window then shows,\n"
     "      one per line: number, title and link, separated by tabs; a row without a\n"
     "      link has an empty number. Inside a field a tab, newline, carriage return and\n"
     "      backslash are written \\t, \\n, \\r, \\\\, and every other control character\n"
@@ -73,40 +85,50 @@ const char kHelp[] =
     "      the terminal.\n"
     "      --format json prints one JSON object instead:\n"
     "        {\"count\": <rows>, \"rows\": [{\"row\": 1, \"number\": \"1\",\n"
-    "         \"title\": \"...\", \"link\": \"...\", \"target\": \"...\"}, ...],\n"
+    "         \"title\": \"...\", \"link\": \"...\", \"target\": \"...\",\n"
+    "         \"size\": \"...\", \"date\": \"...\"}, ...],\n"
     "         \"found\": \"<found count text>\", \"elapsed\": \"<elapsed time text>\",\n"
     "         \"found_count\": <rows>, \"elapsed_ms\": <milliseconds the parse took>,\n"
     "         \"engine\": \"<ID>\"}\n"
     "      where \"target\" is the destination the page gives for the link, empty when\n"
-    "      it gives none (always for baidu and magnet lists), and \"engine\" names the\n"
-    "      engine whose page it was (baidu unless --engine says otherwise; magnet lists\n"
-    "      have none).\n"
+    "      it gives none, \"size\" and \"date\" what a list source's page says of the\n"
+    "      row (empty elsewhere), and \"engine\" names the engine whose page it was\n"
+    "      (list sources have none).\n"
     "      --format text (the default) is the tab form.\n"
     "  sarnivo-cli parse [--format json] --engine ID site [FILE]\n"
     "  sarnivo-cli parse [--format json] --engine=ID site [FILE]\n"
-    "      Parse the saved page as a result page of the engine ID (see engines; baidu,\n"
-    "      the default, parses as above). Relative links are read against the engine's\n"
-    "      base address as engines lists it (Config.ini's where it sets one), or its own\n"
-    "      when Order leaves the engine out. The rows are printed as above.\n"
-    "      When the page is the engine's check for a human, no rows are printed (JSON:\n"
-    "      its object with no rows), standard error says the engine blocked the search\n"
-    "      and the exit status is 4.\n"
+    "      Parse the saved page as a result page of the engine ID (see engines).\n"
+    "      Relative links are read against the engine's base address as engines lists\n"
+    "      it (Config.ini's where it sets one), or its own when Order leaves the engine\n"
+    "      out. The rows are printed as above.\n"
+    "  sarnivo-cli parse [--format json] --source NAME magnet [FILE]\n"
+    "      Parse the saved page as a page of the list source NAME (a caption or an\n"
+    "      index, see sources), its links read against the source's address.\n"
+    "      When the page is the engine's (or site's) check for a human, no rows are\n"
+    "      printed (JSON: its object with no rows), standard error says it blocked the\n"
+    "      search and the exit status is 4. When the page has no rows and is neither\n"
+    "      the site's own page of no results nor one its rules know (its markup changed,\n"
+    "      say), or is a page the rules call a failure, standard error says so and the\n"
+    "      exit status is 3.\n"
     "  sarnivo-cli search [--format json] [--check-links] [--engine ID] SOURCE KEYWORD\n"
     "      Search SOURCE for KEYWORD the way the window does (redirects, cookies, the\n"
     "      desktop's proxy settings, http_proxy and https_proxy included) and print the\n"
     "      rows as parse prints them. A site source is searched through the engines in\n"
-    "      the order engines lists: when an engine answers with its check for a human\n"
-    "      or its page does not load, the same search goes to the next, until one\n"
-    "      answers (rows or none). --engine ID asks that engine alone, with no fallback\n"
-    "      (not for the magnet source, which asks its own site). JSON names the engine\n"
-    "      that answered as \"engine\". When no page loads (no connection, a time limit,\n"
-    "      an HTTP error status such as 404 or 503, a page over 16 MiB), no rows are\n"
+    "      the order engines lists, skipping those at rest (while all rest, the one\n"
+    "      back first is asked): when an engine answers with its check for a human, its\n"
+    "      page does not load or its page is not understood, the same search goes to\n"
+    "      the next, until one answers (rows or its own page of none). An engine whose\n"
+    "      page was not understood is named on standard error. --engine ID asks that\n"
+    "      engine alone, whatever its rest, with no fallback (not for a list source,\n"
+    "      which asks its own site). JSON names the engine that answered as \"engine\".\n"
+    "      When no page answers (no connection, a time limit, an HTTP error status such\n"
+    "      as 404 or 503, a page over 16 MiB, a page not understood), no rows are\n"
     "      printed, the first reason goes to standard error and the exit status is 3.\n"
-    "      When the engines answered with their verification pages (or some did and\n"
-    "      the others did not load), no rows are printed, the window's message and the\n"
-    "      first blocked search address (open it in a browser to pass the check) go to\n"
-    "      standard error and the exit status is 4. In both cases --format json prints\n"
-    "      its object with no rows, no engine and an empty elapsed text.\n"
+    "      When engines answered with their verification pages (and the others did not\n"
+    "      answer), no rows are printed, the window's message naming the first engine\n"
+    "      that blocked and its search address (open it in a browser to pass the check)\n"
+    "      go to standard error and the exit status is 4. In both cases --format json\n"
+    "      prints its object with no rows, no engine and an empty elapsed text.\n"
     "      --check-links checks the link of every row (its destination where the page\n"
     "      gives one) as check-link does, after the rows arrived, and prints each row\n"
     "      with one more field, share: the state word of its cloud-disk share, empty\n"
@@ -119,7 +141,9 @@ const char kHelp[] =
     "      source's host[:port]), outcome and milliseconds taken, separated by tabs and\n"
     "      escaped as parse escapes fields. The outcome is \"ok N\" (a page with N rows),\n"
     "      \"empty\" (a page without rows), \"blocked ADDRESS\" (a check for a human\n"
-    "      stopped it) or \"failed REASON\" (no page loaded). A host is asked one\n"
+    "      stopped it), \"unreadable REASON\" (a page came that its rules do not\n"
+    "      understand, and none answered) or \"failed REASON\" (no page loaded). Engines\n"
+    "      at rest are skipped as search skips them. A host is asked one\n"
     "      request at a time and at most four hosts at once, so site sources, which\n"
     "      all go through the engines, are checked one after another.\n"
     "      --format json prints one JSON array, an object a line as each ends:\n"
@@ -154,8 +178,8 @@ const char kHelp[] =
     "cannot be written (a full disk, a closed pipe), with the reason on standard\n"
     "error, also when the command failed otherwise; 2 bad usage (an unknown command,\n"
     "source, kind or format, or a missing argument; one line of usage goes to\n"
-    "standard error); 3 as search says; 4 as search and parse --engine say; 5 as\n"
-    "check says. check-link exits 0 when every URL was reported, whatever its state.\n";
+    "standard error); 3 as search and parse say; 4 as search and parse --engine say;\n"
+    "5 as check says. check-link exits 0 when every URL was reported, whatever its state.\n";
 
 // Exit status when a page file cannot be read or standard output cannot be written.
 constexpr int kIoErrorStatus = 1;
@@ -169,11 +193,22 @@ int usageError()
 // Exit status of a check in which some source was not ok.
 constexpr int kCheckNotOkStatus = 5;
 
-// The sources every command uses: the built-in ones with sources.json applied.
+// The rules every command uses: the built-in ones with sources.json applied.
+SourceSet& loadedRules()
+{
+    static SourceSet rules = BuiltInRules();
+    return rules;
+}
+
 QList<SearchSource>& loadedSources()
 {
-    static QList<SearchSource> sources = SourceCatalogue();
-    return sources;
+    return loadedRules().sources;
+}
+
+// The engines in the order tried, at the addresses Config.ini gives.
+QList<ConfiguredEngine> configuredEngines()
+{
+    return ReadEngineSettings(ConfigFilePath(), loadedRules().engines);
 }
 
 // A source named by its caption or its index; -1 when there is none.
@@ -248,13 +283,13 @@ bool takeFlag(QStringList& args, const QString& flag)
 }
 
 // Where the settings ask the engine, else its own address.
-QUrl engineBaseAddress(const SearchEngine& engine)
+QUrl engineBaseAddress(const Engine& engine)
 {
-    for (const ConfiguredEngine& configured : ReadEngineSettings(ConfigFilePath())) {
-        if (configured.engine == &engine)
+    for (const ConfiguredEngine& configured : configuredEngines()) {
+        if (configured.engine.id() == engine.id())
             return configured.baseAddress;
     }
-    return engine.baseAddress;
+    return engine.baseAddress();
 }
 
 // The page in FILE, or on standard input for "-": its first kMaxPageBytes
@@ -315,35 +350,50 @@ int listSources(QStringList args, QTextStream& out)
     const auto& catalogue = loadedSources();
     for (int i = 0; i < catalogue.size(); ++i) {
         const SearchSource& s = catalogue.at(i);
-        const char* kind = "site";
-        QString where = s.domain;
-        if (s.kind == SourceKind::MagnetSearch) {
-            kind = "magnet";
-        } else if (s.kind == SourceKind::ListSearch) {
-            kind = "list";
-            where = SourceAddresses(s).join(u' ');
-        }
+        const char* kind = s.kind == SourceKind::ListSearch ? "list" : "site";
+        const QString where = SourceAddresses(s).join(u' ');
         out << i << '\t' << EscapeField(s.caption) << '\t' << kind << '\t' << EscapeField(where)
             << '\n';
     }
     return 0;
 }
 
-// The address the window requests, from the same function; empty for a
-// blank keyword.
+// The first address a search of the source asks for: a site source's at
+// the first engine, a list source's at its own address; empty for a blank
+// keyword.
 QUrl addressOf(int sourceIndex, const QString& keyword)
 {
-    return SearchAddress(SearchRequest{loadedSources().at(sourceIndex), keyword});
+    const SearchRequest request{loadedSources().at(sourceIndex), keyword};
+    if (request.source.kind == SourceKind::ListSearch)
+        return Engine(request.source.list).request(request).url;
+    const QList<ConfiguredEngine> engines = configuredEngines();
+    if (engines.isEmpty())
+        return QUrl();
+    return engines.first().engine.request(request, engines.first().baseAddress).url;
 }
 
 int listEngines(QStringList args, QTextStream& out)
 {
     if (!args.isEmpty())
         return usageError();
-    for (const ConfiguredEngine& configured : ReadEngineSettings(ConfigFilePath())) {
-        out << configured.engine->id << '\t' << EscapeField(configured.engine->caption) << '\t'
-            << EscapeField(configured.baseAddress.toString()) << '\n';
+    const EngineRest rest;
+    for (const ConfiguredEngine& configured : configuredEngines()) {
+        const QDateTime until = rest.restsUntil(configured.engine.id());
+        const QString state =
+            until.isValid()
+                ? u"resting until "_s + until.toLocalTime().toString(u"yyyy-MM-dd HH:mm"_s)
+                : u"ok"_s;
+        out << configured.engine.id() << '\t' << EscapeField(configured.engine.caption()) << '\t'
+            << EscapeField(configured.baseAddress.toString()) << '\t' << state << '\n';
     }
+    return 0;
+}
+
+int printRules(QStringList args, QTextStream& out)
+{
+    if (!args.isEmpty())
+        return usageError();
+    out << QString::fromUtf8(BuiltInRulesJson());
     return 0;
 }
 
@@ -359,27 +409,59 @@ int printAddress(QStringList args, QTextStream& out)
     return 0;
 }
 
+// Takes "--source NAME" or "--source=NAME" out of the arguments: the index
+// of that source, -1 when none is named. False when the option has no value,
+// is given twice or names no source.
+bool takeSourceOption(QStringList& args, int& index)
+{
+    QStringList values;
+    if (!takeOptionValues(args, QStringLiteral("--source"), values) || values.size() > 1)
+        return false;
+    index = values.isEmpty() ? -1 : findSource(values.first());
+    return values.isEmpty() || index >= 0;
+}
+
 int parsePage(QStringList args, QTextStream& out)
 {
     RowFormat format = RowFormat::Text;
     QString engineId;
     bool engineGiven = false;
+    int sourceIndex = -1;
     if (!takeFormatOption(args, format) || !takeEngineOption(args, engineId, engineGiven)
-        || args.isEmpty() || args.size() > 2)
+        || !takeSourceOption(args, sourceIndex) || args.isEmpty() || args.size() > 2)
         return usageError();
     const QString kind = args.at(0);
-    const bool magnet = kind == QLatin1String("magnet");
-    if (!magnet && kind != QLatin1String("site"))
+    const bool list = kind == QLatin1String("magnet");
+    if (!list && kind != QLatin1String("site"))
         return usageError();
-    if (magnet && engineGiven)
+    if ((list && engineGiven) || (!list && sourceIndex >= 0))
         return usageError();
-    const SearchEngine* engine = FindSearchEngine(engineGiven ? engineId : BuiltInEngineId());
-    if (!magnet && !engine)
-        return usageError();
+
+    // The page is read as it came from the engine's (or site's) address.
+    Engine engine;
+    QUrl base;
+    if (list) {
+        if (sourceIndex < 0) {
+            for (int i = 0; i < loadedSources().size() && sourceIndex < 0; ++i) {
+                if (loadedSources().at(i).kind == SourceKind::ListSearch)
+                    sourceIndex = i;
+            }
+        }
+        if (sourceIndex < 0 || loadedSources().at(sourceIndex).kind != SourceKind::ListSearch)
+            return usageError();
+        engine = Engine(loadedSources().at(sourceIndex).list);
+        base = engine.baseAddress();
+    } else {
+        const QList<Engine>& engines = loadedRules().engines;
+        engine = engineGiven ? FindEngine(engines, engineId)
+                             : (engines.isEmpty() ? Engine() : engines.first());
+        if (engine.isNull())
+            return usageError();
+        base = engineBaseAddress(engine);
+    }
     const QString fileName = args.size() > 1 ? args.at(1) : QStringLiteral("-");
 
-    SearchResults rows;
-    bool blocked = false;
+    EngineAnswer answer;
     double elapsedSeconds = 0;
     {
         LoadedPage page;
@@ -391,49 +473,53 @@ int parsePage(QStringList args, QTextStream& out)
             QTextStream(stderr) << "sarnivo-cli: " << name << ": " << reason << '\n';
             return kIoErrorStatus;
         }
-        const SourceKind kind = magnet ? SourceKind::MagnetSearch : SourceKind::SiteSearch;
-        if ((magnet || engine->builtInBaidu) && format == RowFormat::Text) {
-            // Each row goes out as the parse makes it: a page of hundreds of
+        page.requestedUrl = base;
+        page.finalUrl = base;
+        page.httpStatus = 200;
+        if (format == RowFormat::Text) {
+            // Each row goes out as the page is read: a page of hundreds of
             // thousands of rows is never held as a list beside the page.
             TextRowWriter writer(out);
             qsizetype index = 0;
-            ParsePage(kind, page, [&](SearchResult&& row) {
+            answer = engine.read(page, [&](SearchResult&& row) {
                 if (writer.ok())
                     writer.write(index++, row);
             });
-            return 0;
-        }
-        QElapsedTimer clock;
-        clock.start();
-        if (magnet || engine->builtInBaidu) {
-            rows = ParsePage(kind, page);
         } else {
-            // A saved page was asked for at the engine's address and came
-            // from there, as far as anyone can tell.
-            const QUrl base = engineBaseAddress(*engine);
-            const EngineAnswer answer =
-                ReadEngineAnswer(*engine, base, base, 200, QByteArray(), page.body);
-            blocked = answer.blocked;
-            rows = answer.results;
+            QElapsedTimer clock;
+            clock.start();
+            answer = engine.read(page);
+            elapsedSeconds = double(clock.nsecsElapsed()) / 1e9;
         }
-        elapsedSeconds = blocked ? -1 : double(clock.nsecsElapsed()) / 1e9;
     } // the page's bytes are let go here, before the rows are printed
 
-    PrintOptions options;
-    options.format = format;
-    options.elapsedSeconds = elapsedSeconds;
-    if (!magnet)
-        options.engine = engine->id;
-    if (!blocked || format == RowFormat::Json)
-        PrintRows(out, rows, options);
-    if (blocked) {
-        out.flush();
-        QTextStream(stderr) << "sarnivo-cli: " << engine->id
-                            << ": blocked: the page is the engine's check for a human, not its "
-                               "results\n";
-        return kSearchBlockedStatus;
+    const bool rows = answer.kind == EngineAnswer::Kind::Rows;
+    if (format == RowFormat::Json) {
+        PrintOptions options;
+        options.format = format;
+        options.elapsedSeconds = rows ? elapsedSeconds : -1;
+        options.engine = engine.id();
+        PrintRows(out, answer.rows, options);
     }
-    return 0;
+    if (rows)
+        return 0;
+    out.flush();
+    const QString who = list ? loadedSources().at(sourceIndex).caption : engine.id();
+    QTextStream errors(stderr);
+    switch (answer.kind) {
+    case EngineAnswer::Kind::Blocked:
+        errors << "sarnivo-cli: " << who
+               << ": blocked: the page is the engine's check for a human, not its results\n";
+        return kSearchBlockedStatus;
+    case EngineAnswer::Kind::NotUnderstood:
+        errors << "sarnivo-cli: " << who
+               << ": the page was not understood: it has no rows and is not the site's own "
+                  "page of no results (its markup may have changed)\n";
+        return kSearchFailedStatus;
+    default:
+        errors << "sarnivo-cli: " << who << ": " << answer.reason << '\n';
+        return kSearchFailedStatus;
+    }
 }
 
 int checkLinks(QStringList args, QTextStream& out)
@@ -479,12 +565,15 @@ int searchSource(QStringList args, QTextStream& out)
     const int index = findSource(args.at(0));
     if (index < 0 || addressOf(index, args.at(1)).isEmpty())
         return usageError();
-    // The magnet source asks its own site, never an engine.
+    // A list source asks its own site, never an engine.
     const SearchSource& source = loadedSources().at(index);
-    if (engineGiven && (!FindSearchEngine(engineId) || source.kind != SourceKind::SiteSearch))
+    if (engineGiven
+        && (FindEngine(loadedRules().engines, engineId).isNull()
+            || source.kind != SourceKind::SiteSearch))
         return usageError();
     QTextStream errors(stderr);
-    return RunSearch(source, args.at(1), format, out, errors, shares, engineId);
+    return RunSearch(source, args.at(1), format, out, errors, loadedRules().engines, shares,
+                     engineId);
 }
 
 // Takes "--keyword K" or "--keyword=K" out of the arguments. False when the
@@ -518,6 +607,8 @@ int checkSources(QStringList args, QTextStream& out)
 
     QNetworkAccessManager network;
     SourceCheck check(&network);
+    EngineRest rest;
+    check.setRest(&rest);
     QEventLoop loop;
     bool allOk = true;
     bool first = true;
@@ -547,7 +638,7 @@ int checkSources(QStringList args, QTextStream& out)
             out.flush();
         });
     QObject::connect(&check, &SourceCheck::finished, &loop, &QEventLoop::quit);
-    check.start(sources, keyword, EnginesToTry(QString()));
+    check.start(sources, keyword, configuredEngines());
     loop.exec();
     if (format == RowFormat::Json)
         out << (first ? "]\n" : "\n]\n");
@@ -562,9 +653,9 @@ struct Command
 
 // Every subcommand; each checks its own arguments.
 const Command kCommands[] = {
-    {"sources", listSources}, {"engines", listEngines}, {"address", printAddress},
-    {"parse", parsePage},     {"search", searchSource}, {"check-link", checkLinks},
-    {"check", checkSources},
+    {"sources", listSources},   {"engines", listEngines}, {"rules", printRules},
+    {"address", printAddress},  {"parse", parsePage},     {"search", searchSource},
+    {"check-link", checkLinks}, {"check", checkSources},
 };
 
 int run(QStringList args, QTextStream& out)
@@ -601,7 +692,7 @@ int main(int argc, char* argv[])
 
     {
         const SourceSet set = LoadSources(SourcesFilePath());
-        loadedSources() = set.sources;
+        loadedRules() = set;
         QTextStream errors(stderr);
         for (const QString& message : set.messages)
             errors << "sarnivo-cli: " << message << '\n';

@@ -9,11 +9,12 @@
 #include "SarnivoApplication.h"
 #include "TestHttpServer.h"
 #include "WindowFixture.h"
+#include "engines/Engine.h"
 #include "search/PageLoader.h"
 #include "search/Search.h"
-#include "search/SourceCatalogue.h"
 #include "settings/ConfigFile.h"
 #include "settings/IniFile.h"
+#include "sources/SourcesFile.h"
 
 #include <QAbstractButton>
 #include <QClipboard>
@@ -65,6 +66,10 @@ QByteArray sitePage(int results)
                 u"<a href=\"%2\">Result %1</a></div>\n"_s.arg(k)
                     .arg(resultLink(k));
     }
+    // Baidu's own words for a search that found nothing.
+    if (results == 0)
+        html += u"<div class=\"content_none\"><div class=\"nors\"><p>抱歉没有找到与相关的网页。"
+                u"</p></div></div>\n"_s;
     html += u"</body></html>\n"_s;
     return html.toUtf8();
 }
@@ -172,6 +177,7 @@ void TestMainWindow::init()
     qputenv("http_proxy", m_server->url().toEncoded());
     qunsetenv("no_proxy");
     qunsetenv("NO_PROXY");
+    WindowFixture::askBaiduOverHttp();
 }
 
 void TestMainWindow::cleanup()
@@ -237,6 +243,7 @@ bool TestMainWindow::singleClickMode() const
 
 void TestMainWindow::firstStart_withoutConfig_showsEmptyWindowAndSearchesNothing()
 {
+    QVERIFY(QFile::remove(configPath())); // what init() wrote for the searches of other tests
     m_fixture.createWindow();
 
     QCOMPARE(window()->windowTitle(), u"Sarnivo V2.0"_s);
@@ -340,7 +347,7 @@ void TestMainWindow::menus_holdTheirItemsInOrderWithPlainCaptions()
 void TestMainWindow::sourceGroup_listsCaptionsFourToAColumn()
 {
     m_fixture.createWindow();
-    const auto& catalogue = SourceCatalogue();
+    const QList<SearchSource> catalogue = BuiltInSources();
     QCOMPARE(catalogue.size(), 20);
     const auto center = [this](int i) {
         const auto* item = child<QRadioButton>(u"sourceButton%1"_s.arg(i));
@@ -464,8 +471,12 @@ void TestMainWindow::searchTriggers()
     }
     QCOMPARE(child<QLabel>(u"stateLabel"_s)->text(), u"正在搜索…"_s);
     QTRY_COMPARE(m_server->requests().size(), 1);
-    const SearchRequest request{SourceCatalogue().at(source), keyword};
-    QCOMPARE(m_server->requests().constFirst().target, SearchAddress(request).toEncoded());
+    const SearchRequest request{BuiltInSources().at(source), keyword};
+    const PageRequest asked =
+        request.source.kind == SourceKind::ListSearch
+            ? Engine(request.source.list).request(request)
+            : BuiltInEngines().first().request(request, QUrl(u"http://www.baidu.com"_s));
+    QCOMPARE(m_server->requests().constFirst().target, asked.url.toEncoded());
     QTRY_VERIFY(!searchOf()->isRunning());
 }
 
@@ -936,13 +947,25 @@ void TestMainWindow::closing_writesNothing_data()
 void TestMainWindow::closing_writesNothing()
 {
     QFETCH(QByteArray, config);
+    QVERIFY(QFile::remove(configPath()));
     if (!config.isNull()) {
         QFile file(configPath());
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(config);
+        file.close();
+        WindowFixture::askBaiduOverHttp();
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        config = file.readAll();
     }
     m_fixture.createWindow();
-    search(u"win7"_s, 2);
+    if (config.isNull()) {
+        // Without a settings file Baidu is asked over https, which no
+        // server here answers: the magnet site, at plain http, is searched.
+        child<QRadioButton>(u"sourceButton2"_s)->click();
+        search(u"win7"_s, 0);
+    } else {
+        search(u"win7"_s, 2);
+    }
     QVERIFY(window()->close());
     QTRY_VERIFY(!window()->isVisible());
 

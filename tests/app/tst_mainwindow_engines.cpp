@@ -11,11 +11,13 @@
 #include "TestHttpServer.h"
 #include "WindowFixture.h"
 #include "results/ResultsModel.h"
+#include "search/EngineRest.h"
 #include "search/Search.h"
 #include "settings/ConfigFile.h"
 #include "settings/IniFile.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -39,8 +41,9 @@ namespace {
 
 const QString kEngines = u"Engines"_s;
 
-// What an engine's server answers.
-enum class Answer { Rows, CheckPage, ServerError };
+// What an engine's server answers; Changed: a page of neither results nor
+// the engine's own page of none, as after a change of its markup.
+enum class Answer { Rows, CheckPage, ServerError, Changed };
 
 // A result of Bing's page: its heading link is Bing's own redirect, which
 // carries the destination in its "u" parameter; a result without a
@@ -104,6 +107,8 @@ private slots:
     void nextEngine_takesOverWhenTheFirstGivesNoPage();
     void engineMenu_listsTheOrderAndChoosingMovesToFront();
     void rows_showOpenAndCopyTheirDestination();
+    void engineMenu_showsTheRest_andAChosenEngineIsAskedAtOnce();
+    void sourcesFile_mendsBingsRules();
 
 private:
     template <typename T>
@@ -141,6 +146,9 @@ void TestMainWindowEngines::init()
             error.status = 503;
             return error;
         }
+        case Answer::Changed:
+            return HttpResponse::html("<html><body><div id=\"content\"><div class=\"card\">"
+                                      "</div></div></body></html>");
         }
         return HttpResponse();
     };
@@ -169,6 +177,7 @@ void TestMainWindowEngines::cleanup()
 void TestMainWindowEngines::writeEngines(const QString& order)
 {
     QVERIFY(WriteIniFileStr(ConfigFilePath(), kEngines, u"Order"_s, order));
+    WindowFixture::askBaiduOverHttp();
     const QString bing = m_bing->url().toString(QUrl::RemovePath);
     QVERIFY(WriteIniFileStr(ConfigFilePath(), kEngines, u"bing"_s, bing));
 }
@@ -211,9 +220,14 @@ void TestMainWindowEngines::nextEngine_takesOverWhenTheFirstGivesNoPage_data()
     QTest::newRow("Baidu answers: Bing is not asked")
         << Answer::Rows << Answer::Rows << 9 << u"来自 百度"_s;
     QTest::newRow("both check for a human")
-        << Answer::CheckPage << Answer::CheckPage << 0 << SearchBlockedMessage();
+        << Answer::CheckPage << Answer::CheckPage << 0 << SearchBlockedMessage(u"百度"_s);
     QTest::newRow("Bing checks, Baidu's server fails")
-        << Answer::ServerError << Answer::CheckPage << 0 << SearchBlockedMessage();
+        << Answer::ServerError << Answer::CheckPage << 0 << SearchBlockedMessage(u"必应"_s);
+    // Said beside the answer: a markup change shows the day it comes.
+    QTest::newRow("Baidu's page not understood, Bing answers")
+        << Answer::Changed << Answer::Rows << 3 << u"来自 必应  百度：页面无法识别"_s;
+    QTest::newRow("neither page understood")
+        << Answer::Changed << Answer::Changed << 0 << u"百度、必应：页面无法识别"_s;
     QTest::newRow("both servers fail")
         << Answer::ServerError << Answer::ServerError << 0 << QString();
 }
@@ -244,10 +258,10 @@ void TestMainWindowEngines::nextEngine_takesOverWhenTheFirstGivesNoPage()
     QCOMPARE(statePanel()->text(), panel);
     QCOMPARE(statePanel()->toolTip(), panel);
 
-    // Only a stopped search opens from the panel, and at Baidu's check, the
-    // first one that stopped it.
+    // Only a stopped search opens from the panel, and at the check of the
+    // first one that stopped it, which the message names.
     QTest::mouseDClick(statePanel(), Qt::LeftButton);
-    const bool blocked = panel == SearchBlockedMessage();
+    const bool blocked = panel.contains(u"安全验证：搜索被拦截"_s);
     QCOMPARE(m_fixture.opened.size(), blocked ? 1 : 0);
     if (blocked && baidu == Answer::CheckPage)
         QCOMPARE(m_fixture.opened.first().host(), u"www.baidu.com"_s);
@@ -337,6 +351,56 @@ void TestMainWindowEngines::rows_showOpenAndCopyTheirDestination()
     view()->setCurrentRow(-1);
     child<QAction>(u"copyLinkAction"_s)->trigger();
     QCOMPARE(clipboard->text(), addresses.join(u'\n'));
+}
+
+// An engine that blocked rests: the menu says until when, the next search
+// passes it by, and choosing it in the menu asks it at once.
+void TestMainWindowEngines::engineMenu_showsTheRest_andAChosenEngineIsAskedAtOnce()
+{
+    writeEngines(u"baidu,bing"_s);
+    m_fixture.createWindow();
+    searchFor(u"win7"_s);
+    QCOMPARE(m_baidu->requests().size(), 1);
+    QCOMPARE(statePanel()->text(), u"来自 必应"_s);
+
+    // The window's rest, as the command line reads it too.
+    const QDateTime until = EngineRest().restsUntil(u"baidu"_s);
+    QVERIFY(until.isValid());
+    emit child<QMenu>(u"engineMenu"_s)->aboutToShow();
+    QCOMPARE(
+        engineMenuItems(),
+        (QStringList{u"*百度\t休息至 "_s + until.toLocalTime().toString(u"HH:mm"_s), u"必应"_s}));
+
+    searchFor(u"win8"_s);
+    QCOMPARE(m_baidu->requests().size(), 1);
+    QCOMPARE(m_bing->requests().size(), 2);
+
+    m_baiduAnswer = Answer::Rows;
+    child<QAction>(u"baiduEngineAction"_s)->trigger();
+    searchFor(u"win9"_s);
+    QCOMPARE(m_baidu->requests().size(), 2);
+    QCOMPARE(statePanel()->text(), u"来自 百度"_s);
+    // Its answer ended the rest.
+    emit child<QMenu>(u"engineMenu"_s)->aboutToShow();
+    QCOMPARE(engineMenuItems(), (QStringList{u"*百度"_s, u"必应"_s}));
+}
+
+// An engine entry of sources.json with Bing's id replaces its result rule in
+// the window as well: the rows are what the new rule reads.
+void TestMainWindowEngines::sourcesFile_mendsBingsRules()
+{
+    writeEngines(u"bing"_s);
+    QVERIFY(
+        test::WriteFileBytes(QDir::current().filePath(u"sources.json"_s),
+                             "[{\"kind\": \"engine\", \"id\": \"bing\", \"results\": {"
+                             "\"group\": \"//ol[@id='b_results']/li[contains(@class, 'b_algo')]\", "
+                             "\"name\": \"./p\", \"link\": \".//h2/a/@href\"}}]"));
+    m_fixture.createWindow();
+    searchFor(u"win7"_s);
+    QCOMPARE(view()->model()->rowCount(), kBingRows.size());
+    for (int row = 0; row < kBingRows.size(); ++row)
+        QCOMPARE(view()->model()->index(row, ResultsModel::TitleColumn).data().toString(),
+                 u"About "_s + kBingRows[row].title);
 }
 
 int main(int argc, char** argv)

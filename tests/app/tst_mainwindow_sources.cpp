@@ -11,7 +11,6 @@
 #include "WindowFixture.h"
 #include "results/ResultsModel.h"
 #include "search/Search.h"
-#include "search/SourceCatalogue.h"
 #include "settings/ConfigFile.h"
 #include "settings/IniFile.h"
 #include "sources/SourcesFile.h"
@@ -212,7 +211,7 @@ void TestMainWindowSources::addedListSource_followsTheBuiltInsAndShowsSizeAndDat
     m_fixture.createWindow();
 
     QStringList expected;
-    for (const SearchSource& source : SourceCatalogue())
+    for (const SearchSource& source : BuiltInSources())
         expected.append(source.caption);
     expected.append(u"磁力列表"_s);
     QCOMPARE(captions(), expected);
@@ -254,13 +253,13 @@ void TestMainWindowSources::addedListSource_followsTheBuiltInsAndShowsSizeAndDat
 void TestMainWindowSources::replacedSource_keepsItsPlaceAndSearchesItsDomain()
 {
     const int place = 3;
-    const QString caption = SourceCatalogue().at(place).caption;
+    const QString caption = BuiltInSources().at(place).caption;
     writeSources(
         u"[{\"name\": \"%1\", \"kind\": \"site\", \"domain\": \"mended.example.net\"}]"_s.arg(
             caption));
     m_fixture.createWindow();
 
-    QCOMPARE(captions().size(), SourceCatalogue().size());
+    QCOMPARE(captions().size(), BuiltInSources().size());
     QCOMPARE(sourceItem(place)->text(), caption);
     QCOMPARE(statePanel()->text(), QString());
 
@@ -296,7 +295,7 @@ void TestMainWindowSources::faultyFile_isNamedInThePanelAndTheBuiltInsStillWork(
     QCOMPARE(statePanel()->text(), u"sources.json：%1 项有误，已跳过"_s.arg(faults));
     QCOMPARE(statePanel()->toolTip(), messages.join(u'\n'));
     QStringList builtIns;
-    for (const SearchSource& source : SourceCatalogue())
+    for (const SearchSource& source : BuiltInSources())
         builtIns.append(source.caption);
     QCOMPARE(captions().mid(0, builtIns.size()), builtIns);
 
@@ -311,7 +310,7 @@ void TestMainWindowSources::faultyFile_isNamedInThePanelAndTheBuiltInsStillWork(
 void TestMainWindowSources::reload_readsTheChangedFileAndKeepsTheSelection()
 {
     m_fixture.createWindow();
-    const int builtIns = int(SourceCatalogue().size());
+    const int builtIns = int(BuiltInSources().size());
     QCOMPARE(captions().size(), builtIns);
     clickSource(2);
     const QString selected = sourceItem(2)->text();
@@ -324,7 +323,8 @@ void TestMainWindowSources::reload_readsTheChangedFileAndKeepsTheSelection()
     QCOMPARE(captions().last(), u"新列表"_s);
     QVERIFY(sourceItem(2)->isChecked());
     QCOMPARE(sourceItem(2)->text(), selected);
-    QCOMPARE(statePanel()->text(), u"sources.json：1 项有误，已跳过"_s);
+    // Beside it, still, who answered the last search: the magnet site.
+    QCOMPARE(statePanel()->text(), u"sources.json：1 项有误，已跳过  来自 www.cilimao.info"_s);
     // Reading the file searches nothing.
     QCOMPARE(searched.size(), 0);
     QCOMPARE(m_list->requests().size(), 0);
@@ -357,7 +357,7 @@ void TestMainWindowSources::manySources_eachCaptionStaysReadable()
     QFETCH(int, buttons);
     QStringList entries;
     QStringList expected;
-    for (const SearchSource& source : SourceCatalogue())
+    for (const SearchSource& source : BuiltInSources())
         expected.append(source.caption);
     for (int k = 1; k <= added; ++k) {
         entries.append(
@@ -444,7 +444,7 @@ void TestMainWindowSources::checkDialog_listsEachSourceAsItAnswers()
     QCOMPARE(rows.value(u"磁力列表"_s),
              (QStringList{u"127.0.0.1:%1"_s.arg(m_list->port()), u"正常"_s, u"2"_s}));
     QCOMPARE(rows.value(sources.first()), (QStringList{u"必应"_s, u"正常"_s, u"1"_s}));
-    QCOMPARE(rows.value(MagnetCaption()).at(1), u"无结果"_s);
+    QCOMPARE(rows.value(u"电影磁力下载"_s).at(1), u"无结果"_s);
     QCOMPARE(m_bing->requests().size(), sources.size() - 2);
     // The keyword of the check, 电影.
     QVERIFY(m_bing->requests().first().target.contains("%E7%94%B5%E5%BD%B1"));

@@ -62,6 +62,7 @@ void TestSearchBlocked::init()
     qunsetenv("NO_PROXY");
     // Baidu alone: no other engine takes the search over.
     QVERIFY(WriteIniFileStr(ConfigFilePath(), u"Engines"_s, u"Order"_s, u"baidu"_s));
+    WindowFixture::askBaiduOverHttp();
     m_fixture.createWindow();
 }
 

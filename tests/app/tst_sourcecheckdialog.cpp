@@ -61,11 +61,11 @@ void TestSourceCheckDialog::unreachableListSite_isAFailedRowWithItsReason()
     QNetworkAccessManager network;
     SourceCheckDialog dialog(&network);
     SearchSource source{u"无人站"_s, SourceKind::ListSearch, QString()};
-    source.list.baseUrl = TestHttpServer::refusedUrl();
-    source.list.pathTemplate = u"/search/{k}/{p}"_s;
-    source.list.groupXPath = u"//tr"_s;
-    source.list.titleXPath = u"./td[1]"_s;
-    source.list.linkXPath = u"./td[2]/a/@href"_s;
+    source.list.baseAddress = TestHttpServer::refusedUrl();
+    source.list.request.path = u"/search/{k}/{p}"_s;
+    source.list.results.xpath.group = u"//tr"_s;
+    source.list.results.xpath.title = u"./td[1]"_s;
+    source.list.results.xpath.link = u"./td[2]/a/@href"_s;
     QSignalSpy finished(dialog.check(), &SourceCheck::finished);
 
     dialog.start({source}, u"电影"_s, {});
@@ -89,11 +89,11 @@ void TestSourceCheckDialog::cells_showTheRuleFilesTextAsWritten()
     // A name as sources.json may hold it.
     SearchSource source{u"<img width=30000 height=30000 src=x><h1>无人站</h1>"_s,
                         SourceKind::ListSearch, QString()};
-    source.list.baseUrl = TestHttpServer::refusedUrl();
-    source.list.pathTemplate = u"/search/{k}/{p}"_s;
-    source.list.groupXPath = u"//tr"_s;
-    source.list.titleXPath = u"./td[1]"_s;
-    source.list.linkXPath = u"./td[2]/a/@href"_s;
+    source.list.baseAddress = TestHttpServer::refusedUrl();
+    source.list.request.path = u"/search/{k}/{p}"_s;
+    source.list.results.xpath.group = u"//tr"_s;
+    source.list.results.xpath.title = u"./td[1]"_s;
+    source.list.results.xpath.link = u"./td[2]/a/@href"_s;
     QSignalSpy finished(dialog.check(), &SourceCheck::finished);
 
     dialog.start({source}, u"电影"_s, {});

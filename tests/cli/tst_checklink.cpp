@@ -334,7 +334,8 @@ void TestCheckLink::searchCheckLinks_addsTheShareOfEachRow()
         out = HttpResponse::html(page, "text/html; charset=utf-8");
     });
     RunFolder folder;
-    QVERIFY(folder.writeConfig(server.configSection()));
+    // Baidu at plain http, where the loopback proxy serves it.
+    QVERIFY(folder.writeConfig(server.configSection() + "[Engines]\nbaidu=http://www.baidu.com\n"));
     const QProcessEnvironment proxy = sarnivo::test::ProxyEnvironment(server.url());
 
     QStringList arguments{u"search"_s, u"百度网盘"_s, u"win7"_s};

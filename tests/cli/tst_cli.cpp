@@ -2,9 +2,9 @@
 #include "TestData.h"
 #include "TestHttpServer.h"
 
+#include "engines/Engine.h"
 #include "extract/Charset.h"
-#include "search/SearchRequest.h"
-#include "search/SourceCatalogue.h"
+#include "sources/SourcesFile.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -151,6 +151,10 @@ void TestCli::help_documentsEveryCommand()
     for (const QString& word : {u"sources"_s,
                                 u"address SOURCE KEYWORD"_s,
                                 u"parse [--format json] site|magnet [FILE]"_s,
+                                u"sarnivo-cli rules\n"_s,
+                                u"resting until"_s,
+                                u"\"size\""_s,
+                                u"unreadable REASON"_s,
                                 u"\"elapsed\""_s,
                                 u"Exit status"_s,
                                 u"exit status is 4"_s,
@@ -182,11 +186,11 @@ void TestCli::sources_listsTwentyInGroupOrder()
         const QStringList fields = rows.at(i).split(QLatin1Char('\t'));
         QCOMPARE(fields.size(), 4);
         QCOMPARE(fields.at(0), QString::number(i));
-        QCOMPARE(fields.at(2), i == 2 ? u"magnet"_s : u"site"_s);
-        QCOMPARE(fields.at(3).isEmpty(), i == 2);
+        QCOMPARE(fields.at(2), i == 2 ? u"list"_s : u"site"_s);
+        QVERIFY(!fields.at(3).isEmpty());
     }
     QCOMPARE(rows.at(0), u"0\t百度网盘\tsite\tpan.baidu.com"_s);
-    QCOMPARE(rows.at(2), u"2\t电影磁力下载\tmagnet\t"_s);
+    QCOMPARE(rows.at(2), u"2\t电影磁力下载\tlist\thttp://www.cilimao.info"_s);
 }
 
 void TestCli::address_isWhatTheWindowRequests_data()
@@ -206,15 +210,19 @@ void TestCli::address_isWhatTheWindowRequests()
     QFETCH(int, index);
     QFETCH(QString, keyword);
 
-    const sarnivo::SearchSource& source = sarnivo::SourceCatalogue().at(index);
+    const sarnivo::SearchSource source = sarnivo::BuiltInSources().at(index);
     const Run byCaption = runCli({u"address"_s, source.caption, keyword});
     const Run byIndex = runCli({u"address"_s, QString::number(index), keyword});
 
     QCOMPARE(byCaption.exitCode, 0);
     QCOMPARE(byCaption.err, QString());
     QCOMPARE(byIndex.out, byCaption.out);
-    // One line, the address the window's search loads.
-    const QUrl address = sarnivo::SearchAddress(sarnivo::SearchRequest{source, keyword});
+    // One line, the address the window's search loads first: the first
+    // engine's for a site, the list site's own for a list source.
+    const sarnivo::Engine asked = source.kind == sarnivo::SourceKind::ListSearch
+                                      ? sarnivo::Engine(source.list)
+                                      : sarnivo::BuiltInEngines().first();
+    const QUrl address = asked.request(sarnivo::SearchRequest{source, keyword}).url;
     QVERIFY(address.isValid());
     QCOMPARE(byCaption.out, address.toString(QUrl::FullyEncoded) + u"\n"_s);
     QCOMPARE(lines(byCaption.out).size(), 1);
@@ -229,6 +237,7 @@ void TestCli::parse_fixture_data()
     QTest::addColumn<QString>("firstTitle");
     QTest::addColumn<QString>("lastTitle");
     QTest::addColumn<QString>("firstLink");
+    QTest::addColumn<int>("exitCode");
 
     // The captured pages: every data-tools attribute describes its result,
     // so each row holds that result's own title and link.
@@ -237,31 +246,37 @@ void TestCli::parse_fixture_data()
         << u"Physica A: Statistical Mechanics and its Applications -"_s
         << u"会员目录: A a B b - A\uFFFD\uFFFD\uFFFD Kovrigina | LinkedIn"_s
         << u"http://www.baidu.com/link?url=SMzQRszabNb9YTIU2EOcCFgPpo5kqgh3mBI5IUu7idDDz5ySZog"
-           u"oae6OxIWPurDWNsmzjrt3j6uNa0rhGfOwEK"_s;
+           u"oae6OxIWPurDWNsmzjrt3j6uNa0rhGfOwEK"_s
+        << 0;
     QTest::newRow("2018: 10 results, single-quoted JSON")
         << dataFile("baidu-serp-2018-09-wd-lianyungang.html") << u"site"_s << 10 << 10
         << u"月子中心推广-骐扬全网营销-专业从事月子会所精准客户宣传推广!"_s
         << u"月子中心推广-骐扬全网营销-专业从事月子会所精准客户宣传推广!"_s
         << u"http://www.baidu.com/link?url=jeV0NQCH2RHB4swmfQTDjb9z1LnCMKMH5WcZS56XvEr50j3ox9y"
-           u"ERNH6CPGFYruc"_s;
+           u"ERNH6CPGFYruc"_s
+        << 0;
     QTest::newRow("2021: 8 results, an information card first")
         << dataFile("baidu-serp-2021-05-wd-hello.html") << u"site"_s << 8 << 8
-        << u"hello - 百度翻译"_s << u"hello是什么意思"_s
-        << u"http://fanyi.baidu.com/#en/zh/hello"_s;
+        << u"hello - 百度翻译"_s << u"hello是什么意思"_s << u"http://fanyi.baidu.com/#en/zh/hello"_s
+        << 0;
     QTest::newRow("2022: 9 results, entity-encoded")
         << dataFile("baidu-serp-2022-12-wd-worldcup.html") << u"site"_s << 9 << 9
         << u"荷兰阿根廷场上爆发冲突差点引发两队群殴……"_s
         << u"荷兰vs阿根廷前瞻:历史上有五次交锋,近两场比分均为0-0"_s
         << u"http://www.baidu.com/link?url=lRfph9n9lg9YhYStxQ-Rb8_tK1aFKxsZQ_k1O9lY9ow2bAhNwu9"
-           u"Hlff1njWIAe6tb_HzM8zI564z6vrayXOVZKzX7kKUuVdcHzRaDIjinM7"_s;
-    QTest::newRow("redirect stub") << dataFile("baidu-https-redirect-stub-2018-03.html")
-                                   << u"site"_s << 0 << 0 << QString() << QString() << QString();
+           u"Hlff1njWIAe6tb_HzM8zI564z6vrayXOVZKzX7kKUuVdcHzRaDIjinM7"_s
+        << 0;
+    // A page that sends the browser back to plain http is a failure with its
+    // reason (3); the check for a human is a block (4).
+    QTest::newRow("redirect stub")
+        << dataFile("baidu-https-redirect-stub-2018-03.html") << u"site"_s << 0 << 0 << QString()
+        << QString() << QString() << 3;
     QTest::newRow("security check page")
         << dataFile("baidu-security-verify-2020-06.html") << u"site"_s << 0 << 0 << QString()
-        << QString() << QString();
+        << QString() << QString() << 4;
     QTest::newRow("search page read as magnet list")
         << dataFile("baidu-serp-2022-12-wd-worldcup.html") << u"magnet"_s << 0 << 0 << QString()
-        << QString() << QString();
+        << QString() << QString() << 0;
 }
 
 void TestCli::parse_fixture()
@@ -273,9 +288,10 @@ void TestCli::parse_fixture()
     QFETCH(QString, firstTitle);
     QFETCH(QString, lastTitle);
     QFETCH(QString, firstLink);
+    QFETCH(int, exitCode);
 
     const Run json = runCli({u"parse"_s, u"--format"_s, u"json"_s, kind, file});
-    QCOMPARE(json.exitCode, 0);
+    QCOMPARE(json.exitCode, exitCode);
     QVERIFY2(json.out.startsWith(u"{\"count\": "_s), qPrintable(json.out.left(80)));
     QJsonParseError error;
     const QJsonObject page = QJsonDocument::fromJson(json.out.toUtf8(), &error).object();
@@ -286,9 +302,11 @@ void TestCli::parse_fixture()
     // Site pages are Baidu's unless --engine says otherwise; magnet lists are no engine's.
     QCOMPARE(page.value(u"engine").toString(u"none"_s), kind == u"site" ? u"baidu"_s : u"none"_s);
     QCOMPARE(page.value(u"found").toString(), u"找到 %1 条结果"_s.arg(titles));
-    QVERIFY(QRegularExpression(u"^用时 \\d+\\.\\d\\d 秒$"_s)
-                .match(page.value(u"elapsed").toString())
-                .hasMatch());
+    // No rows were read from a page that is no answer: no time for it.
+    QCOMPARE(QRegularExpression(u"^用时 \\d+\\.\\d\\d 秒$"_s)
+                 .match(page.value(u"elapsed").toString())
+                 .hasMatch(),
+             exitCode == 0);
     const QJsonArray rows = page.value(u"rows").toArray();
     QCOMPARE(rows.size(), titles);
     for (int k = 1; k <= rows.size(); ++k) {
@@ -308,8 +326,8 @@ void TestCli::parse_fixture()
 
     // The tab form holds the same rows, one line each.
     const Run text = runCli({u"parse"_s, kind, file});
-    QCOMPARE(text.exitCode, 0);
-    QCOMPARE(text.err, QString());
+    QCOMPARE(text.exitCode, exitCode);
+    QCOMPARE(text.err.isEmpty(), exitCode == 0);
     const QStringList textRows = lines(text.out);
     QCOMPARE(textRows.size(), titles);
     if (titles > 0) {
@@ -422,20 +440,25 @@ void TestCli::parse_readsNoMoreThanTheLoaderKeeps_data()
 {
     QTest::addColumn<PageVia>("via");
     QTest::addColumn<QStringList>("titles");
+    QTest::addColumn<int>("exitCode");
 
     // The page loader keeps a body's first kMaxPageBytes; so does parse, and
-    // it stops reading there.
+    // it stops reading there. Endless zeros are no page of the engine's: not
+    // understood (3), once read up to the limit.
     QTest::newRow("page over the limit in a file")
-        << PageVia::FileArgument << QStringList{u"A"_s, u"C"_s};
-    QTest::newRow("page over the limit on a pipe") << PageVia::Pipe << QStringList{u"A"_s, u"C"_s};
-    QTest::newRow("endless file: /dev/zero") << PageVia::EndlessFileArgument << QStringList();
-    QTest::newRow("endless standard input: < /dev/zero") << PageVia::EndlessInput << QStringList();
+        << PageVia::FileArgument << QStringList{u"A"_s, u"C"_s} << 0;
+    QTest::newRow("page over the limit on a pipe")
+        << PageVia::Pipe << QStringList{u"A"_s, u"C"_s} << 0;
+    QTest::newRow("endless file: /dev/zero") << PageVia::EndlessFileArgument << QStringList() << 3;
+    QTest::newRow("endless standard input: < /dev/zero")
+        << PageVia::EndlessInput << QStringList() << 3;
 }
 
 void TestCli::parse_readsNoMoreThanTheLoaderKeeps()
 {
     QFETCH(PageVia, via);
     QFETCH(QStringList, titles);
+    QFETCH(int, exitCode);
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -464,8 +487,8 @@ void TestCli::parse_readsNoMoreThanTheLoaderKeeps()
     const CliRun run = RunCli(args, options);
 
     QVERIFY2(run.finished && !run.crashed, run.err.constData());
-    QCOMPARE(run.exitCode, 0);
-    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.exitCode, exitCode);
+    QCOMPARE(run.err.contains("the page was not understood"), exitCode == 3);
     QCOMPARE(titlesOf(jsonOf(run.out)), titles);
 }
 
@@ -579,10 +602,16 @@ void TestCli::unwritableOutput_isReportedWithStatus1()
             out.status = 404;
     });
 
+    // Baidu asked at plain http, where the loopback proxy serves it.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(sarnivo::test::WriteFileBytes(dir.filePath(u"Config.ini"_s),
+                                          "[Engines]\nbaidu=http://www.baidu.com\n"));
     CliOptions options;
     options.outputFile = outputFile;
     options.outputPipeClosed = outputFile.isEmpty();
     options.environment = sarnivo::test::ProxyEnvironment(proxy.url());
+    options.workingDirectory = dir.path();
     const CliRun run = RunCli(args, options);
 
     QVERIFY2(run.finished, "did not end");

@@ -1,6 +1,10 @@
 #include "CliRunner.h"
 #include "TestData.h"
 
+#include "sources/SourcesFile.h"
+
+#include <QDateTime>
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -30,26 +34,30 @@ QStringList lines(const QByteArray& out)
 }
 
 // sarnivo-cli run in a folder of its own, with this Config.ini there (none
-// when `ini` is empty).
-CliRun runIn(const QStringList& arguments, const QByteArray& ini, const QByteArray& input = {})
+// when `ini` is empty), and this sources.json (none when empty).
+CliRun runIn(const QStringList& arguments, const QByteArray& ini, const QByteArray& input = {},
+             const QByteArray& sources = {}, const QString& stateFolder = {})
 {
     QTemporaryDir dir;
     if (!dir.isValid())
         qFatal("no temporary folder");
     if (!ini.isEmpty() && !WriteFileBytes(dir.filePath(u"Config.ini"_s), ini))
         qFatal("cannot write Config.ini");
+    if (!sources.isEmpty() && !WriteFileBytes(dir.filePath(u"sources.json"_s), sources))
+        qFatal("cannot write sources.json");
     CliOptions options;
     options.workingDirectory = dir.path();
     options.input = input;
+    options.stateFolder = stateFolder;
     return RunCli(arguments, options);
 }
 
 const QStringList kDefaultEngines = {
-    u"baidu\t百度\thttps://www.baidu.com"_s,
-    u"bing\t必应\thttps://cn.bing.com"_s,
-    u"sogou\t搜狗\thttps://www.sogou.com"_s,
-    u"so360\t360搜索\thttps://www.so.com"_s,
-    u"duckduckgo\tDuckDuckGo\thttps://html.duckduckgo.com"_s,
+    u"baidu\t百度\thttps://www.baidu.com\tok"_s,
+    u"bing\t必应\thttps://cn.bing.com\tok"_s,
+    u"sogou\t搜狗\thttps://www.sogou.com\tok"_s,
+    u"so360\t360搜索\thttps://www.so.com\tok"_s,
+    u"duckduckgo\tDuckDuckGo\thttps://html.duckduckgo.com\tok"_s,
 };
 
 const char kSogouToken[] =
@@ -69,6 +77,9 @@ private slots:
     void parseEngine_capturedPage();
     void parseEngine_blockedPage_exits4_data();
     void parseEngine_blockedPage_exits4();
+    void engines_showTheirRest();
+    void rules_printsTheBuiltInRulesToPaste();
+    void userEngineEntry_changesWhatABingPageGives();
 };
 
 void TestEnginesCli::engines_followConfigIni_data()
@@ -80,9 +91,9 @@ void TestEnginesCli::engines_followConfigIni_data()
     QTest::newRow("other sections only") << "[Main]\nbing=http://x.example\n"_ba << kDefaultEngines;
     QTest::newRow("order and a moved engine")
         << "[Engines]\nOrder=duckduckgo, sogou,google,bing\nsogou=http://127.0.0.1:8080\n"_ba
-        << QStringList{u"duckduckgo\tDuckDuckGo\thttps://html.duckduckgo.com"_s,
-                       u"sogou\t搜狗\thttp://127.0.0.1:8080"_s,
-                       u"bing\t必应\thttps://cn.bing.com"_s};
+        << QStringList{u"duckduckgo\tDuckDuckGo\thttps://html.duckduckgo.com\tok"_s,
+                       u"sogou\t搜狗\thttp://127.0.0.1:8080\tok"_s,
+                       u"bing\t必应\thttps://cn.bing.com\tok"_s};
     QTest::newRow("bad addresses ignored")
         << "[Engines]\nbing=ftp://cn.bing.com\nso360=https://so.example/search?q=\n"
            "duckduckgo=not an address\n"_ba
@@ -234,6 +245,64 @@ void TestEnginesCli::parseEngine_blockedPage_exits4()
     QCOMPARE(object.value(u"engine").toString(), engine);
     QCOMPARE(object.value(u"count").toInt(-1), 0);
     QCOMPARE(object.value(u"rows").toArray(), QJsonArray());
+}
+
+// An engine at rest says until when, in local time; one whose rest is over
+// is ok again.
+void TestEnginesCli::engines_showTheirRest()
+{
+    QTemporaryDir state;
+    QVERIFY(state.isValid());
+    QVERIFY(QDir(state.path()).mkpath(u"sarnivo"_s));
+    const QDateTime until(QDate(2099, 12, 13), QTime(10, 42), Qt::UTC);
+    QVERIFY(WriteFileBytes(state.filePath(u"sarnivo/engines.ini"_s),
+                           "[bing]\nuntil=2099-12-13T10:42:00Z\nblocks=1\n"
+                           "[sogou]\nuntil=2001-01-01T00:00:00Z\nblocks=3\n"));
+    const CliRun run = runIn({u"engines"_s}, {}, {}, {}, state.path());
+    QCOMPARE(run.exitCode, 0);
+    QStringList expected = kDefaultEngines;
+    expected[1] = u"bing\t必应\thttps://cn.bing.com\tresting until "_s
+                  + until.toLocalTime().toString(u"yyyy-MM-dd HH:mm"_s);
+    QCOMPARE(lines(run.out), expected);
+}
+
+// What `rules` prints is the built-in rules, and as sources.json it changes
+// nothing: a user copies from it what to mend.
+void TestEnginesCli::rules_printsTheBuiltInRulesToPaste()
+{
+    const CliRun rules = runIn({u"rules"_s}, {});
+    QCOMPARE(rules.exitCode, 0);
+    QCOMPARE(rules.err, QByteArray());
+    QCOMPARE(rules.out, sarnivo::BuiltInRulesJson());
+
+    const CliRun plain = runIn({u"sources"_s}, {});
+    const CliRun pasted = runIn({u"sources"_s}, {}, {}, rules.out);
+    QCOMPARE(pasted.err, QByteArray());
+    QCOMPARE(pasted.out, plain.out);
+    QCOMPARE(runIn({u"engines"_s}, {}, {}, rules.out).out, runIn({u"engines"_s}, {}).out);
+}
+
+// An engine entry of sources.json with Bing's id replaces its rules in the
+// command line too: the same page gives what the new rule reads.
+void TestEnginesCli::userEngineEntry_changesWhatABingPageGives()
+{
+    const QByteArray sources = R"json([{"kind": "engine", "id": "bing", "caption": "必应（改）",
+        "results": {"group": "//ol[@id='b_results']/li[contains(@class, 'b_algo')]",
+                    "name": ".//cite", "link": ".//h2/a/@href"}}])json";
+    const QString page = dataFile("bing-2024-03-q-microsoft-wikipedia.html");
+    const CliRun builtIn = runIn({u"parse"_s, u"--engine=bing"_s, u"site"_s, page}, {});
+    const CliRun mended = runIn({u"parse"_s, u"--engine=bing"_s, u"site"_s, page}, {}, {}, sources);
+    QCOMPARE(mended.exitCode, 0);
+    QCOMPARE(mended.err, QByteArray());
+    QCOMPARE(lines(builtIn.out).size(), 10);
+    QCOMPARE(lines(mended.out).size(), 10);
+    QVERIFY2(lines(builtIn.out).first().startsWith(u"1\tMicrosoft - Wikipedia\t"_s),
+             builtIn.out.constData());
+    QVERIFY2(
+        lines(mended.out).first().startsWith(u"1\thttps://en.wikipedia.org/wiki/Microsoft\t"_s),
+        mended.out.constData());
+    QVERIFY(lines(runIn({u"engines"_s}, {}, {}, sources).out)
+                .contains(u"bing\t必应（改）\thttps://cn.bing.com\tok"_s));
 }
 
 QTEST_GUILESS_MAIN(TestEnginesCli)

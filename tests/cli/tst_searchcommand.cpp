@@ -33,11 +33,23 @@ QJsonObject withoutElapsed(const QByteArray& json)
     return object;
 }
 
-// sarnivo-cli with its requests going to the test's server.
-CliRun runSearch(const QStringList& arguments, const QUrl& proxy)
+// Config.ini that asks Baidu at plain http, where the loopback proxy
+// serves it, and the other engines where they are.
+const QByteArray kBaiduOverHttp = "[Engines]\nbaidu=http://www.baidu.com\n";
+
+// sarnivo-cli with its requests going to the test's server, run in a folder
+// holding this Config.ini, its engines' rest kept in `stateFolder` (a fresh
+// one when empty).
+CliRun runSearch(const QStringList& arguments, const QUrl& proxy,
+                 const QByteArray& ini = kBaiduOverHttp, const QString& stateFolder = {})
 {
+    QTemporaryDir dir;
+    if (!dir.isValid() || !sarnivo::test::WriteFileBytes(dir.filePath(u"Config.ini"_s), ini))
+        qFatal("cannot write Config.ini");
     sarnivo::test::CliOptions options;
     options.environment = ProxyEnvironment(proxy);
+    options.workingDirectory = dir.path();
+    options.stateFolder = stateFolder;
     return RunCli(arguments, options);
 }
 
@@ -57,6 +69,8 @@ private slots:
     void verificationPage_printsTheMessageAndExits4();
     void engines_fallBackFromABlockedOne_data();
     void engines_fallBackFromABlockedOne();
+    void rest_keptForTheNextRun();
+    void notUnderstood_isNamedAndTheNextAnswers();
 };
 
 void TestSearchCommand::search_printsWhatParsePrintsForTheServedPage_data()
@@ -200,7 +214,7 @@ void TestSearchCommand::verificationPage_printsTheMessageAndExits4()
     const CliRun run = runSearch({u"search"_s, u"百度网盘"_s, u"win7"_s}, proxy.url());
 
     QCOMPARE(run.exitCode, 4);
-    QCOMPARE(QString::fromUtf8(run.err), u"sarnivo-cli: "_s + SearchBlockedMessage()
+    QCOMPARE(QString::fromUtf8(run.err), u"sarnivo-cli: "_s + SearchBlockedMessage(u"百度"_s)
                                              + u"\nsarnivo-cli: "_s + QString::fromLatin1(search)
                                              + u"\n"_s);
     QCOMPARE(run.out, QByteArray());
@@ -250,7 +264,8 @@ void TestSearchCommand::engines_fallBackFromABlockedOne()
     QVERIFY(dir.isValid());
     QFile settings(dir.filePath(u"Config.ini"_s));
     QVERIFY(settings.open(QIODevice::WriteOnly));
-    settings.write("[Engines]\nOrder=baidu,bing\nbing=http://bing.test\n");
+    settings.write(
+        "[Engines]\nOrder=baidu,bing\nbaidu=http://www.baidu.com\nbing=http://bing.test\n");
     settings.close();
 
     sarnivo::test::CliOptions cli;
@@ -270,11 +285,105 @@ void TestSearchCommand::engines_fallBackFromABlockedOne()
     QCOMPARE(asked, bingAsked);
     if (exitCode == 4) {
         // The first blocked search is the one to open in a browser.
-        QVERIFY2(run.errText().contains(SearchBlockedMessage()), run.err.constData());
+        QVERIFY2(run.errText().contains(SearchBlockedMessage(u"百度"_s)), run.err.constData());
     } else {
         const QJsonObject first = json.value(u"rows").toArray().first().toObject();
         QCOMPARE(first.value(u"target").toString(), u"https://en.wikipedia.org/wiki/Microsoft"_s);
     }
+}
+
+namespace {
+
+// Bing and Sogou at loopback names the proxy serves: Bing's check for a human
+// (a redirect to its captcha) or its page, Sogou its captured page.
+struct TwoEngines
+{
+    bool bingBlocks = true;
+    QByteArray bingPage = ReadTestData(u"bing-2024-03-q-microsoft-wikipedia.html"_s);
+    TestHttpServer proxy{[this](const HttpRequest& request, HttpResponse& out) {
+        if (request.target.startsWith("http://bing.test/search"))
+            out = bingBlocks ? HttpResponse::redirect(302, "http://bing.test/captcha/challenge")
+                             : HttpResponse::html(bingPage, "text/html; charset=utf-8");
+        else if (request.target.startsWith("http://sogou.test/web"))
+            out = HttpResponse::html(ReadTestData(u"sogou-2022-03-q-qiqiang.html"_s),
+                                     "text/html; charset=utf-8");
+        else
+            out = HttpResponse::html("<html><body>verify</body></html>");
+    }};
+    const QByteArray ini =
+        "[Engines]\nOrder=bing,sogou\nbing=http://bing.test\nsogou=http://sogou.test\n";
+
+    // The engines a run asked, in order. Qt sends a request once more when
+    // a kept-alive connection drops without an answer: still one turn.
+    QStringList asked(qsizetype from) const
+    {
+        QStringList engines;
+        for (const HttpRequest& request : proxy.requests().mid(from)) {
+            QString engine;
+            if (request.target.startsWith("http://bing.test/search"))
+                engine = u"bing"_s;
+            else if (request.target.startsWith("http://sogou.test/web"))
+                engine = u"sogou"_s;
+            if (!engine.isEmpty() && (engines.isEmpty() || engines.last() != engine))
+                engines.append(engine);
+        }
+        return engines;
+    }
+};
+
+} // namespace
+
+// An engine that blocked rests, and the rest outlives the run: the next
+// run skips it, `engines` says until when, and --engine asks it at once.
+void TestSearchCommand::rest_keptForTheNextRun()
+{
+    TwoEngines engines;
+    QTemporaryDir state;
+    QVERIFY(state.isValid());
+    const QStringList search{u"search"_s, u"--format=json"_s, u"百度网盘"_s, u"win7"_s};
+
+    qsizetype before = engines.proxy.requests().size();
+    CliRun run = runSearch(search, engines.proxy.url(), engines.ini, state.path());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(QJsonDocument::fromJson(run.out).object().value(u"engine"_s).toString(), u"sogou"_s);
+    QCOMPARE(engines.asked(before), (QStringList{u"bing"_s, u"sogou"_s}));
+
+    // A second process, the same state folder: bing waits its turn.
+    before = engines.proxy.requests().size();
+    run = runSearch(search, engines.proxy.url(), engines.ini, state.path());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(engines.asked(before), (QStringList{u"sogou"_s}));
+    const CliRun listed = runSearch({u"engines"_s}, engines.proxy.url(), engines.ini, state.path());
+    QVERIFY2(listed.out.contains("bing\t必应\thttp://bing.test\tresting until "),
+             listed.out.constData());
+    QVERIFY2(listed.out.contains("sogou\t搜狗\thttp://sogou.test\tok\n"), listed.out.constData());
+
+    // Asked by name, it is asked whatever its rest; its answer ends the rest.
+    engines.bingBlocks = false;
+    before = engines.proxy.requests().size();
+    run = runSearch({u"search"_s, u"--engine=bing"_s, u"百度网盘"_s, u"win7"_s},
+                    engines.proxy.url(), engines.ini, state.path());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(engines.asked(before), (QStringList{u"bing"_s}));
+    before = engines.proxy.requests().size();
+    run = runSearch(search, engines.proxy.url(), engines.ini, state.path());
+    QCOMPARE(engines.asked(before), (QStringList{u"bing"_s}));
+    QCOMPARE(QJsonDocument::fromJson(run.out).object().value(u"engine"_s).toString(), u"bing"_s);
+}
+
+// A page its rules do not understand (Bing's markup changed, say): the
+// search goes on to the next engine and says whose page it was.
+void TestSearchCommand::notUnderstood_isNamedAndTheNextAnswers()
+{
+    TwoEngines engines;
+    engines.bingBlocks = false;
+    engines.bingPage = "<html><body><main><div class=\"results\"></div></main></body></html>";
+    const CliRun run =
+        runSearch({u"search"_s, u"百度网盘"_s, u"win7"_s}, engines.proxy.url(), engines.ini);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.errText(),
+             u"sarnivo-cli: 必应: the page was not understood (its markup may have changed)\n"_s);
+    QCOMPARE(run.out.count('\n'), 10);
 }
 
 QTEST_GUILESS_MAIN(TestSearchCommand)

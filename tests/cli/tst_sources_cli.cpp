@@ -150,12 +150,18 @@ void TestSourcesCli::search_listRuleFromTheFile()
     QCOMPARE(rows.at(0)[u"link"_s].toString(), u"magnet:?xt=urn:btih:aa"_s);
     QCOMPARE(rows.at(1)[u"title"_s].toString(), u"Win7 精简"_s);
     QCOMPARE(rows.at(1)[u"link"_s].toString(), site.url(u"/get/2"_s).toString());
+    // What the list says of each row, as parse gives it.
+    QCOMPARE(rows.at(0)[u"size"_s].toString(), u"4.2 GB"_s);
+    QCOMPARE(rows.at(0)[u"date"_s].toString(), u"2024-05-01"_s);
+    QCOMPARE(rows.at(1)[u"size"_s].toString(), u"1.1 GB"_s);
+    QCOMPARE(rows.at(1)[u"date"_s].toString(), u"2023-12-31"_s);
 }
 
 void TestSourcesCli::search_replacedCaptionGoesToItsNewDomain()
 {
     TestHttpServer engine([](const HttpRequest&, HttpResponse& out) {
-        out = listPage("<html><body><ol id=\"b_results\"></ol></body></html>");
+        out = listPage("<html><body><ol id=\"b_results\"><li class=\"b_no\">No results</li>"
+                       "</ol></body></html>");
     });
     const CliRun run = runIn(
         {u"search"_s, u"电影天堂"_s, u"win7"_s},
@@ -203,7 +209,7 @@ void TestSourcesCli::badFile_saysWhyAndBuiltInsStay()
     const QStringList rows = lines(run.out);
     QCOMPARE(rows.size(), sourceCount);
     QCOMPARE(rows.at(0), u"0\t百度网盘\tsite\tpan.baidu.com"_s);
-    QCOMPARE(rows.at(2), u"2\t电影磁力下载\tmagnet\t"_s);
+    QCOMPARE(rows.at(2), u"2\t电影磁力下载\tlist\thttp://www.cilimao.info"_s);
     if (sourceCount > 20)
         QCOMPARE(rows.at(20), u"20\t好\tlist\thttps://b.example"_s);
 }
@@ -218,6 +224,15 @@ void TestSourcesCli::check_reportsEachOutcome()
         out = listPage(kListPage);
         out.status = 503;
     });
+    // A list site whose markup changed: its rules know its page of none, and
+    // this is neither that nor a page of rows.
+    TestHttpServer changed([](const HttpRequest&, HttpResponse& out) {
+        out = listPage("<html><body><div class=\"grid\"><a href=\"/d/1\">Win7</a></div>"
+                       "</body></html>");
+    });
+    QJsonObject unreadable =
+        QJsonDocument::fromJson(listEntry(u"乱"_s, changed.url(QString()))).object();
+    unreadable.insert(u"noResults"_s, QJsonObject{{u"xpath"_s, u"//p[@class='none']"_s}});
     // bing's check for a human.
     TestHttpServer engine([](const HttpRequest&, HttpResponse& out) {
         out = listPage(
@@ -225,11 +240,12 @@ void TestSourcesCli::check_reportsEachOutcome()
     });
     const QList<QPair<QString, QByteArray>> files = {
         {u"Config.ini"_s, bingAt(engine)},
-        {u"sources.json"_s, sourcesFile({listEntry(u"好"_s, good.url(QString())),
-                                         listEntry(u"空"_s, empty.url(QString())),
-                                         listEntry(u"坏"_s, broken.url(QString()))})},
+        {u"sources.json"_s,
+         sourcesFile(
+             {listEntry(u"好"_s, good.url(QString())), listEntry(u"空"_s, empty.url(QString())),
+              listEntry(u"坏"_s, broken.url(QString())), QJsonDocument(unreadable).toJson()})},
     };
-    const QStringList names = {u"好"_s, u"空"_s, u"坏"_s, u"0"_s};
+    const QStringList names = {u"好"_s, u"空"_s, u"坏"_s, u"乱"_s, u"0"_s};
 
     const CliRun text = runIn(QStringList{u"check"_s, u"--keyword"_s, u"win7"_s} + names, files);
     QCOMPARE(text.exitCode, 5);
@@ -247,9 +263,10 @@ void TestSourcesCli::check_reportsEachOutcome()
     QCOMPARE(byName.value(u"空"_s),
              (QStringList{host + QString::number(empty.port()), u"empty"_s}));
     QCOMPARE(byName.value(u"坏"_s), (QStringList{QString(), u"failed HTTP 503"_s}));
+    QCOMPARE(byName.value(u"乱"_s), (QStringList{u"乱"_s, u"unreadable 乱：页面无法识别"_s}));
     QCOMPARE(byName.value(u"百度网盘"_s).value(0), host + QString::number(engine.port()));
     QVERIFY(byName.value(u"百度网盘"_s).value(1).startsWith(u"blocked "_s));
-    QCOMPARE(byName.size(), 4);
+    QCOMPARE(byName.size(), 5);
     QVERIFY(engine.requests().first().target.contains("win7"));
 
     const CliRun json = runIn(QStringList{u"check"_s, u"--format=json"_s} + names, files);
@@ -266,6 +283,7 @@ void TestSourcesCli::check_reportsEachOutcome()
     QCOMPARE(outcomes, (QMap<QString, QString>{{u"好"_s, u"ok 2"_s},
                                                {u"空"_s, u"empty 0"_s},
                                                {u"坏"_s, u"failed 0"_s},
+                                               {u"乱"_s, u"unreadable 0"_s},
                                                {u"百度网盘"_s, u"blocked 0"_s}}));
 }
 

@@ -2,6 +2,7 @@
 
 #include <QEventLoop>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <csignal>
@@ -23,7 +24,11 @@ namespace sarnivo::test {
 CliRun RunCli(const QStringList& arguments, const CliOptions& options)
 {
     QProcess process;
-    process.setProcessEnvironment(options.environment);
+    QProcessEnvironment environment = options.environment;
+    QTemporaryDir freshState;
+    environment.insert(QStringLiteral("XDG_STATE_HOME"),
+                       options.stateFolder.isEmpty() ? freshState.path() : options.stateFolder);
+    process.setProcessEnvironment(environment);
     if (!options.workingDirectory.isEmpty())
         process.setWorkingDirectory(options.workingDirectory);
     if (!options.inputFile.isEmpty())

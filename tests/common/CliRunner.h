@@ -33,7 +33,10 @@ struct CliOptions
     bool outputPipeClosed = false;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     QString workingDirectory; // where the tool runs (and finds Config.ini); empty: the test's own
-    QStringList wrapper;      // a program and its arguments that run the tool (GNU time, say)
+    // $XDG_STATE_HOME of the run, where the engines' rest is kept; empty: a
+    // fresh folder of the run's own, so that no run rests an engine for another.
+    QString stateFolder;
+    QStringList wrapper; // a program and its arguments that run the tool (GNU time, say)
     // > 0: the address space the tool may take, so that a run that would grow
     // without end fails soon instead of taking the machine's memory. Not
     // applied under AddressSanitizer, which reserves terabytes up front.

@@ -5,6 +5,8 @@
 // links it would open recorded instead of handed to the desktop.
 
 #include "MainWindow.h"
+#include "settings/ConfigFile.h"
+#include "settings/IniFile.h"
 
 #include <QApplication>
 #include <QDir>
@@ -22,7 +24,9 @@ namespace sarnivo::test {
 class WindowFixture
 {
 public:
-    // In a test's init(): a folder of its own as the current folder.
+    // In a test's init(): a folder of its own as the current folder, and
+    // the engines' rest kept there too, so that no test rests an engine for
+    // the next.
     void enterFreshFolder()
     {
         m_dir = std::make_unique<QTemporaryDir>();
@@ -30,7 +34,16 @@ public:
         QVERIFY(QDir::setCurrent(m_dir->path()));
         // Share answers kept by one window are not another test's.
         qputenv("XDG_CACHE_HOME", QFile::encodeName(m_dir->filePath(QStringLiteral("cache"))));
+        qputenv("XDG_STATE_HOME", m_dir->filePath(QStringLiteral("state")).toUtf8());
         opened.clear();
+    }
+
+    // Config.ini of the current folder asks Baidu at plain http, where a
+    // loopback server posing as the http proxy answers for it.
+    static void askBaiduOverHttp()
+    {
+        QVERIFY(WriteIniFileStr(ConfigFilePath(), QStringLiteral("Engines"),
+                                QStringLiteral("baidu"), QStringLiteral("http://www.baidu.com")));
     }
 
     // In cleanup(): the window closes, the folder goes.

@@ -48,6 +48,14 @@ MAGNET_SOURCE = "电影磁力下载"
 KEYWORD = "合集 a&b"
 WAIT_SECONDS = 30
 BLOCKED_MESSAGE = "百度安全验证：搜索被拦截，请稍后再试，或双击此处在浏览器中打开"
+# The program asks Baidu over https; the loopback proxy answers plain http
+# only, so Config.ini moves Baidu there (a base address the settings allow).
+BAIDU_OVER_HTTP = "[Engines]\r\nbaidu=http://www.baidu.com\r\n"
+
+
+def write_config(folder, text=BAIDU_OVER_HTTP):
+    with open(os.path.join(folder, "Config.ini"), "w", encoding="utf-8", newline="") as f:
+        f.write(text)
 SKINS = ["01.清新绿意", "02.石榴红", "03.典雅木板", "04.Vista", "05.Windows8"]
 
 
@@ -304,6 +312,8 @@ class Window:
             "DISPLAY": desktop.display,
             "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
             "http_proxy": proxy_url,
+            # Engines at rest are kept beside the run, never in the user's state.
+            "XDG_STATE_HOME": os.path.join(cwd, "state"),
             "PATH": desktop.bin + os.pathsep + env.get("PATH", "/usr/bin:/bin"),
             "LC_ALL": "C.UTF-8",
             # Share answers stay with the scenario, not in the user's cache.
@@ -500,6 +510,7 @@ def scenario_results(desktop, workdir):
     cwd = os.path.join(workdir, "run")
     os.mkdir(cwd)
     ini = os.path.join(cwd, "Config.ini")
+    write_config(cwd)
     try:
         w = Window(desktop, proxy.url, cwd, ARGS.shots)
         # First start: double-click mode, nothing written.
@@ -536,7 +547,8 @@ def scenario_results(desktop, workdir):
         check(w.titles() == [t for t, _ in magnet], f"grid titles: {w.titles()}")
 
         # Single-click mode through the menu, written at once.
-        check(not os.path.exists(ini), "Config.ini written before any option changed")
+        with open(ini, encoding="utf-8", newline="") as f:
+            check(f.read() == BAIDU_OVER_HTTP, "Config.ini written before any option changed")
         w.choose("软件设置", "单击打开链接")
         check(w.checked("单击打开链接") and not w.checked("双击打开链接"), "menu marks after switch")
         check(read_ini(ini).get("isdoubleclickopen") == "0", f"Config.ini: {read_ini(ini)}")
@@ -595,6 +607,7 @@ def scenario_results(desktop, workdir):
 
 
 def scenario_refused(desktop, workdir):
+    write_config(workdir)
     w = Window(desktop, refused_url(), workdir, ARGS.shots)
     w.search(KEYWORD)
     panels = w.wait_status("the loader's reason", lambda p: p[2] == "无法连接服务器")
@@ -611,6 +624,9 @@ def scenario_verify(desktop, workdir):
     with open(ARGS.verify_page, "rb") as f:
         page = f.read()
     proxy = Proxy({WEB_SEARCH_HOST: page})
+    # Baidu alone: once it blocked it rests, and while every engine rests the
+    # one back first (Baidu) is asked again.
+    write_config(workdir, "[Engines]\r\nOrder=baidu\r\nbaidu=http://www.baidu.com\r\n")
     try:
         w = Window(desktop, proxy.url, workdir, ARGS.shots)
         w.search(KEYWORD)
@@ -675,7 +691,8 @@ def scenario_fallback(desktop, workdir):
     bing = Proxy({}, default=bing_page(rows))
     try:
         with open(os.path.join(workdir, "Config.ini"), "w", encoding="utf-8") as f:
-            f.write(f"[Engines]\r\nOrder=baidu,bing\r\nbing={bing.url}\r\n")
+            f.write(f"[Engines]\r\nOrder=baidu,bing\r\nbaidu=http://www.baidu.com\r\n"
+                    f"bing={bing.url}\r\n")
         # Baidu through the proxy, Bing's loopback server directly.
         w = Window(desktop, proxy.url, workdir, ARGS.shots, {"no_proxy": "127.0.0.1"})
         check(w.checked("百度") and not w.checked("必应"), "engine marks at start")

@@ -1,6 +1,7 @@
 #include "TestData.h"
 #include "engines/EngineSettings.h"
 #include "settings/IniFile.h"
+#include "sources/SourcesFile.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -18,7 +19,7 @@ QStringList describe(const QList<ConfiguredEngine>& engines)
 {
     QStringList lines;
     for (const ConfiguredEngine& configured : engines)
-        lines << configured.engine->id + u'=' + configured.baseAddress.toString();
+        lines << configured.engine.id() + u'=' + configured.baseAddress.toString();
     return lines;
 }
 
@@ -100,16 +101,17 @@ void TestEngineSettings::read()
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(u"Config.ini"_s);
     QVERIFY(WriteFileBytes(path, ini));
-    QCOMPARE(describe(ReadEngineSettings(path)), engines);
+    QCOMPARE(describe(ReadEngineSettings(path, BuiltInEngines())), engines);
 }
 
 void TestEngineSettings::missingFile_givesDefault()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    QCOMPARE(describe(ReadEngineSettings(dir.filePath(u"Config.ini"_s))), kDefault);
+    QCOMPARE(describe(ReadEngineSettings(dir.filePath(u"Config.ini"_s), BuiltInEngines())),
+             kDefault);
     // A folder where the file should be cannot be read.
-    QCOMPARE(describe(ReadEngineSettings(dir.path())), kDefault);
+    QCOMPARE(describe(ReadEngineSettings(dir.path(), BuiltInEngines())), kDefault);
 }
 
 void TestEngineSettings::writtenOrder_readsBack_data()
@@ -145,7 +147,7 @@ void TestEngineSettings::writtenOrder_readsBack()
     if (!ini.isEmpty())
         QVERIFY(WriteFileBytes(path, ini));
     QVERIFY(WriteEngineOrder(path, ids));
-    QCOMPARE(describe(ReadEngineSettings(path)), engines);
+    QCOMPARE(describe(ReadEngineSettings(path, BuiltInEngines())), engines);
     QCOMPARE(FindIniFileValue(path, u"Engines"_s, u"Order"_s), std::optional(ids.join(u',')));
     // The rest of the file is as it was.
     QCOMPARE(FindIniFileValue(path, u"Window"_s, u"Top"_s),

@@ -1,5 +1,5 @@
+#include "BuiltInPatterns.h"
 #include "extract/ResultParsers.h"
-#include "search/ParsePage.h"
 
 #include <QTest>
 
@@ -41,11 +41,9 @@ QString magnetAnchor(const QString& link)
     return u"<a href=\""_s + link + u"\">磁力链接</a>\n"_s;
 }
 
-SearchResults rowsOf(SourceKind kind, const QString& body)
+SearchResults magnetRows(const QString& body)
 {
-    LoadedPage page;
-    page.body = body.toUtf8();
-    return ParsePage(kind, page);
+    return test::RowsOf(test::MagnetSite(), body.toUtf8());
 }
 
 } // namespace
@@ -173,7 +171,7 @@ void TestResultParsers::siteParse()
     SearchResults expected;
     for (qsizetype i = 0; i < titles.size(); ++i)
         expected.append({titles.at(i), links.value(i)});
-    QCOMPARE(SitePatternRows(body.toUtf8()), expected);
+    QCOMPARE(PatternPassRows(body.toUtf8(), test::BaiduPatterns()), expected);
 }
 
 void TestResultParsers::magnetParse_data()
@@ -247,7 +245,7 @@ void TestResultParsers::magnetParse()
     SearchResults expected;
     for (qsizetype i = 0; i < titles.size(); ++i)
         expected.append({titles.at(i), links.at(i)});
-    QCOMPARE(rowsOf(SourceKind::MagnetSearch, body), expected);
+    QCOMPARE(magnetRows(body), expected);
 }
 
 void TestResultParsers::magnetPairing_data()
@@ -292,7 +290,7 @@ void TestResultParsers::magnetPairing()
     QFETCH(QString, body);
     QFETCH(SearchResults, rows);
 
-    QCOMPARE(rowsOf(SourceKind::MagnetSearch, body), rows);
+    QCOMPARE(magnetRows(body), rows);
 }
 
 QTEST_GUILESS_MAIN(TestResultParsers)

@@ -1,4 +1,4 @@
-#include "search/ParsePage.h"
+#include "BuiltInPatterns.h"
 
 #include <QTest>
 
@@ -25,7 +25,7 @@ QString unclosedTitles(const QString& opening, int count, QChar lastChar)
 
 } // namespace
 
-Q_DECLARE_METATYPE(sarnivo::SourceKind)
+Q_DECLARE_METATYPE(sarnivo::Engine)
 
 class TestSlowPage : public QObject
 {
@@ -38,7 +38,7 @@ private slots:
 
 void TestSlowPage::slowPage_keepsTheRowsBeforeIt_data()
 {
-    QTest::addColumn<SourceKind>("kind");
+    QTest::addColumn<Engine>("site");
     QTest::addColumn<QString>("results");
     QTest::addColumn<QString>("hostile");
     QTest::addColumn<QStringList>("links");
@@ -57,24 +57,22 @@ void TestSlowPage::slowPage_keepsTheRowsBeforeIt_data()
     }
 
     QTest::newRow("site: data-tools without url")
-        << SourceKind::SiteSearch << site
-        << unclosedTitles(u"data-tools"_s, 50'000, QLatin1Char('l')) << siteLinks;
+        << test::BaiduEngine() << site << unclosedTitles(u"data-tools"_s, 50'000, QLatin1Char('l'))
+        << siteLinks;
     QTest::newRow("magnet: title anchors without </a>")
-        << SourceKind::MagnetSearch << magnet
+        << test::MagnetSite() << magnet
         << unclosedTitles(u"<a class=\"title\">"_s, 50'000, QLatin1Char('>')) << magnetLinks;
 }
 
 // Both passes end, the title pass where the engine gives up on the page.
 void TestSlowPage::slowPage_keepsTheRowsBeforeIt()
 {
-    QFETCH(SourceKind, kind);
+    QFETCH(Engine, site);
     QFETCH(QString, results);
     QFETCH(QString, hostile);
     QFETCH(QStringList, links);
 
-    LoadedPage page;
-    page.body = (results + hostile).toUtf8();
-    const SearchResults rows = ParsePage(kind, page);
+    const SearchResults rows = test::RowsOf(site, (results + hostile).toUtf8());
 
     SearchResults expected;
     for (int k = 1; k <= 3; ++k)

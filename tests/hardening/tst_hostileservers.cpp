@@ -130,11 +130,12 @@ void TestHostileServers::search_holdsLimits()
     // answers from this thread's event loop while the search runs. The slack
     // beyond the loader's limit is for a slow machine and the parse of a
     // large page.
-    // Baidu alone: each case is one load, not a fallback through the hostile
-    // server to every other engine.
+    // Baidu alone, at plain http where the server stands in as the proxy:
+    // each case is one load, not a fallback through the hostile server to
+    // every other engine.
     QFile settings(dir.filePath(u"Config.ini"_s));
     QVERIFY(settings.open(QIODevice::WriteOnly));
-    settings.write("[Engines]\nOrder=baidu\n");
+    settings.write("[Engines]\nOrder=baidu\nbaidu=http://www.baidu.com\n");
     settings.close();
     sarnivo::test::CliOptions options;
     options.workingDirectory = dir.path();

@@ -2,9 +2,9 @@
 #include "TestData.h"
 #include "TestHttpServer.h"
 
+#include "engines/Engine.h"
 #include "search/PageLoader.h"
-#include "search/SearchRequest.h"
-#include "search/SourceCatalogue.h"
+#include "sources/SourcesFile.h"
 
 #include <QNetworkAccessManager>
 #include <QScopeGuard>
@@ -189,7 +189,6 @@ void TestPageLoader::page_isTheBodyAsSent()
     QCOMPARE(page->httpStatus, 200);
     QCOMPARE(page->requestedUrl, server.url(u"/page"_s));
     QCOMPARE(page->finalUrl, server.url(u"/page"_s));
-    QCOMPARE(page->verificationPage, false);
 }
 
 void TestPageLoader::request_looksLikeADesktopBrowser()
@@ -592,7 +591,7 @@ void TestPageLoader::searchAddress_arrivesAsEncoded_data()
     QTest::addColumn<QString>("keyword");
 
     const SearchSource site{u"115网盘"_s, SourceKind::SiteSearch, u"115.com"_s};
-    const SearchSource magnet{MagnetCaption(), SourceKind::MagnetSearch, QString()};
+    const SearchSource magnet = BuiltInSources().at(2);
     // The keywords of the address tests: each arrives exactly as composed.
     const QStringList keywords = {u"C#"_s,       u"AT&T"_s,       u"100%"_s,           u"a/b"_s,
                                   u"c++ 入门"_s, u"a?b=c"_s,      u"电影 下载"_s,      u"\u3000x"_s,
@@ -617,7 +616,13 @@ void TestPageLoader::searchAddress_arrivesAsEncoded()
     QNetworkAccessManager network;
     PageLoader loader(&network);
 
-    const QUrl address = SearchAddress({source, keyword, 0});
+    // Baidu at the plain-http address the tests pose as; the magnet site at its own.
+    const QUrl address = source.kind == SourceKind::ListSearch
+                             ? Engine(source.list).request({source, keyword}).url
+                             : BuiltInEngines()
+                                   .first()
+                                   .request({source, keyword}, QUrl(u"http://www.baidu.com"_s))
+                                   .url;
     const std::optional<LoadedPage> page = loadToEnd(loader, address);
     QVERIFY(page);
     QCOMPARE(page->failureReason, QString());

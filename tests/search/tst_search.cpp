@@ -2,14 +2,16 @@
 #include "TestHttpServer.h"
 
 #include "engines/EngineSettings.h"
+#include "search/EngineRest.h"
 #include "search/PageLoader.h"
 #include "search/Search.h"
-#include "search/SourceCatalogue.h"
+#include "sources/SourcesFile.h"
 
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 #include <QUrlQuery>
 
 #include <memory>
@@ -28,13 +30,26 @@ constexpr int kWaitMs = 20'000;
 
 const SearchSource kSite{u"百度网盘"_s, SourceKind::SiteSearch, u"pan.baidu.com"_s};
 const SearchSource kOtherSite{u"ZOL软件"_s, SourceKind::SiteSearch, u"xiazai.zol.com.cn"_s};
-const SearchSource kMagnet{MagnetCaption(), SourceKind::MagnetSearch, QString()};
+const SearchSource kMagnet = BuiltInSources().at(2);
 
-// A result page that both parsers can read, each finding its own titles:
-// web search results named "site <tag><n>", magnet entries "magnet <tag><n>".
+Engine builtIn(const QString& id)
+{
+    return FindEngine(BuiltInEngines(), id);
+}
+
+// Baidu as these tests reach it: at its plain-http address, through the
+// loopback server posing as the proxy.
+const QUrl kBaiduOverHttp(u"http://www.baidu.com"_s);
+
+// A result page that both Baidu's rules and the magnet site's can read, each
+// finding its own titles: web search results named "site <tag><n>", magnet
+// entries "magnet <tag><n>". Without results, Baidu's own page of none.
 QByteArray resultPage(const QByteArray& tag, int count)
 {
     QByteArray body = "<html><head><title>x</title></head><body>\n";
+    if (count == 0)
+        body += "<div class=\"content_none\"><div class=\"nors\"><p>抱歉没有找到与" + tag
+                + "相关的网页。</p></div></div>\n";
     for (int i = 1; i <= count; ++i) {
         const QByteArray n = QByteArray::number(i);
         body += "<div data-tools='{\"title\":\"site " + tag + n
@@ -90,9 +105,21 @@ QString engineAsked(const HttpRequest& request)
     const QString path = address.path();
     if (path == u"/s")
         return query.hasQueryItem(u"word"_s) ? u"baidu"_s : u"so360"_s;
-    for (const SearchEngine& engine : SearchEngines()) {
-        if (!engine.builtInBaidu && engine.path == path && engine.path != u"/s")
-            return engine.id;
+    for (const Engine& each : BuiltInEngines()) {
+        if (each.rules().request.path.section(u'?', 0, 0) == path)
+            return each.id();
+    }
+    return QString();
+}
+
+// The query parameter or form field of the keyword in the engine's request rule.
+QString queryKeyOf(const Engine& asked)
+{
+    const RequestRule& rule = asked.rules().request;
+    const QString fields = rule.method == "POST" ? rule.form : rule.path.section(u'?', 1);
+    for (const QString& field : fields.split(u'&')) {
+        if (field.contains(u"{q}"_s))
+            return field.section(u'=', 0, 0);
     }
     return QString();
 }
@@ -103,12 +130,12 @@ QString queryAsked(const HttpRequest& request)
     const QString id = engineAsked(request);
     if (id == u"baidu")
         return QUrl::fromPercentEncoding(keywordOf(request)) + u" site:pan.baidu.com"_s;
-    const SearchEngine* engine = FindSearchEngine(id);
-    if (!engine)
+    const Engine asked = builtIn(id);
+    if (asked.isNull())
         return QString();
-    const QUrlQuery query(engine->method == "POST" ? QString::fromLatin1(request.body)
-                                                   : addressOf(request).query());
-    return query.queryItemValue(engine->queryKey, QUrl::FullyDecoded);
+    const QUrlQuery query(asked.rules().request.method == "POST" ? QString::fromLatin1(request.body)
+                                                                 : addressOf(request).query());
+    return query.queryItemValue(queryKeyOf(asked), QUrl::FullyDecoded);
 }
 
 // Where the engine's row number n leads.
@@ -141,6 +168,16 @@ QByteArray enginePage(const QString& id, int count)
             rows += "<div class=\"result web-result\"><h2><a href=\"//duckduckgo.com/l/?uddg="
                     + QUrl::toPercentEncoding(QString::fromUtf8(target)) + "\">" + title
                     + "</a></h2></div>";
+    }
+    if (count == 0) { // each engine's own page of none
+        if (id == u"bing")
+            rows = "<li class=\"b_no\"><h1>There are no results</h1></li>";
+        else if (id == u"sogou")
+            rows = "<div id=\"noresult_part1_container\">抱歉</div>";
+        else if (id == u"so360")
+            rows = "<span class=\"nums\">找到相关结果约0个</span>";
+        else
+            rows = "<div class=\"no-results\">No results.</div>";
     }
     if (id == u"bing")
         rows = "<ol id=\"b_results\">" + rows + "</ol>";
@@ -202,16 +239,17 @@ const QByteArray kListPage = R"html(<html><body><table>
 
 SearchSource listSource(const QList<QUrl>& bases)
 {
-    ListRule rule;
-    rule.baseUrl = bases.value(0);
-    rule.mirrors = bases.mid(1);
-    rule.pathTemplate = u"/search/{k}/{p}"_s;
-    rule.groupXPath = u"//tr[td]"_s;
-    rule.titleXPath = u"./td[1]/a"_s;
-    rule.linkXPath = u"./td[2]/a/@href"_s;
-    rule.sizeXPath = u"./td[3]"_s;
-    rule.dateXPath = u"./td[4]"_s;
-    return SearchSource{u"列表站"_s, SourceKind::ListSearch, QString(), rule};
+    EngineRules rules;
+    rules.caption = u"列表站"_s;
+    rules.baseAddress = bases.value(0);
+    rules.mirrors = bases.mid(1);
+    rules.request.path = u"/search/{k}/{p}"_s;
+    rules.results.xpath.group = u"//tr[td]"_s;
+    rules.results.xpath.title = u"./td[1]/a"_s;
+    rules.results.xpath.link = u"./td[2]/a/@href"_s;
+    rules.results.xpath.size = u"./td[3]"_s;
+    rules.results.xpath.date = u"./td[4]"_s;
+    return SearchSource{u"列表站"_s, SourceKind::ListSearch, QString(), rules};
 }
 
 } // namespace
@@ -236,7 +274,7 @@ private slots:
     void failedLoad_reportsItsReasonAndNoRows();
     void verificationPage_isReportedAsBlocked_data();
     void verificationPage_isReportedAsBlocked();
-    void engines_defaultIsEveryEngineAtItsOwnAddress();
+    void engines_withoutOne_nothingStarts();
     void engines_askedInTurnUntilOneAnswers_data();
     void engines_askedInTurnUntilOneAnswers();
     void engines_capturedPagesArriveWithTheirTargets_data();
@@ -245,6 +283,11 @@ private slots:
     void engines_baiduBaseMovesItsAddress();
     void list_readsTheFirstBaseThatLoads_data();
     void list_readsTheFirstBaseThatLoads();
+    void notUnderstood_goesOnAndIsNamed_data();
+    void notUnderstood_goesOnAndIsNamed();
+    void rest_blockedEngineWaitsItsTurn();
+    void rest_chosenEngineIsAskedAtOnce();
+    void rest_whileAllRest_theOneBackFirstIsAsked();
 
 private:
     // Every page of these tests comes from this server, which poses as the
@@ -286,7 +329,7 @@ void TestSearch::init()
     m_search = std::make_unique<Search>(*m_loader);
     // Baidu alone unless a test says otherwise: no other engine's address
     // leaves the machine.
-    m_search->setEngines({{FindSearchEngine(u"baidu"), FindSearchEngine(u"baidu")->baseAddress}});
+    m_search->setEngines({{builtIn(u"baidu"_s), kBaiduOverHttp}});
 }
 
 void TestSearch::cleanup()
@@ -311,7 +354,7 @@ void TestSearch::search_loadsAndParsesByTheRequestsKind_data()
         << "http://www.baidu.com/s?word=win7+site:xiazai.zol.com.cn&rn=100&lm=0&ct=0"_ba
         << u"site"_s << u"baidu"_s;
     QTest::newRow("magnet") << kMagnet << "http://www.cilimao.info/list/win7/1"_ba << u"magnet"_s
-                            << QString();
+                            << u"www.cilimao.info"_s;
 }
 
 void TestSearch::search_loadsAndParsesByTheRequestsKind()
@@ -523,19 +566,18 @@ void TestSearch::verificationPage_isReportedAsBlocked()
         QCOMPARE(m_proxy->requests().last().target, redirect);
 }
 
-void TestSearch::engines_defaultIsEveryEngineAtItsOwnAddress()
+void TestSearch::engines_withoutOne_nothingStarts()
 {
     QNetworkAccessManager network;
     PageLoader loader(&network);
     Search search(loader);
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QList<ConfiguredEngine> noSettings = ReadEngineSettings(dir.filePath(u"Config.ini"_s));
-    QCOMPARE(search.engines(), noSettings);
-    // An empty list, or one of nothing known, is no list to search with.
-    search.setEngines({{FindSearchEngine(u"bing"), QUrl(u"http://127.0.0.1:1"_s)}});
-    search.setEngines({{nullptr, QUrl(u"http://127.0.0.1:1"_s)}});
-    QCOMPARE(search.engines(), noSettings);
+    // An entry without an engine is no engine to search with.
+    search.setEngines({{Engine(), QUrl(u"http://127.0.0.1:1"_s)}});
+    QCOMPARE(search.engines().size(), 0);
+    QCOMPARE(search.start({kSite, u"win7"_s, 0}), 0u);
+    QVERIFY(!search.isRunning());
+    // A list source asks its own site.
+    QVERIFY(search.start({kMagnet, u"win7"_s, 0}) != 0);
 }
 
 void TestSearch::engines_askedInTurnUntilOneAnswers_data()
@@ -598,12 +640,9 @@ void TestSearch::engines_askedInTurnUntilOneAnswers()
         const QString id = entry.section(u':', 0, 0);
         const QString answer = entry.section(u':', 1);
         answerOf.insert(id, answer);
-        const SearchEngine* known = FindSearchEngine(id);
-        QVERIFY(known);
-        // Baidu at its own address comes through the proxy, which is us.
-        const QUrl base = answer == u"refused"  ? TestHttpServer::refusedUrl()
-                          : known->builtInBaidu ? known->baseAddress
-                                                : m_proxy->url();
+        const Engine known = builtIn(id);
+        QVERIFY(!known.isNull());
+        const QUrl base = answer == u"refused" ? TestHttpServer::refusedUrl() : m_proxy->url();
         engines.append({known, base});
         const bool reached = outcome != u"rows" || !expectedAsked.contains(engine);
         if (reached && answer != u"refused")
@@ -674,15 +713,12 @@ void TestSearch::engines_askedInTurnUntilOneAnswers()
         QCOMPARE(reports.requestOf(reports.blocked).id, id);
         // The first blocked engine's search, as a browser opens it.
         const QUrl address = reports.blocked.first().at(1).toUrl();
-        if (engine == u"baidu") {
-            QCOMPARE(address, SearchAddress({kSite, u"win7"_s, 0}));
-        } else {
-            QCOMPARE(address.authority(), m_proxy->url().authority());
-            QCOMPARE(address.path(), FindSearchEngine(engine)->path);
-            QCOMPARE(QUrlQuery(address).queryItemValue(FindSearchEngine(engine)->queryKey,
-                                                       QUrl::FullyDecoded),
+        const Engine blocking = builtIn(engine);
+        QCOMPARE(address, BrowserAddress(blocking.request({kSite, u"win7"_s}, m_proxy->url())));
+        QCOMPARE(reports.blocked.first().at(2).toString(), blocking.caption());
+        if (engine != u"baidu")
+            QCOMPARE(QUrlQuery(address).queryItemValue(queryKeyOf(blocking), QUrl::FullyDecoded),
                      kSiteQuery);
-        }
     } else {
         QCOMPARE(reports.failed.count(), 1);
         QCOMPARE(reports.requestOf(reports.failed).id, id);
@@ -716,9 +752,8 @@ void TestSearch::engines_capturedPagesArriveWithTheirTargets()
         out = engineAsked(request) == u"baidu" ? checkAnswer(u"baidu"_s)
                                                : HttpResponse::html(body, contentType);
     });
-    const SearchEngine* answering = FindSearchEngine(engine);
-    m_search->setEngines({{FindSearchEngine(u"baidu"), FindSearchEngine(u"baidu")->baseAddress},
-                          {answering, m_proxy->url()}});
+    const Engine answering = builtIn(engine);
+    m_search->setEngines({{builtIn(u"baidu"_s), kBaiduOverHttp}, {answering, m_proxy->url()}});
     Reports reports(*m_search);
     m_search->start({kSite, u"win7"_s, 0});
     QVERIFY(reports.wait());
@@ -727,11 +762,13 @@ void TestSearch::engines_capturedPagesArriveWithTheirTargets()
 
     // Every row of the engine's own reading of that answer, links resolved
     // against the address it came from, destination included.
-    const QUrl asked = BuildEngineRequest(*answering, u"win7"_s, kSite.domain, m_proxy->url()).url;
-    SearchResults expected;
-    for (const EngineResult& row :
-         ReadEngineAnswer(*answering, asked, asked, 200, contentType, body).results)
-        expected.append({row.title, row.link, row.target});
+    LoadedPage asked;
+    asked.requestedUrl = answering.request({kSite, u"win7"_s}, m_proxy->url()).url;
+    asked.finalUrl = asked.requestedUrl;
+    asked.httpStatus = 200;
+    asked.contentType = contentType;
+    asked.body = body;
+    const SearchResults expected = answering.read(asked).rows;
     const auto rows = reports.ready.first().at(1).value<SearchResults>();
     QVERIFY(!rows.isEmpty());
     QCOMPARE(rows, expected);
@@ -754,8 +791,8 @@ void TestSearch::engines_newerRequestEndsTheOlderChain()
         else
             out = HttpResponse::html(enginePage(id, 2), "text/html; charset=utf-8");
     });
-    m_search->setEngines({{FindSearchEngine(u"bing"), m_proxy->url()},
-                          {FindSearchEngine(u"sogou"), m_proxy->url()}});
+    m_search->setEngines(
+        {{builtIn(u"bing"_s), m_proxy->url()}, {builtIn(u"sogou"_s), m_proxy->url()}});
     Reports reports(*m_search);
 
     // The newer request goes out once bing's check for the older one is out,
@@ -786,11 +823,12 @@ void TestSearch::engines_baiduBaseMovesItsAddress()
 {
     QSignalSpy started(m_search.get(), &Search::started);
     Reports reports(*m_search);
-    m_search->setEngines({{FindSearchEngine(u"baidu"), m_proxy->url()}});
+    m_search->setEngines({{builtIn(u"baidu"_s), m_proxy->url()}});
     m_search->start({kSite, u"win7"_s, 0});
     QVERIFY(reports.wait());
 
-    QUrl moved = SearchAddress({kSite, u"win7"_s, 0});
+    QUrl moved(u"https://www.baidu.com/s?word=win7+site:pan.baidu.com&rn=100&lm=0&ct=0"_s);
+    moved.setScheme(u"http"_s);
     moved.setPort(m_proxy->port());
     moved.setHost(u"127.0.0.1"_s);
     QCOMPARE(started.first().at(1).toUrl(), moved);
@@ -801,7 +839,6 @@ void TestSearch::engines_baiduBaseMovesItsAddress()
              expectedTitles(u"site"_s, u"win7"_s, 3));
 }
 
-QTEST_GUILESS_MAIN(TestSearch)
 // Each base is one of: "rows" (the list page), "empty" (a page without
 // rows), "503" (an error status), "refused" (nothing listens).
 void TestSearch::list_readsTheFirstBaseThatLoads_data()
@@ -879,4 +916,189 @@ void TestSearch::list_readsTheFirstBaseThatLoads()
     QCOMPARE(rows, expected);
 }
 
+// Each engine in turn, as "<id>:<answer>": rows, changed (a page of its with
+// neither rows nor its own page of none), stub (Baidu's page that sends the
+// browser back to plain http).
+void TestSearch::notUnderstood_goesOnAndIsNamed_data()
+{
+    QTest::addColumn<QStringList>("answers");
+    QTest::addColumn<QString>("answeredBy"); // empty: the search failed
+    QTest::addColumn<QStringList>("notUnderstood");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("bing not understood, sogou answers")
+        << QStringList{u"bing:changed"_s, u"sogou:rows"_s} << u"sogou"_s << QStringList{u"必应"_s}
+        << QString();
+    QTest::newRow("none understood: the first one's page is the reason")
+        << QStringList{u"sogou:changed"_s, u"bing:changed"_s} << QString()
+        << QStringList{u"搜狗"_s, u"必应"_s} << u"搜狗：页面无法识别"_s;
+    QTest::newRow("baidu's way back to http is a failure, bing answers")
+        << QStringList{u"baidu:stub"_s, u"bing:rows"_s} << u"bing"_s << QStringList() << QString();
+    QTest::newRow("a page not understood outweighs a page that did not load")
+        << QStringList{u"bing:500"_s, u"sogou:changed"_s} << QString() << QStringList{u"搜狗"_s}
+        << u"搜狗：页面无法识别"_s;
+}
+
+// A page its rules do not understand is no answer: the search goes on, and
+// says whose page it was.
+void TestSearch::notUnderstood_goesOnAndIsNamed()
+{
+    QFETCH(QStringList, answers);
+    QFETCH(QString, answeredBy);
+    QFETCH(QStringList, notUnderstood);
+    QFETCH(QString, reason);
+
+    QHash<QString, QString> answerOf;
+    QList<ConfiguredEngine> engines;
+    for (const QString& entry : answers) {
+        answerOf.insert(entry.section(u':', 0, 0), entry.section(u':', 1));
+        engines.append({builtIn(entry.section(u':', 0, 0)), m_proxy->url()});
+    }
+    m_proxy->setHandler([&](const HttpRequest& request, HttpResponse& out) {
+        const QString id = engineAsked(request);
+        const QString answer = answerOf.value(id);
+        out = HttpResponse::html(enginePage(id, 3), "text/html; charset=utf-8");
+        if (answer == u"changed")
+            out = HttpResponse::html("<html><body><div class=\"new-results\"></div></body></html>");
+        else if (answer == u"stub")
+            out = HttpResponse::html(ReadTestData(u"baidu-https-redirect-stub-2018-03.html"_s));
+        else if (answer == u"500")
+            out.status = 500;
+    });
+    m_search->setEngines(engines);
+    Reports reports(*m_search);
+    QSignalSpy unread(m_search.get(), &Search::pageNotUnderstood);
+    m_search->start({kSite, u"win7"_s, 0});
+    QVERIFY(reports.wait());
+
+    QStringList named;
+    for (const QList<QVariant>& signal : std::as_const(unread))
+        named.append(signal.at(1).toString());
+    QCOMPARE(named, notUnderstood);
+    if (answeredBy.isEmpty()) {
+        QCOMPARE(reports.failed.count(), 1);
+        QCOMPARE(reports.failed.first().at(1).toString(), reason);
+    } else {
+        QCOMPARE(reports.ready.count(), 1);
+        QCOMPARE(reports.ready.first().at(3).toString(), answeredBy);
+        QCOMPARE(reports.ready.first().at(1).value<SearchResults>().size(), 3);
+    }
+}
+
+namespace {
+
+// A clock the test moves by hand.
+struct TestClock
+{
+    QDateTime now = QDateTime(QDate(2026, 12, 13), QTime(10, 0), Qt::UTC);
+    EngineRest::Clock clock()
+    {
+        return [this] { return now; };
+    }
+};
+
+} // namespace
+
+// An engine that blocked is skipped by the next search until its rest is
+// over; then it is asked again, and a further block rests it twice as long.
+void TestSearch::rest_blockedEngineWaitsItsTurn()
+{
+    QTemporaryDir state;
+    QVERIFY(state.isValid());
+    TestClock time;
+    EngineRest rest(state.filePath(u"engines.ini"_s), time.clock());
+    m_search->setRest(&rest);
+    m_search->setEngines(
+        {{builtIn(u"bing"_s), m_proxy->url()}, {builtIn(u"sogou"_s), m_proxy->url()}});
+    bool bingBlocks = true;
+    m_proxy->setHandler([&](const HttpRequest& request, HttpResponse& out) {
+        const QString id = engineAsked(request);
+        out = id == u"bing" && bingBlocks
+                  ? checkAnswer(id)
+                  : HttpResponse::html(enginePage(id, 2), "text/html; charset=utf-8");
+    });
+    const auto search = [&] {
+        Reports reports(*m_search);
+        const qsizetype before = m_proxy->requests().size();
+        m_search->start({kSite, u"win7"_s, 0});
+        QStringList asked;
+        if (!reports.wait())
+            return QStringList{u"no report"_s};
+        for (const HttpRequest& request : m_proxy->requests().mid(before))
+            asked.append(engineAsked(request));
+        asked.append(
+            u"→ "_s
+            + (reports.ready.isEmpty() ? QString() : reports.ready.first().at(3).toString()));
+        return asked;
+    };
+
+    QCOMPARE(search(), (QStringList{u"bing"_s, u"sogou"_s, u"→ sogou"_s}));
+    QCOMPARE(rest.restsUntil(u"bing"_s), time.now.addSecs(10 * 60));
+    QCOMPARE(search(), (QStringList{u"sogou"_s, u"→ sogou"_s}));
+    time.now = time.now.addSecs(9 * 60);
+    QCOMPARE(search(), (QStringList{u"sogou"_s, u"→ sogou"_s}));
+
+    time.now = time.now.addSecs(60); // ten minutes after the block
+    QCOMPARE(search(), (QStringList{u"bing"_s, u"sogou"_s, u"→ sogou"_s}));
+    QCOMPARE(rest.restsUntil(u"bing"_s), time.now.addSecs(20 * 60));
+
+    // An answer it knows ends the rest, and the count with it.
+    time.now = time.now.addSecs(20 * 60);
+    bingBlocks = false;
+    QCOMPARE(search(), (QStringList{u"bing"_s, u"→ bing"_s}));
+    QVERIFY(!rest.restsUntil(u"bing"_s).isValid());
+    bingBlocks = true;
+    QCOMPARE(search(), (QStringList{u"bing"_s, u"sogou"_s, u"→ sogou"_s}));
+    QCOMPARE(rest.restsUntil(u"bing"_s), time.now.addSecs(10 * 60));
+}
+
+// The engine the user chose is asked whatever its rest.
+void TestSearch::rest_chosenEngineIsAskedAtOnce()
+{
+    QTemporaryDir state;
+    QVERIFY(state.isValid());
+    TestClock time;
+    EngineRest rest(state.filePath(u"engines.ini"_s), time.clock());
+    QVERIFY(rest.blocked(u"bing"_s));
+    m_search->setRest(&rest);
+    m_search->setEngines(
+        {{builtIn(u"bing"_s), m_proxy->url()}, {builtIn(u"sogou"_s), m_proxy->url()}});
+    m_proxy->setHandler([](const HttpRequest& request, HttpResponse& out) {
+        out = HttpResponse::html(enginePage(engineAsked(request), 2), "text/html; charset=utf-8");
+    });
+    m_search->setChosenEngine(u"bing"_s);
+    Reports reports(*m_search);
+    m_search->start({kSite, u"win7"_s, 0});
+    QVERIFY(reports.wait());
+    QCOMPARE(reports.ready.count(), 1);
+    QCOMPARE(reports.ready.first().at(3).toString(), u"bing"_s);
+    QVERIFY(!rest.restsUntil(u"bing"_s).isValid()); // it answered
+}
+
+// While every engine rests, a search asks the one back first rather than none.
+void TestSearch::rest_whileAllRest_theOneBackFirstIsAsked()
+{
+    QTemporaryDir state;
+    QVERIFY(state.isValid());
+    TestClock time;
+    EngineRest rest(state.filePath(u"engines.ini"_s), time.clock());
+    QVERIFY(rest.blocked(u"bing"_s));
+    QVERIFY(rest.blocked(u"bing"_s)); // twenty minutes
+    time.now = time.now.addSecs(60);
+    QVERIFY(rest.blocked(u"sogou"_s)); // back at 10:11, before bing's 10:20
+    m_search->setRest(&rest);
+    m_search->setEngines(
+        {{builtIn(u"bing"_s), m_proxy->url()}, {builtIn(u"sogou"_s), m_proxy->url()}});
+    m_proxy->setHandler([](const HttpRequest& request, HttpResponse& out) {
+        out = HttpResponse::html(enginePage(engineAsked(request), 2), "text/html; charset=utf-8");
+    });
+    Reports reports(*m_search);
+    const qsizetype before = m_proxy->requests().size();
+    m_search->start({kSite, u"win7"_s, 0});
+    QVERIFY(reports.wait());
+    QCOMPARE(m_proxy->requests().size(), before + 1);
+    QCOMPARE(reports.ready.first().at(3).toString(), u"sogou"_s);
+}
+
+QTEST_GUILESS_MAIN(TestSearch)
 #include "tst_search.moc"

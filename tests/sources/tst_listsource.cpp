@@ -1,6 +1,6 @@
 #include "TestData.h"
 
-#include "engines/ListSource.h"
+#include "engines/Engine.h"
 #include "sources/SourcesFile.h"
 
 #include <QTest>
@@ -9,8 +9,6 @@
 using namespace Qt::StringLiterals;
 
 using namespace sarnivo;
-
-Q_DECLARE_METATYPE(sarnivo::ListRow)
 
 // Declared before the JSON texts below: moc misreads "//" inside raw strings
 // that span lines.
@@ -33,7 +31,7 @@ namespace {
 
 // The rule of a source pasted into the sources file as it is shared: an
 // entry, or a whole file of one.
-ListRule pastedRule(const QByteArray& json)
+EngineRules pastedRule(const QByteArray& json)
 {
     const SourceSet set = ParseSources(json.trimmed().startsWith('[') ? json : '[' + json + ']');
     if (!set.messages.isEmpty() || set.sources.last().kind != SourceKind::ListSearch)
@@ -62,7 +60,7 @@ void TestListSource::parseListPage_data()
     QTest::addColumn<QByteArray>("page");
     QTest::addColumn<QByteArray>("contentType");
     QTest::addColumn<QUrl>("pageUrl");
-    QTest::addColumn<QList<ListRow>>("rows");
+    QTest::addColumn<SearchResults>("rows");
 
     const QUrl cardsUrl(u"https://cards.example.com/search?q=ubuntu&p=1"_s);
     // Runs of blanks, a nested element and a tab make one title; an entity in
@@ -73,19 +71,19 @@ void TestListSource::parseListPage_data()
         << test::ReadTestData("sources-pasted-rule.json")
         << test::ReadTestData("sources-cards.html") << QByteArray("text/html; charset=utf-8")
         << cardsUrl
-        << QList<ListRow>{
+        << SearchResults{
                {u"Ubuntu 22.04 Desktop amd64"_s,
                 u"magnet:?xt=urn:btih:0123456789abcdef0123456789abcdef01234567&dn=ubuntu"_s,
-                u"3.4 GB"_s, u"2022-04-21"_s},
+                QString(), u"3.4 GB"_s, u"2022-04-21"_s},
                {u"流浪地球 2 (2023) 4K"_s,
-                u"magnet:?xt=urn:btih:FEDCBA9876543210FEDCBA9876543210FEDCBA98"_s, u"58.1 GB"_s,
-                u"2023-04-03"_s},
+                u"magnet:?xt=urn:btih:FEDCBA9876543210FEDCBA9876543210FEDCBA98"_s, QString(),
+                u"58.1 GB"_s, u"2023-04-03"_s},
                {u"Big Buck Bunny 1080p"_s,
-                u"magnet:?xt=urn:btih:dd8255ecdc7ca55fb0bbf81323d87062db1f6d1c"_s, u"263 MB"_s,
-                u"2008-05-20"_s},
+                u"magnet:?xt=urn:btih:dd8255ecdc7ca55fb0bbf81323d87062db1f6d1c"_s, QString(),
+                u"263 MB"_s, u"2008-05-20"_s},
                {u"Debian 12.4 netinst"_s,
                 u"magnet:?xt=urn:btih:aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"_s, QString(),
-                u"2023-12-10"_s},
+                QString(), u"2023-12-10"_s},
            };
 
     // GBK named only by the header; the header row and the row with an empty
@@ -94,14 +92,14 @@ void TestListSource::parseListPage_data()
     QTest::newRow("table, relative links, charset from header")
         << kTableRule << test::ReadTestData("sources-table-gbk.html")
         << QByteArray("text/html; charset=GBK") << tableUrl
-        << QList<ListRow>{
-               {u"三体 全集"_s, u"https://mirror.example:8443/torrent/101.html"_s, u"12.0 GB"_s,
-                u"2024-01-02"_s},
+        << SearchResults{
+               {u"三体 全集"_s, u"https://mirror.example:8443/torrent/101.html"_s, QString(),
+                u"12.0 GB"_s, u"2024-01-02"_s},
                {u"影片 第二部"_s, u"https://mirror.example:8443/search/detail?id=102&from=list"_s,
-                u"700 MB"_s, u"2024-01-03"_s},
-               {u"Scheme-relative"_s, u"https://cdn.example.net/t/103"_s, u"1 MB"_s,
+                QString(), u"700 MB"_s, u"2024-01-03"_s},
+               {u"Scheme-relative"_s, u"https://cdn.example.net/t/103"_s, QString(), u"1 MB"_s,
                 u"2024-01-04"_s},
-               {u"Absolute elsewhere"_s, u"http://other.example.org/t/104"_s, u"2 MB"_s,
+               {u"Absolute elsewhere"_s, u"http://other.example.org/t/104"_s, QString(), u"2 MB"_s,
                 u"2024-01-05"_s},
            };
 
@@ -111,13 +109,13 @@ void TestListSource::parseListPage_data()
                       "<table class='torrents'><tr><td class='name'>"
                       "<a href='t/9.html'>Nine</a></td><td>9 MB</td><td>d</td></tr></table>")
         << QByteArray("text/html") << tableUrl
-        << QList<ListRow>{
-               {u"Nine"_s, u"https://files.example.org/bt/t/9.html"_s, u"9 MB"_s, u"d"_s}};
+        << SearchResults{{u"Nine"_s, u"https://files.example.org/bt/t/9.html"_s, QString(),
+                          u"9 MB"_s, u"d"_s}};
 
     QTest::newRow("group matches nothing")
         << test::ReadTestData("sources-pasted-rule.json")
         << test::ReadTestData("sources-table-gbk.html") << QByteArray("text/html; charset=GBK")
-        << tableUrl << QList<ListRow>();
+        << tableUrl << SearchResults();
 }
 
 void TestListSource::parseListPage()
@@ -126,9 +124,17 @@ void TestListSource::parseListPage()
     QFETCH(QByteArray, page);
     QFETCH(QByteArray, contentType);
     QFETCH(QUrl, pageUrl);
-    QFETCH(QList<ListRow>, rows);
+    QFETCH(SearchResults, rows);
 
-    const QList<ListRow> parsed = ParseListPage(pastedRule(ruleJson), page, contentType, pageUrl);
+    LoadedPage loaded;
+    loaded.requestedUrl = pageUrl;
+    loaded.finalUrl = pageUrl;
+    loaded.httpStatus = 200;
+    loaded.contentType = contentType;
+    loaded.body = page;
+    const EngineAnswer answer = Engine(pastedRule(ruleJson)).read(loaded);
+    QCOMPARE(answer.kind, EngineAnswer::Kind::Rows);
+    const SearchResults& parsed = answer.rows;
     for (qsizetype i = 0; i < qMin(parsed.size(), rows.size()); ++i) {
         QCOMPARE(parsed.at(i).title, rows.at(i).title);
         QCOMPARE(parsed.at(i).link, rows.at(i).link);
@@ -160,10 +166,11 @@ void TestListSource::keywordEncoding()
     QFETCH(QString, pathTemplate);
     QFETCH(QString, keyword);
 
-    ListRule rule;
-    rule.baseUrl = QUrl(u"https://list.example.com"_s);
-    rule.pathTemplate = pathTemplate;
-    const QUrl url = ListSourceAddress(rule, rule.baseUrl, keyword, 3);
+    EngineRules rules;
+    rules.baseAddress = QUrl(u"https://list.example.com"_s);
+    rules.request.path = pathTemplate;
+    const SearchSource source{u"列表"_s, SourceKind::ListSearch, QString(), rules};
+    const QUrl url = Engine(rules).request(SearchRequest{source, keyword}, QUrl(), 3).url;
     QVERIFY2(url.isValid(), qPrintable(url.errorString()));
     QCOMPARE(url.host(), u"list.example.com"_s);
     QVERIFY(!url.hasFragment());
@@ -215,19 +222,22 @@ void TestListSource::addressOfEachBase()
     QFETCH(QByteArray, ruleJson);
     QFETCH(QStringList, addresses);
 
-    const ListRule rule = pastedRule(ruleJson);
+    const Engine site(pastedRule(ruleJson));
+    const SearchSource source{u"m"_s, SourceKind::ListSearch, QString(), site.rules()};
     QStringList built;
-    for (const QUrl& base : ListSourceBases(rule))
-        built.append(QString::fromLatin1(ListSourceAddress(rule, base, u" x y "_s).toEncoded()));
+    for (const QUrl& base : site.bases())
+        built.append(QString::fromLatin1(
+            site.request(SearchRequest{source, u" x y "_s}, base).url.toEncoded()));
     QCOMPARE(built, addresses);
 }
 
 void TestListSource::blankKeyword_noAddress()
 {
-    ListRule rule;
-    rule.baseUrl = QUrl(u"https://list.example.com"_s);
-    rule.pathTemplate = u"/s/{k}"_s;
-    QVERIFY(ListSourceAddress(rule, rule.baseUrl, u" \t "_s).isEmpty());
+    EngineRules rules;
+    rules.baseAddress = QUrl(u"https://list.example.com"_s);
+    rules.request.path = u"/s/{k}"_s;
+    const SearchSource source{u"列表"_s, SourceKind::ListSearch, QString(), rules};
+    QVERIFY(Engine(rules).request(SearchRequest{source, u" \t "_s}).url.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestListSource)

@@ -1,6 +1,7 @@
 #include "TestHttpServer.h"
 
 #include "sources/SourceCheck.h"
+#include "sources/SourcesFile.h"
 
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
@@ -13,20 +14,33 @@ using sarnivo::test::HttpRequest;
 using sarnivo::test::HttpResponse;
 using sarnivo::test::TestHttpServer;
 
+Q_DECLARE_METATYPE(sarnivo::SourceCheckOutcome)
+
 namespace {
 
 constexpr int kWaitMs = 20'000;
 
-SearchSource listSource(const QString& name, const QUrl& base)
+// A list site of `li` rows; with a marker, its own page of none says "无结果".
+SearchSource listSource(const QString& name, const QUrl& base, bool marker = false)
 {
-    ListRule rule;
-    rule.baseUrl = base;
-    rule.pathTemplate = u"/s/{k}"_s;
-    rule.groupXPath = u"//li"_s;
-    rule.titleXPath = u"./a"_s;
-    rule.linkXPath = u"./a/@href"_s;
-    return SearchSource{name, SourceKind::ListSearch, QString(), rule};
+    EngineRules rules;
+    rules.caption = name;
+    rules.baseAddress = base;
+    rules.request.path = u"/s/{k}"_s;
+    rules.results.xpath.group = u"//li"_s;
+    rules.results.xpath.title = u"./a"_s;
+    rules.results.xpath.link = u"./a/@href"_s;
+    if (marker)
+        rules.noResults.xpath = u"//p[.='无结果']"_s;
+    return SearchSource{name, SourceKind::ListSearch, QString(), rules};
 }
+
+Engine builtIn(const QString& id)
+{
+    return FindEngine(BuiltInEngines(), id);
+}
+
+const SearchSource kSite{u"站"_s, SourceKind::SiteSearch, u"files.example.org"_s};
 
 } // namespace
 
@@ -38,6 +52,8 @@ private slots:
     void nothingToCheck_finishesLater();
     void stop_reportsNothingMore();
     void siteSource_fallsThroughTheEngines();
+    void pageNotUnderstood_isItsOwnOutcome_data();
+    void pageNotUnderstood_isItsOwnOutcome();
 };
 
 void TestSourceCheck::nothingToCheck_finishesLater()
@@ -86,15 +102,14 @@ void TestSourceCheck::siteSource_fallsThroughTheEngines()
                                  "href=\"https://example.org/1\">one</a></h2></div></div>");
     });
     const QList<ConfiguredEngine> engines = {
-        {FindSearchEngine(u"bing"_s), bing.url(QString())},
-        {FindSearchEngine(u"duckduckgo"_s), ddg.url(QString())},
+        {builtIn(u"bing"_s), bing.url(QString())},
+        {builtIn(u"duckduckgo"_s), ddg.url(QString())},
     };
     QNetworkAccessManager network;
     SourceCheck check(&network);
     QSignalSpy checked(&check, &SourceCheck::sourceChecked);
     QSignalSpy finished(&check, &SourceCheck::finished);
-    check.start({SearchSource{u"站"_s, SourceKind::SiteSearch, u"files.example.org"_s}}, u"x"_s,
-                engines);
+    check.start({kSite}, u"x"_s, engines);
     QVERIFY(finished.wait(kWaitMs));
     QCOMPARE(checked.count(), 1);
     const auto result = checked.first().first().value<SourceCheckResult>();
@@ -103,6 +118,63 @@ void TestSourceCheck::siteSource_fallsThroughTheEngines()
     QCOMPARE(result.outcome, SourceCheckOutcome::Ok);
     QCOMPARE(result.rows, 1);
     QCOMPARE(bing.requests().size(), 1);
+}
+
+void TestSourceCheck::pageNotUnderstood_isItsOwnOutcome_data()
+{
+    QTest::addColumn<QByteArray>("page"); // what the list site, or the first engine, serves
+    QTest::addColumn<bool>("engines");    // a site source through two engines, else a list site
+    QTest::addColumn<SourceCheckOutcome>("outcome");
+    QTest::addColumn<QString>("answeredBy");
+    QTest::addColumn<QString>("reason");
+
+    const QByteArray changed = "<html><body><div class=\"new\">results</div></body></html>";
+    QTest::newRow("a list site's page not understood")
+        << changed << false << SourceCheckOutcome::Unreadable << u"列表站"_s
+        << u"列表站：页面无法识别"_s;
+    QTest::newRow("a list site's own page of none")
+        << QByteArray("<p>无结果</p>") << false << SourceCheckOutcome::Empty << u"127.0.0.1"_s
+        << QString();
+    // Another engine answered: the source works, and the check still says
+    // whose page it could not read.
+    QTest::newRow("bing not understood, duckduckgo answers")
+        << changed << true << SourceCheckOutcome::Ok << u"duckduckgo"_s << u"必应：页面无法识别"_s;
+}
+
+// A page that its rules do not understand is reported as such, so that a
+// markup change shows up the day it happens.
+void TestSourceCheck::pageNotUnderstood_isItsOwnOutcome()
+{
+    QFETCH(QByteArray, page);
+    QFETCH(bool, engines);
+    QFETCH(SourceCheckOutcome, outcome);
+    QFETCH(QString, answeredBy);
+    QFETCH(QString, reason);
+
+    TestHttpServer first([&](const HttpRequest&, HttpResponse& out) {
+        out = HttpResponse::html(page, "text/html; charset=utf-8");
+    });
+    TestHttpServer ddg([](const HttpRequest&, HttpResponse& out) {
+        out = HttpResponse::html("<div id=\"links\"><div class=\"result web-result\"><h2><a "
+                                 "href=\"https://example.org/1\">one</a></h2></div></div>");
+    });
+    QNetworkAccessManager network;
+    SourceCheck check(&network);
+    QSignalSpy checked(&check, &SourceCheck::sourceChecked);
+    QSignalSpy finished(&check, &SourceCheck::finished);
+    if (engines)
+        check.start({kSite}, u"x"_s,
+                    {{builtIn(u"bing"_s), first.url(QString())},
+                     {builtIn(u"duckduckgo"_s), ddg.url(QString())}});
+    else
+        check.start({listSource(u"列表站"_s, first.url(QString()), true)}, u"x"_s, {});
+    QVERIFY(finished.wait(kWaitMs));
+    QCOMPARE(checked.count(), 1);
+    const auto result = checked.first().first().value<SourceCheckResult>();
+    QCOMPARE(result.outcome, outcome);
+    QVERIFY2(result.answeredBy.startsWith(answeredBy), qPrintable(result.answeredBy));
+    QCOMPARE(result.reason, reason);
+    QCOMPARE(SourceCheckOutcomeWord(SourceCheckOutcome::Unreadable), u"unreadable"_s);
 }
 
 QTEST_GUILESS_MAIN(TestSourceCheck)

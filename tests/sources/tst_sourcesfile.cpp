@@ -1,6 +1,6 @@
 #include "TestData.h"
 
-#include "search/SearchRequest.h"
+#include "engines/SearchRequest.h"
 #include "sources/SourcesFile.h"
 
 #include <QDir>
@@ -81,13 +81,13 @@ void TestSourcesFile::pastedRule()
     const SearchSource& added = set.sources.last();
     QCOMPARE(added.caption, u"卡片磁力"_s);
     QCOMPARE(added.kind, SourceKind::ListSearch);
-    QCOMPARE(added.list.baseUrl, QUrl(u"https://cards.example.com"_s));
-    QCOMPARE(added.list.pathTemplate, u"/search?q={k}&p={p}"_s);
-    QCOMPARE(added.list.groupXPath, u"//div[@class=\"card mb-4\"]"_s);
-    QCOMPARE(added.list.titleXPath, u"./div[1]/div[1]/a"_s);
-    QCOMPARE(added.list.linkXPath, u"./div[1]/div[2]/div/button[1]/@data-src"_s);
-    QCOMPARE(added.list.sizeXPath, u"./div[2]/div/div[1]/small[2]/span"_s);
-    QCOMPARE(added.list.dateXPath, u"./div[2]/div/div[1]/small[1]/span"_s);
+    QCOMPARE(added.list.baseAddress, QUrl(u"https://cards.example.com"_s));
+    QCOMPARE(added.list.request.path, u"/search?q={k}&p={p}"_s);
+    QCOMPARE(added.list.results.xpath.group, u"//div[@class=\"card mb-4\"]"_s);
+    QCOMPARE(added.list.results.xpath.title, u"./div[1]/div[1]/a"_s);
+    QCOMPARE(added.list.results.xpath.link, u"./div[1]/div[2]/div/button[1]/@data-src"_s);
+    QCOMPARE(added.list.results.xpath.size, u"./div[2]/div/div[1]/small[2]/span"_s);
+    QCOMPARE(added.list.results.xpath.date, u"./div[2]/div/div[1]/small[1]/span"_s);
     QCOMPARE(SourceAddresses(added), QStringList{u"https://cards.example.com"_s});
     QCOMPARE(set.find(u"卡片磁力"_s), &added);
 }
@@ -127,7 +127,7 @@ void TestSourcesFile::pathOfPaths()
         + paths + R"json(, "xpath": {"group": "//li", "name": "a", "link": "a/@href"}}]})json";
     const SourceSet set = ParseSources(json);
     QCOMPARE(set.messages, QStringList());
-    QCOMPARE(set.find(u"测"_s)->list.pathTemplate, pathTemplate);
+    QCOMPARE(set.find(u"测"_s)->list.request.path, pathTemplate);
 }
 
 void TestSourcesFile::replaceBuiltIn_data()
@@ -173,7 +173,8 @@ void TestSourcesFile::replaceBuiltIn()
 
     // A moved site is searched at its new domain by the engine search.
     if (type == SourceKind::SiteSearch) {
-        const QUrl address = SearchAddress(SearchRequest{replaced, u"x"_s, 1});
+        const QUrl address =
+            BuiltInEngines().first().request(SearchRequest{replaced, u"x"_s, 1}).url;
         QVERIFY2(address.toString().contains(u"site:dytt.example.net"_s),
                  qPrintable(address.toString()));
     }
@@ -259,7 +260,7 @@ void TestSourcesFile::badEntries_data()
         << at + u"domain \"a.example&rn=1\" 不是有效的域名"_s;
     QTest::newRow("unknown kind")
         << QByteArray(R"json({"name": "坏", "kind": "torrent", "url": "https://bad.example"})json")
-        << at + u"kind \"torrent\" 未知（可写 \"site\"，或不写 kind 而给出 url）"_s;
+        << at + u"kind \"torrent\" 未知（可写 \"site\"、\"list\" 或 \"engine\"，或不写 kind 而给出 url）"_s;
     QTest::newRow("same name as an earlier entry")
         << QByteArray(R"json({"name": "好站", "kind": "site", "domain": "dup.example"})json")
         << u"sources.json 第 2 项（名称 \"好站\"）：与第 1 项同名，已跳过"_s;
@@ -275,7 +276,7 @@ void TestSourcesFile::badEntries()
     const SourceSet set = ParseSources("[\n" + kGoodEntry + ",\n" + entry + "\n]");
     QCOMPARE(set.messages, QStringList{message});
     QCOMPARE(set.sources, ParseSources('[' + kGoodEntry + ']').sources);
-    QCOMPARE(set.find(u"好站"_s)->list.baseUrl, QUrl(u"https://good.example.com"_s));
+    QCOMPARE(set.find(u"好站"_s)->list.baseAddress, QUrl(u"https://good.example.com"_s));
 }
 
 void TestSourcesFile::notJson_saysWhere()

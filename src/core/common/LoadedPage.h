@@ -11,15 +11,14 @@ namespace sarnivo {
 // what the search decides from.
 struct LoadedPage
 {
-    QUrl requestedUrl;             // what was asked for
-    QUrl finalUrl;                 // where the load ended up, after redirects
-    int httpStatus = 0;            // 0 when no answer came
-    QByteArray contentType;        // the Content-Type header as sent
-    QByteArray body;               // the body as received, cut at the loader's limit
-    QString failureReason;         // empty after a good load, else a short reason for the user
-    bool verificationPage = false; // the engine's check for a human, not the page asked for
-    bool overLimit = false;        // a size limit ended the load (failureReason says which)
-    QByteArray retryAfter;         // the Retry-After header as sent: how long to wait, at least
+    QUrl requestedUrl;      // what was asked for
+    QUrl finalUrl;          // where the load ended up, after redirects
+    int httpStatus = 0;     // 0 when no answer came
+    QByteArray contentType; // the Content-Type header as sent
+    QByteArray body;        // the body as received, cut at the loader's limit
+    QString failureReason;  // empty after a good load, else a short reason for the user
+    bool overLimit = false; // a size limit ended the load (failureReason says which)
+    QByteArray retryAfter;  // the Retry-After header as sent: how long to wait, at least
 
     bool loaded() const { return failureReason.isEmpty(); }
 };

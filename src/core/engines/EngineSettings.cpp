@@ -23,28 +23,36 @@ QUrl baseAddressOf(const QString& value)
     return base;
 }
 
-QList<const SearchEngine*> orderOf(const QString& text)
+QList<Engine> orderOf(const QString& text, const QList<Engine>& known)
 {
-    QList<const SearchEngine*> order;
+    QList<Engine> order;
+    QStringList ids;
     for (const QString& part : text.split(u',')) {
-        const SearchEngine* engine = FindSearchEngine(part.trimmed().toLower());
-        if (engine && !order.contains(engine))
+        const Engine engine = FindEngine(known, part.trimmed().toLower());
+        if (!engine.isNull() && !ids.contains(engine.id())) {
             order.append(engine);
+            ids.append(engine.id());
+        }
     }
-    if (order.isEmpty()) {
-        for (const SearchEngine& engine : SearchEngines())
-            order.append(&engine);
-    }
-    return order;
+    return order.isEmpty() ? known : order;
 }
 
 } // namespace
 
-QList<ConfiguredEngine> DefaultEngines()
+Engine FindEngine(const QList<Engine>& engines, QStringView id)
+{
+    for (const Engine& engine : engines) {
+        if (!engine.isNull() && engine.id() == id)
+            return engine;
+    }
+    return Engine();
+}
+
+QList<ConfiguredEngine> DefaultEngines(const QList<Engine>& known)
 {
     QList<ConfiguredEngine> engines;
-    for (const SearchEngine& engine : SearchEngines())
-        engines.append({&engine, engine.baseAddress});
+    for (const Engine& engine : known)
+        engines.append({engine, engine.baseAddress()});
     return engines;
 }
 
@@ -63,15 +71,15 @@ QString EngineOrderKey()
     return QStringLiteral("Order");
 }
 
-QList<ConfiguredEngine> ReadEngineSettings(const QString& iniPath)
+QList<ConfiguredEngine> ReadEngineSettings(const QString& iniPath, const QList<Engine>& known)
 {
     const QString section = EngineSettingsSection();
     QList<ConfiguredEngine> engines;
-    for (const SearchEngine* engine :
-         orderOf(ReadIniFileStr(iniPath, section, EngineOrderKey(), QString()))) {
+    for (const Engine& engine :
+         orderOf(ReadIniFileStr(iniPath, section, EngineOrderKey(), QString()), known)) {
         const QUrl configured =
-            baseAddressOf(ReadIniFileStr(iniPath, section, engine->id, QString()));
-        engines.append({engine, configured.isEmpty() ? engine->baseAddress : configured});
+            baseAddressOf(ReadIniFileStr(iniPath, section, engine.id(), QString()));
+        engines.append({engine, configured.isEmpty() ? engine.baseAddress() : configured});
     }
     return engines;
 }

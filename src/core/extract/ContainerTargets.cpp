@@ -15,8 +15,6 @@ namespace sarnivo {
 
 namespace {
 
-constexpr QByteArrayView kMuAttribute = "mu=\"";
-
 qsizetype find(QByteArrayView text, qsizetype from, qsizetype to, QByteArrayView needle)
 {
     if (to - from < needle.size())
@@ -33,39 +31,6 @@ bool isTagAt(QByteArrayView text, qsizetype at, QByteArrayView lowerName)
            && (ascii::isBlank(text[after]) || text[after] == '>' || text[after] == '/');
 }
 
-// The engine's cards name themselves in mu as well: "nourl.ubs.baidu.com/<id>"
-// for a card without an address, "<source id>.<template>.baidu.com" (the
-// source id is the card's srcid) for one made of the engine's own lists.
-// Neither is a page to open; every other address under baidu.com is one of
-// its sites (encyclopedia, translation, forums, articles).
-bool isPlaceholderHost(const QString& host)
-{
-    if (host == u"nourl.ubs.baidu.com"_s)
-        return true;
-    if (!host.endsWith(u".baidu.com"_s))
-        return false;
-    const qsizetype dot = host.indexOf(u'.');
-    if (dot <= 0)
-        return false;
-    for (qsizetype i = 0; i < dot; ++i) {
-        if (host.at(i) < u'0' || host.at(i) > u'9')
-            return false;
-    }
-    return true;
-}
-
-QString targetOf(QByteArrayView value)
-{
-    const QString address = DecodeCharacterReferences(QString::fromUtf8(value)).trimmed();
-    if (!address.startsWith(u"http://"_s, Qt::CaseInsensitive)
-        && !address.startsWith(u"https://"_s, Qt::CaseInsensitive))
-        return QString();
-    const QUrl url(address);
-    if (!url.isValid() || url.host().isEmpty() || isPlaceholderHost(url.host()))
-        return QString();
-    return address;
-}
-
 struct MuContainer
 {
     qsizetype start = 0; // its "<div"
@@ -74,7 +39,29 @@ struct MuContainer
 
 } // namespace
 
-ContainerTargets::ContainerTargets(QByteArrayView body) : m_body(body) {}
+ContainerTargets::ContainerTargets(QByteArrayView body, QByteArrayView attribute,
+                                   const QString& placeholderHosts)
+    : m_body(body), m_attribute(attribute.toByteArray() + "=\"")
+{
+    if (!placeholderHosts.isEmpty())
+        m_placeholders = QRegularExpression(u"\\A(?:"_s + placeholderHosts + u")\\z"_s,
+                                            QRegularExpression::CaseInsensitiveOption);
+}
+
+QString ContainerTargets::targetOf(QByteArrayView value) const
+{
+    const QString address = DecodeCharacterReferences(QString::fromUtf8(value)).trimmed();
+    if (!address.startsWith(u"http://"_s, Qt::CaseInsensitive)
+        && !address.startsWith(u"https://"_s, Qt::CaseInsensitive))
+        return QString();
+    const QUrl url(address);
+    if (!url.isValid() || url.host().isEmpty())
+        return QString();
+    if (m_placeholders.isValid() && !m_placeholders.pattern().isEmpty()
+        && m_placeholders.match(url.host()).hasMatch())
+        return QString();
+    return address;
+}
 
 QString ContainerTargets::next(qsizetype titleAt)
 {
@@ -91,19 +78,19 @@ QString ContainerTargets::next(qsizetype titleAt)
     QVarLengthArray<MuContainer, 8> containers;
     qsizetype lookBackTo = windowBegin;
     const QByteArrayView window =
-        m_body.first(std::min(m_body.size(), titleAt + kMuAttribute.size() - 1));
+        m_body.first(std::min(m_body.size(), titleAt + m_attribute.size() - 1));
     for (;;) {
-        const qsizetype mu = FindBytes(window, m_searchFrom, kMuAttribute);
+        const qsizetype mu = FindBytes(window, m_searchFrom, m_attribute);
         if (mu < 0) {
             m_searchFrom = titleAt;
             break;
         }
-        m_searchFrom = mu + kMuAttribute.size();
+        m_searchFrom = mu + m_attribute.size();
         const qsizetype from = lookBackTo;
         lookBackTo = mu;
         if (mu == 0 || !ascii::isBlank(m_body[mu - 1]))
             continue;
-        const qsizetype valueBegin = mu + kMuAttribute.size();
+        const qsizetype valueBegin = mu + m_attribute.size();
         const qsizetype valueEnd = find(m_body, valueBegin, titleAt, "\"");
         const qsizetype tagAt = m_body.sliced(from, mu - from).lastIndexOf('<');
         if (valueEnd < 0 || tagAt < 0 || !isTagAt(m_body, from + tagAt, "div")

@@ -7,64 +7,35 @@
 
 #include <QVarLengthArray>
 
+#include <algorithm>
+#include <optional>
 #include <string_view>
 #include <utility>
-
-using namespace Qt::StringLiterals;
 
 namespace sarnivo {
 
 namespace {
 
-// Titles may span lines; links are matched in any letter case. The four
-// patterns are ASCII and their matches begin and end at ASCII text, so they
-// run over the UTF-8 page byte by byte.
-constexpr RegexOptions kTitleOptions = RegexOption::DotAll | RegexOption::ByteWise;
-constexpr RegexOptions kLinkOptions = RegexOption::Caseless | RegexOption::ByteWise;
-
-// The web search engine's host, whose result links the site pages carry.
-constexpr QByteArrayView kWebSearchHost = "www.baidu.com";
-
-// Removed from a site title in this order, each at its first occurrence.
-constexpr QByteArrayView kThreeDots = "...";
-constexpr QByteArrayView kSiteTitleRemovals[] = {
-    "data-tools='{\"title\":\"",
-    "\",\"url",
-    kThreeDots,
-};
-
-// A site title ends before each of these, tried in this order: the names
-// the download sites append to their page titles.
-constexpr QByteArrayView kSiteTitleCutMarkers[] = {
-    "_",          "(关注",
-    "\u2013华为", // en dash, not a hyphen
-    "一木禾",     "免费下载", " - 免费高速下载", " - 城通网盘",
-};
-
-constexpr QByteArrayView kHrefPrefix = "href=\"";
 constexpr QByteArrayView kAnchorEnd = "</a>";
-constexpr QByteArrayView kMagnetLinkCaption = "磁力链接";
 
-template <typename Text, typename Part>
-void removeFirst(Text& text, const Part& part)
+// A pattern of ASCII items runs over the UTF-8 page byte by byte, which is
+// faster and finds the same matches when they begin and end at ASCII text;
+// any other pattern is matched by characters.
+RegexOptions optionsFor(const QString& pattern, RegexOptions options)
 {
-    const qsizetype at = text.indexOf(part);
-    if (at >= 0)
-        text.remove(at, part.size());
+    const bool ascii =
+        std::all_of(pattern.cbegin(), pattern.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    return ascii ? options | RegexOption::ByteWise : options;
 }
 
-template <typename Text>
-void cutAtMarkers(Text& text)
+RegexOptions titleOptions(const PatternRule& rule)
 {
-    for (QByteArrayView marker : kSiteTitleCutMarkers) {
-        qsizetype at;
-        if constexpr (std::is_same_v<Text, QString>)
-            at = text.indexOf(QString::fromUtf8(marker));
-        else
-            at = text.indexOf(marker);
-        if (at >= 0)
-            text.truncate(at);
-    }
+    return optionsFor(rule.title, RegexOption::DotAll);
+}
+
+RegexOptions linkOptions(const PatternRule& rule)
+{
+    return optionsFor(rule.link, RegexOption::Caseless);
 }
 
 // Pages repeat titles, a list of them over and over at times; rows share
@@ -96,42 +67,16 @@ private:
 template <typename Use>
 void forEachMatch(QByteArrayView body, const QString& pattern, RegexOptions options, Use use)
 {
+    if (pattern.isEmpty())
+        return;
     ForEachRegexMatch(body, pattern, options, [&](RegexMatch match) {
         use(match.begin, body.sliced(match.begin, match.size()));
     });
 }
 
-QString siteTitleOfBytes(QByteArrayView match)
-{
-    // Markers and removals are whole characters, so the cleaning works on
-    // the UTF-8 text as it would on the decoded one; a title is short, so
-    // it is cleaned on the stack, and only the row's string is allocated.
-    QVarLengthArray<char, 256> title(match.begin(), match.end());
-    const auto find = [&title](QByteArrayView part) {
-        return std::string_view(title.data(), size_t(title.size()))
-            .find(std::string_view(part.data(), size_t(part.size())));
-    };
-    for (QByteArrayView removal : kSiteTitleRemovals) {
-        if (const size_t at = find(removal); at != std::string_view::npos)
-            title.erase(title.begin() + at, title.begin() + at + removal.size());
-    }
-    for (QByteArrayView marker : kSiteTitleCutMarkers) {
-        if (const size_t at = find(marker); at != std::string_view::npos)
-            title.resize(qsizetype(at));
-    }
-    return QString::fromUtf8(title.data(), title.size());
-}
-
-QString siteLinkOfBytes(QByteArrayView match)
-{
-    // The pattern lets no second href=" into a match: only a leading one goes.
-    if (match.startsWith(kHrefPrefix))
-        match = match.sliced(kHrefPrefix.size());
-    return QString::fromUtf8(match);
-}
-
-// The title text of a magnet title match; nothing when it is no title.
-QByteArrayView magnetTitleOfBytes(QByteArrayView match)
+// The text between the first ">" and the first "</a>" of a title match;
+// empty when the ">" is the one of the "</a>" or either is missing.
+QByteArrayView anchorTextOf(QByteArrayView match)
 {
     const qsizetype tagEnd = match.indexOf('>');
     const qsizetype anchorEnd = match.indexOf(kAnchorEnd);
@@ -141,70 +86,59 @@ QByteArrayView magnetTitleOfBytes(QByteArrayView match)
     return match.sliced(tagEnd + 1, length);
 }
 
-} // namespace
-
-QString SiteTitlePattern()
+// The removals and cuts of the rule applied to a title's UTF-8 bytes.
+// Markers and removals are whole characters, so the cleaning works on the
+// UTF-8 text as it would on the decoded one; a title is short, so it is
+// cleaned on the stack, and only the row's string is allocated.
+QString cleanedTitle(const PatternRule& rule, QByteArrayView text)
 {
-    return u"data-tools(.*?)url"_s;
+    if (rule.titleRemovals.isEmpty() && rule.titleCuts.isEmpty())
+        return QString::fromUtf8(text);
+    QVarLengthArray<char, 256> title(text.begin(), text.end());
+    const auto find = [&title](QByteArrayView part) {
+        return std::string_view(title.data(), size_t(title.size()))
+            .find(std::string_view(part.data(), size_t(part.size())));
+    };
+    for (const QByteArray& removal : rule.titleRemovals) {
+        if (const size_t at = find(removal); !removal.isEmpty() && at != std::string_view::npos)
+            title.erase(title.begin() + at, title.begin() + at + removal.size());
+    }
+    for (const QByteArray& marker : rule.titleCuts) {
+        if (const size_t at = find(marker); !marker.isEmpty() && at != std::string_view::npos)
+            title.resize(qsizetype(at));
+    }
+    return QString::fromUtf8(title.data(), title.size());
 }
 
-QString SiteLinkPattern()
+bool isSkipped(const PatternRule& rule, QByteArrayView title)
 {
-    QString host = QString::fromLatin1(kWebSearchHost);
-    host.replace(QLatin1Char('.'), QLatin1String("\\."));
-    // "A-z", not "A-Z": the class also takes "[\]^_`", and with them the
-    // "_" that the engine's link tokens carry.
-    return u"href=\"http:\\/\\/"_s + host + u"\\/link\\?url=[-0-9a-zA-z]+"_s;
+    return std::any_of(rule.skippedTitles.cbegin(), rule.skippedTitles.cend(),
+                       [title](const QByteArray& skipped) { return title == skipped; });
 }
 
-QString MagnetTitlePattern()
+QString linkOfBytes(const PatternRule& rule, QByteArrayView match)
 {
-    return u"<a class=\"title\"(.*?)</a>"_s;
+    // The usual removal is the attribute name the pattern starts with: no
+    // copy is needed to drop it.
+    QByteArray copy;
+    for (const QByteArray& removal : rule.linkRemovals) {
+        if (removal.isEmpty())
+            continue;
+        if (copy.isNull() && match.startsWith(removal)) {
+            match = match.sliced(removal.size());
+            continue;
+        }
+        if (copy.isNull()) {
+            if (!match.contains(removal))
+                continue;
+            copy = match.toByteArray();
+        }
+        const qsizetype at = copy.indexOf(removal);
+        if (at >= 0)
+            copy.remove(at, removal.size());
+    }
+    return copy.isNull() ? QString::fromUtf8(match) : QString::fromUtf8(copy);
 }
-
-QString MagnetLinkPattern()
-{
-    // btih names a torrent by its first version's hash, btmh by the second's.
-    return u"magnet:\\?xt=urn:bt(?:ih|mh):\\w+"_s;
-}
-
-QString SiteTitleOf(const QString& match)
-{
-    return siteTitleOfBytes(match.toUtf8());
-}
-
-QString SiteLinkOf(const QString& match)
-{
-    QString link = match;
-    removeFirst(link, QLatin1String(kHrefPrefix.data(), kHrefPrefix.size()));
-    return link;
-}
-
-QString MagnetTitleOf(const QString& match)
-{
-    const qsizetype tagEnd = match.indexOf(QLatin1Char('>'));
-    const qsizetype anchorEnd = match.indexOf(QLatin1String("</a>"));
-    const qsizetype length = anchorEnd - tagEnd - 1;
-    if (tagEnd < 0 || anchorEnd < 0 || length <= 0)
-        return QString();
-    return match.mid(tagEnd + 1, length);
-}
-
-bool IsSkippedMagnetTitle(const QString& title)
-{
-    return title == QString::fromUtf8(kMagnetLinkCaption);
-}
-
-QString SiteTitleOfField(const QString& field)
-{
-    // Plain text first, so that markup and references cannot hide a marker.
-    QString title = PlainText(field);
-    removeFirst(title, QLatin1String(kThreeDots.data(), kThreeDots.size()));
-    cutAtMarkers(title);
-    return title.trimmed();
-}
-
-namespace {
 
 // Where a match lies in the page, without a string of its own until its row
 // is made: a page of hundreds of thousands of titles then holds them once.
@@ -216,94 +150,126 @@ struct Span
     QByteArrayView in(QByteArrayView body) const { return body.sliced(at, size); }
 };
 
-SearchResults collected(void (*rowsTo)(QByteArrayView, const RowSink&), QByteArrayView body)
+// The title text of each match that takes a row, and where its match begins
+// (where the text begins, unless the title is a part of its match): a page
+// of hundreds of thousands of titles keeps no more than it needs.
+struct Titles
+{
+    QList<Span> texts;
+    QList<qsizetype> starts; // when a text is a part of its match
+
+    qsizetype startOf(qsizetype i) const
+    {
+        return starts.isEmpty() ? texts.at(i).at : starts.at(i);
+    }
+};
+
+Titles titleSpans(QByteArrayView body, const PatternRule& rule)
+{
+    Titles titles;
+    forEachMatch(body, rule.title, titleOptions(rule), [&](qsizetype at, QByteArrayView match) {
+        const QByteArrayView text = rule.titleIsAnchorText ? anchorTextOf(match) : match;
+        if (!rule.skippedTitles.isEmpty() && isSkipped(rule, text))
+            return;
+        titles.texts.append({text.data() - body.data(), text.size()});
+        if (rule.titleIsAnchorText)
+            titles.starts.append(at);
+    });
+    return titles;
+}
+
+SearchResults collected(QByteArrayView body, const PatternRule& rule,
+                        void (*rowsTo)(QByteArrayView, const PatternRule&, const RowSink&))
 {
     SearchResults rows;
-    rowsTo(body, [&rows](SearchResult&& row) { rows.append(std::move(row)); });
+    rowsTo(body, rule, [&rows](SearchResult&& row) { rows.append(std::move(row)); });
     return rows;
 }
 
 } // namespace
 
-void SitePatternRowsTo(QByteArrayView body, const RowSink& sink)
+QString PatternTitleOf(const PatternRule& rule, const QString& match)
 {
-    QList<Span> titleMatches;
-    forEachMatch(body, SiteTitlePattern(), kTitleOptions, [&](qsizetype at, QByteArrayView match) {
-        titleMatches.append({at, match.size()});
-    });
-    // Titles and links pair by their order on the page; links past the
-    // last title have no row.
-    QList<Span> linkMatches;
-    forEachMatch(body, SiteLinkPattern(), kLinkOptions, [&](qsizetype at, QByteArrayView match) {
-        if (linkMatches.size() < titleMatches.size())
-            linkMatches.append({at, match.size()});
-    });
-    SharedTitles titles;
-    ContainerTargets targets(body);
-    for (qsizetype i = 0; i < titleMatches.size(); ++i) {
-        const Span title = titleMatches.at(i);
-        sink({titles.take(siteTitleOfBytes(title.in(body))),
-              i < linkMatches.size() ? siteLinkOfBytes(linkMatches.at(i).in(body)) : QString(),
-              targets.next(title.at)});
+    const QByteArray bytes = match.toUtf8();
+    return cleanedTitle(rule, rule.titleIsAnchorText ? anchorTextOf(bytes) : QByteArrayView(bytes));
+}
+
+QString PatternLinkOf(const PatternRule& rule, const QString& match)
+{
+    return linkOfBytes(rule, match.toUtf8());
+}
+
+bool IsSkippedTitle(const PatternRule& rule, const QString& title)
+{
+    return isSkipped(rule, title.toUtf8());
+}
+
+QString PatternTitleOfField(const PatternRule& rule, const QString& field)
+{
+    // Plain text first, so that markup and references cannot hide a marker.
+    return cleanedTitle(rule, PlainText(field).toUtf8()).trimmed();
+}
+
+void PatternPassRowsTo(QByteArrayView body, const PatternRule& rule, const RowSink& sink)
+{
+    const Titles titles = titleSpans(body, rule);
+    QList<Span> links;
+    if (rule.linkAfterTitle) {
+        // Links come in page order, so the row a link falls in only moves on.
+        links.resize(titles.texts.size());
+        qsizetype row = -1;
+        forEachMatch(body, rule.link, linkOptions(rule), [&](qsizetype at, QByteArrayView match) {
+            while (row + 1 < titles.texts.size() && titles.startOf(row + 1) <= at)
+                ++row;
+            if (row >= 0 && links.at(row).size == 0)
+                links[row] = {at, match.size()};
+        });
+    } else {
+        // Titles and links pair by their order on the page; links past the
+        // last title have no row.
+        forEachMatch(body, rule.link, linkOptions(rule), [&](qsizetype at, QByteArrayView match) {
+            if (links.size() < titles.texts.size())
+                links.append({at, match.size()});
+        });
+    }
+    SharedTitles shared;
+    std::optional<ContainerTargets> targets;
+    if (!rule.targetAttribute.isEmpty())
+        targets.emplace(body, rule.targetAttribute, rule.placeholderHosts);
+    for (qsizetype i = 0; i < titles.texts.size(); ++i) {
+        const Span link = i < links.size() ? links.at(i) : Span{};
+        sink({shared.take(cleanedTitle(rule, titles.texts.at(i).in(body))),
+              link.size == 0 ? QString() : linkOfBytes(rule, link.in(body)),
+              targets ? targets->next(titles.startOf(i)) : QString()});
     }
 }
 
-SearchResults SitePatternRows(QByteArrayView body)
+SearchResults PatternPassRows(QByteArrayView body, const PatternRule& rule)
 {
-    return collected(SitePatternRowsTo, body);
+    return collected(body, rule, PatternPassRowsTo);
 }
 
-void SiteRowsTo(QByteArrayView body, const RowSink& sink)
+void PatternRowsTo(QByteArrayView body, const PatternRule& rule, const RowSink& sink)
 {
-    std::optional<QList<DataToolsResult>> results = ReadDataToolsResults(body);
+    std::optional<QList<DataToolsResult>> results;
+    if (rule.dataTools)
+        results = ReadDataToolsResults(body);
     if (!results) {
-        SitePatternRowsTo(body, sink);
+        PatternPassRowsTo(body, rule, sink);
         return;
     }
-    SharedTitles titles;
-    ContainerTargets targets(body);
+    SharedTitles shared;
+    std::optional<ContainerTargets> targets;
+    if (!rule.targetAttribute.isEmpty())
+        targets.emplace(body, rule.targetAttribute, rule.placeholderHosts);
     for (DataToolsResult& result : *results)
-        sink({titles.take(SiteTitleOfField(result.title)), std::move(result.url),
-              targets.next(result.at)});
+        sink({shared.take(PatternTitleOfField(rule, result.title)), std::move(result.url),
+              targets ? targets->next(result.at) : QString()});
 }
 
-SearchResults SiteRows(QByteArrayView body)
+SearchResults PatternRows(QByteArrayView body, const PatternRule& rule)
 {
-    return collected(SiteRowsTo, body);
-}
-
-void MagnetRowsTo(QByteArrayView body, const RowSink& sink)
-{
-    QList<Span> titleSpans;  // each row's title text
-    QList<qsizetype> starts; // where each row's title match begins
-    forEachMatch(body, MagnetTitlePattern(), kTitleOptions,
-                 [&](qsizetype at, QByteArrayView match) {
-                     const QByteArrayView title = magnetTitleOfBytes(match);
-                     if (title == kMagnetLinkCaption)
-                         return;
-                     titleSpans.append({title.data() - body.data(), title.size()});
-                     starts.append(at);
-                 });
-    // Links come in page order, so the row a link falls in only moves on.
-    QList<Span> links(titleSpans.size());
-    qsizetype row = -1;
-    forEachMatch(body, MagnetLinkPattern(), kLinkOptions, [&](qsizetype at, QByteArrayView match) {
-        while (row + 1 < starts.size() && starts.at(row + 1) <= at)
-            ++row;
-        if (row >= 0 && links.at(row).size == 0)
-            links[row] = {at, match.size()};
-    });
-    SharedTitles titles;
-    for (qsizetype i = 0; i < titleSpans.size(); ++i) {
-        const Span link = links.at(i);
-        sink({titles.take(QString::fromUtf8(titleSpans.at(i).in(body))),
-              link.size == 0 ? QString() : QString::fromUtf8(link.in(body))});
-    }
-}
-
-SearchResults MagnetRows(QByteArrayView body)
-{
-    return collected(MagnetRowsTo, body);
+    return collected(body, rule, PatternRowsTo);
 }
 
 } // namespace sarnivo

@@ -2,53 +2,72 @@
 
 #include "extract/SearchResult.h"
 
+#include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
 
 #include <functional>
 
 namespace sarnivo {
 
-// Title and link patterns of the two kinds of result page. Titles match with
-// RegexOption::DotAll, links with RegexOption::Caseless.
-QString SiteTitlePattern();
-QString SiteLinkPattern();
-QString MagnetTitlePattern();
-QString MagnetLinkPattern();
+// How a page's rows are read with two pattern searches, the way the rule
+// data of a "pattern" result rule says: fast byte-wise readers for pages
+// whose titles and links stand in the markup in a fixed form.
+struct PatternRule
+{
+    QString title; // matched with "." taking line breaks, case as written
+    QString link;  // matched in any letter case
+    // The title is the text between the match's first ">" and its first
+    // "</a>", markup kept; else the whole match.
+    bool titleIsAnchorText = false;
+    // Each title takes the first link from its own start up to the next
+    // title that takes a row; else titles and links pair by their order on
+    // the page, and links past the last title have no row.
+    bool linkAfterTitle = false;
+    QList<QByteArray> titleRemovals; // each removed at its first occurrence, in order
+    QList<QByteArray> titleCuts;     // the title ends before the first occurrence of each, in order
+    // A title whose text as matched (before removals and cuts) equals one
+    // of these is no result, and takes no link either.
+    QList<QByteArray> skippedTitles;
+    QList<QByteArray> linkRemovals; // each removed from a link at its first occurrence
+    // Rows first from the page's data-tools attributes, when each of them
+    // describes a result (title and link belonging together); the patterns
+    // only when they do not.
+    bool dataTools = false;
+    // The attribute of the <div> around a row's title that names the row's
+    // destination (see ContainerTargets); empty: rows have none.
+    QByteArray targetAttribute;
+    // A destination whose host matches this pattern (as a whole) is a
+    // placeholder of the page's own, not a destination.
+    QString placeholderHosts;
 
-// One match of the site title pattern, cleaned: the JSON wrapping and the
-// first "..." removed, then cut before each site-name marker.
-QString SiteTitleOf(const QString& match);
-// One match of the site link pattern without its leading href=".
-QString SiteLinkOf(const QString& match);
-// The text between the first ">" and the first "</a>" of a magnet title
-// match, markup kept; empty when the ">" is the one of the "</a>".
-QString MagnetTitleOf(const QString& match);
-// The magnet site lists its "磁力链接" anchors with the titles; they are no result.
-bool IsSkippedMagnetTitle(const QString& title);
-// The title field of a result's data-tools object as the row shows it:
-// plain text (no markup, no character references), without its first "..."
-// and cut before each site-name marker, no blanks at either end.
-QString SiteTitleOfField(const QString& field);
+    friend bool operator==(const PatternRule&, const PatternRule&) = default;
+};
 
-// The rows of a web search page from its UTF-8 body source: from its
-// data-tools attributes when each of them describes a result (title and
-// link belong together), else SitePatternRows.
-SearchResults SiteRows(QByteArrayView body);
-// The two pattern passes over a web search page: one row per title match,
-// the link matches given to the rows by their order.
-SearchResults SitePatternRows(QByteArrayView body);
-// The rows of a magnet list page from its UTF-8 body source. A title takes
-// the first magnet link from its own start up to the next title that takes
-// a row; a title without one has no link, and links before the first title
-// belong to none.
-SearchResults MagnetRows(QByteArrayView body);
-
-// The same rows handed to `sink` one by one, in page order, without a list
-// of them all: a tool that prints rows as they come holds only the page.
+// Rows are handed to a sink one by one, in page order, without a list of
+// them all: a tool that prints rows as they come holds only the page.
 using RowSink = std::function<void(SearchResult&&)>;
-void SiteRowsTo(QByteArrayView body, const RowSink& sink);
-void SitePatternRowsTo(QByteArrayView body, const RowSink& sink);
-void MagnetRowsTo(QByteArrayView body, const RowSink& sink);
+
+// The title a pattern match gives: its anchor text when the rule says so,
+// the removals, the cuts. Empty when it is no title at all.
+QString PatternTitleOf(const PatternRule& rule, const QString& match);
+// The link a pattern match gives: the match with the rule's removals.
+QString PatternLinkOf(const PatternRule& rule, const QString& match);
+// Whether the rule takes a title's text, as matched, for no result.
+bool IsSkippedTitle(const PatternRule& rule, const QString& title);
+// A data-tools title field as the row shows it: plain text (no markup, no
+// character references), the removals and cuts applied, no blanks at either
+// end.
+QString PatternTitleOfField(const PatternRule& rule, const QString& field);
+
+// The rows of a page from its UTF-8 body source: from its data-tools
+// attributes when the rule reads them first and they describe the results,
+// else from the two pattern passes.
+void PatternRowsTo(QByteArrayView body, const PatternRule& rule, const RowSink& sink);
+SearchResults PatternRows(QByteArrayView body, const PatternRule& rule);
+// The two pattern passes alone, data-tools or not.
+void PatternPassRowsTo(QByteArrayView body, const PatternRule& rule, const RowSink& sink);
+SearchResults PatternPassRows(QByteArrayView body, const PatternRule& rule);
 
 } // namespace sarnivo

@@ -1,8 +1,6 @@
 #include "PageLoader.h"
 
 #include "extract/Charset.h"
-#include "extract/PageTitle.h"
-#include "search/SourceCatalogue.h"
 
 #include <QFile>
 
@@ -64,17 +62,6 @@ QString reasonFor(QNetworkReply::NetworkError error, int httpStatus)
     default:
         return QStringLiteral("网络错误");
     }
-}
-
-const QString kVerificationTitle = QStringLiteral("百度安全验证");
-
-// Host or path names the verification; the query is the user's keyword.
-bool namesVerification(const QUrl& url)
-{
-    const QString host = url.host();
-    return host.compare(VerificationHost(), Qt::CaseInsensitive) == 0
-           || host.contains(QLatin1String("captcha"), Qt::CaseInsensitive)
-           || url.path().contains(QLatin1String("captcha"), Qt::CaseInsensitive);
 }
 
 const QString kTimedOut = QStringLiteral("连接超时");
@@ -274,14 +261,6 @@ bool PageLoader::followRedirect()
     return true;
 }
 
-bool IsVerificationPage(const QString& pageTitle, const QUrl& requested, const QUrl& landed)
-{
-    // The title exactly: a results page for the words says "..._百度搜索".
-    if (pageTitle == kVerificationTitle)
-        return true;
-    return namesVerification(landed) && !namesVerification(requested);
-}
-
 void PageLoader::SetTimeouts(int idleMs, int totalMs)
 {
     m_idleTimeoutMs = idleMs;
@@ -416,8 +395,6 @@ void PageLoader::complete(const QString& failureReason, bool overLimit)
     page.retryAfter = retryAfter;
     page.body = std::exchange(m_bytes, QByteArray());
     page.failureReason = failureReason;
-    page.verificationPage =
-        IsVerificationPage(PageTitle(page.body, page.contentType), m_pendingUrl, m_url);
     page.overLimit = overLimit;
     m_decoder.reset();
     m_busy = false;

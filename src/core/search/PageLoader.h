@@ -108,11 +108,4 @@ private:
     QUrl m_url;
 };
 
-// The search engine answers requests it takes for a robot's with a check
-// for a human: a page titled "百度安全验证", or a redirect to its
-// verification host or to an address with "captcha" in its host or path.
-// The requested address itself naming a captcha (a search for the word,
-// say) does not count.
-bool IsVerificationPage(const QString& pageTitle, const QUrl& requested, const QUrl& landed);
-
 } // namespace sarnivo

@@ -1,9 +1,11 @@
 #include "Search.h"
 
+#include "search/EngineRest.h"
 #include "search/PageLoader.h"
-#include "search/ParsePage.h"
 
 #include <QElapsedTimer>
+
+using namespace Qt::StringLiterals;
 
 namespace sarnivo {
 
@@ -14,23 +16,7 @@ double secondsSince(const QElapsedTimer& clock)
     return double(clock.nsecsElapsed()) / 1e9;
 }
 
-// What a browser opens to show the user the same search: a form sent with
-// POST asked for as the address's query instead.
-QUrl browserAddress(const PageRequest& request)
-{
-    if (request.method != "POST" || request.body.isEmpty())
-        return request.url;
-    QUrl url = request.url;
-    url.setQuery(QString::fromLatin1(request.body), QUrl::StrictMode);
-    return url;
-}
-
 } // namespace
-
-bool ShouldTryNextMirror(const LoadedPage& page)
-{
-    return !page.loaded() || page.httpStatus >= 400;
-}
 
 QString HostOf(const QUrl& address)
 {
@@ -38,61 +24,58 @@ QString HostOf(const QUrl& address)
     return port < 0 ? address.host() : address.host() + u':' + QString::number(port);
 }
 
-QString SearchBlockedMessage()
+QString SearchBlockedMessage(const QString& who)
 {
-    return QStringLiteral("百度安全验证：搜索被拦截，请稍后再试，或双击此处在浏览器中打开");
+    return who + u"安全验证：搜索被拦截，请稍后再试，或双击此处在浏览器中打开"_s;
 }
 
-Search::Search(PageLoader& loader, QObject* parent)
-    : QObject(parent), m_loader(loader), m_engines(DefaultEngines())
+Search::Search(PageLoader& loader, QObject* parent) : QObject(parent), m_loader(loader)
 {
     connect(&m_loader, &PageLoader::finished, this, &Search::onPageLoaded);
 }
 
 void Search::setEngines(QList<ConfiguredEngine> engines)
 {
-    engines.removeIf([](const ConfiguredEngine& entry) { return entry.engine == nullptr; });
-    m_engines = engines.isEmpty() ? DefaultEngines() : engines;
+    engines.removeIf([](const ConfiguredEngine& entry) { return entry.engine.isNull(); });
+    m_engines = engines;
 }
 
 QList<Search::Step> Search::stepsFor(const SearchRequest& request) const
 {
-    const QUrl builtIn = SearchAddress(request);
-    if (builtIn.isEmpty())
-        return {};
-    if (request.source.kind == SourceKind::MagnetSearch)
-        return {Step{nullptr, PageRequest{QByteArrayLiteral("GET"), builtIn, {}, {}}}};
     QList<Step> steps;
     if (request.source.kind == SourceKind::ListSearch) {
-        for (const QUrl& base : ListSourceBases(request.source.list)) {
-            const QUrl url = ListSourceAddress(request.source.list, base, request.keyword);
-            if (!url.isEmpty())
-                steps.append({nullptr, PageRequest{QByteArrayLiteral("GET"), url, {}, {}}});
+        const Engine site(request.source.list);
+        for (const QUrl& base : site.bases()) {
+            const PageRequest page = site.request(request, base, request.page);
+            if (!page.url.isEmpty())
+                steps.append({site, page});
         }
         return steps;
     }
+
+    // Engines at rest wait their turn, unless the user chose one; while all
+    // rest, the one back first is asked.
+    const ConfiguredEngine* backFirst = nullptr;
+    QDateTime backFirstAt;
     for (const ConfiguredEngine& entry : m_engines) {
-        const SearchEngine& engine = *entry.engine;
-        PageRequest page;
-        if (engine.builtInBaidu) {
-            page.url = builtIn;
-            // Only a base of the user's moves it: the built-in address's own
-            // scheme stays as it always was.
-            if (!entry.baseAddress.isEmpty() && entry.baseAddress != engine.baseAddress) {
-                page.url.setScheme(entry.baseAddress.scheme());
-                page.url.setHost(entry.baseAddress.host());
-                page.url.setPort(entry.baseAddress.port());
+        const PageRequest page = entry.engine.request(request, entry.baseAddress, request.page);
+        if (page.url.isEmpty())
+            continue;
+        const QDateTime until = m_rest && entry.engine.id() != m_chosen
+                                    ? m_rest->restsUntil(entry.engine.id())
+                                    : QDateTime();
+        if (until.isValid()) {
+            if (!backFirst || until < backFirstAt) {
+                backFirst = &entry;
+                backFirstAt = until;
             }
-        } else {
-            const EngineRequest engineRequest = BuildEngineRequest(
-                engine, request.keyword, request.source.domain, entry.baseAddress);
-            if (!engineRequest.isValid())
-                continue;
-            page = {engineRequest.method, engineRequest.url, engineRequest.body,
-                    engineRequest.contentType};
+            continue;
         }
-        steps.append({&engine, page});
+        steps.append({entry.engine, page});
     }
+    if (steps.isEmpty() && backFirst)
+        steps.append({backFirst->engine,
+                      backFirst->engine.request(request, backFirst->baseAddress, request.page)});
     return steps;
 }
 
@@ -106,6 +89,8 @@ quint64 Search::start(SearchRequest request)
     m_steps = std::move(steps);
     m_step = 0;
     m_firstBlocked.clear();
+    m_firstBlockedBy.clear();
+    m_firstNotUnderstood.clear();
     m_firstFailure.clear();
     m_running = true;
     // A load still pending is given up here and reports nothing.
@@ -125,61 +110,52 @@ void Search::onPageLoaded(const LoadedPage& page)
     // else it was asked to load is none of this search's business.
     if (!m_running || page.requestedUrl != m_steps.at(m_step).request.url)
         return;
-    const Step& step = m_steps.at(m_step);
+    const Step step = m_steps.at(m_step);
     const SearchRequest request = m_current;
+    const bool engine = request.source.kind == SourceKind::SiteSearch;
     QElapsedTimer clock;
     clock.start();
-    bool blocked = false;
-    SearchResults results;
-    if (request.source.kind == SourceKind::ListSearch) {
-        if (ShouldTryNextMirror(page)) {
-            if (m_firstFailure.isEmpty())
-                m_firstFailure = page.failureReason.isEmpty()
-                                     ? QStringLiteral("HTTP ") + QString::number(page.httpStatus)
-                                     : page.failureReason;
-            nextStep();
-            return;
-        }
-        for (const ListRow& row :
-             ParseListPage(request.source.list, page.body, page.contentType, page.finalUrl))
-            results.append(SearchResult{row.title, row.link, QString(), row.size, row.date});
-        m_running = false;
-        emit resultsReady(request, results, secondsSince(clock), HostOf(step.request.url));
-        return;
-    }
-    if (!step.engine || step.engine->builtInBaidu) {
-        blocked = page.verificationPage;
-        if (!blocked && page.loaded())
-            results = ParsePage(request.source.kind, page);
-    } else if (page.loaded()) {
-        const EngineAnswer answer = ReadEngineAnswer(*step.engine, page.requestedUrl, page.finalUrl,
-                                                     page.httpStatus, page.contentType, page.body);
-        blocked = answer.blocked;
-        results = answer.results;
-    } else if (page.httpStatus != 0) {
-        // A check for a human often comes with an error status (429, 403).
-        blocked = IsEngineBlocked(*step.engine, page.requestedUrl, page.finalUrl, page.httpStatus,
-                                  page.body, page.contentType);
-    }
+    EngineAnswer answer = step.engine.read(page);
 
-    if (blocked) {
-        if (m_firstBlocked.isEmpty())
-            m_firstBlocked = browserAddress(step.request);
-    } else if (!page.loaded()) {
-        // An error status, a body cut short: whatever markup came, no rows.
+    switch (answer.kind) {
+    case EngineAnswer::Kind::Rows:
+        if (engine && m_rest)
+            m_rest->answered(step.engine.id());
+        m_running = false;
+        emit resultsReady(request, answer.rows, secondsSince(clock),
+                          engine ? step.engine.id() : HostOf(step.request.url));
+        return;
+    case EngineAnswer::Kind::Blocked:
+        if (engine && m_rest)
+            m_rest->blocked(step.engine.id());
+        if (m_firstBlocked.isEmpty()) {
+            m_firstBlocked = BrowserAddress(step.request);
+            m_firstBlockedBy = engine ? step.engine.caption() : request.source.caption;
+        }
+        break;
+    case EngineAnswer::Kind::NotUnderstood:
+        if (m_firstNotUnderstood.isEmpty())
+            m_firstNotUnderstood = answer.reason;
+        emit pageNotUnderstood(request, engine ? step.engine.caption() : request.source.caption);
+        // A receiver may have started a newer search.
+        if (!m_running || request.id != m_current.id)
+            return;
+        // A list site's page loaded: its mirrors would say the same.
+        if (!engine)
+            m_step = m_steps.size() - 1;
+        break;
+    case EngineAnswer::Kind::Failed:
         if (m_firstFailure.isEmpty())
-            m_firstFailure = page.failureReason;
+            m_firstFailure = answer.reason.isEmpty() && page.httpStatus != 0
+                                 ? u"HTTP "_s + QString::number(page.httpStatus)
+                                 : answer.reason;
         // An answer too large to keep comes through the same proxy or line
         // for every engine; asking the next would only grow the program
-        // again by as much.
-        if (page.overLimit)
-            m_step = m_steps.size() - 1; // the chain ends below
-
-    } else {
-        m_running = false;
-        emit resultsReady(request, results, secondsSince(clock),
-                          step.engine ? step.engine->id : QString());
-        return;
+        // again by as much. A list site's page that loaded and failed by its
+        // rules: its mirrors would say the same.
+        if (page.overLimit || (!engine && page.loaded() && page.httpStatus < 400))
+            m_step = m_steps.size() - 1;
+        break;
     }
     nextStep();
 }
@@ -193,9 +169,10 @@ void Search::nextStep()
     m_running = false;
     const SearchRequest request = m_current;
     if (!m_firstBlocked.isEmpty())
-        emit searchBlocked(request, m_firstBlocked);
+        emit searchBlocked(request, m_firstBlocked, m_firstBlockedBy);
     else
-        emit searchFailed(request, m_firstFailure);
+        emit searchFailed(request,
+                          m_firstNotUnderstood.isEmpty() ? m_firstFailure : m_firstNotUnderstood);
 }
 
 } // namespace sarnivo

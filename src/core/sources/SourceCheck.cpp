@@ -2,7 +2,6 @@
 
 #include "search/PageLoader.h"
 #include "search/Search.h"
-#include "search/SearchRequest.h"
 
 #include <QTimer>
 
@@ -20,6 +19,8 @@ QString SourceCheckOutcomeWord(SourceCheckOutcome outcome)
         return QStringLiteral("empty");
     case SourceCheckOutcome::Blocked:
         return QStringLiteral("blocked");
+    case SourceCheckOutcome::Unreadable:
+        return QStringLiteral("unreadable");
     case SourceCheckOutcome::Failed:
         return QStringLiteral("failed");
     }
@@ -40,9 +41,7 @@ void SourceCheck::start(const QList<SearchSource>& sources, const QString& keywo
 {
     stop();
     m_engines = engines;
-    m_engines.removeIf([](const ConfiguredEngine& entry) { return entry.engine == nullptr; });
-    if (m_engines.isEmpty())
-        m_engines = DefaultEngines();
+    m_engines.removeIf([](const ConfiguredEngine& entry) { return entry.engine.isNull(); });
     m_keyword = keyword;
     m_pending = sources;
     m_running = true;
@@ -69,21 +68,15 @@ void SourceCheck::stop()
 QStringList SourceCheck::hostsOf(const SearchSource& source) const
 {
     QStringList hosts;
-    switch (source.kind) {
-    case SourceKind::SiteSearch:
+    if (source.kind == SourceKind::SiteSearch) {
         for (const ConfiguredEngine& entry : m_engines) {
             const QUrl base =
-                entry.baseAddress.isEmpty() ? entry.engine->baseAddress : entry.baseAddress;
+                entry.baseAddress.isEmpty() ? entry.engine.baseAddress() : entry.baseAddress;
             hosts.append(HostOf(base));
         }
-        break;
-    case SourceKind::MagnetSearch:
-        hosts.append(MagnetSiteHost());
-        break;
-    case SourceKind::ListSearch:
-        for (const QUrl& base : ListSourceBases(source.list))
+    } else {
+        for (const QUrl& base : Engine(source.list).bases())
             hosts.append(HostOf(base));
-        break;
     }
     hosts.removeDuplicates();
     return hosts;
@@ -122,6 +115,7 @@ void SourceCheck::launch(const SearchSource& source, const QStringList& hosts)
     auto* loader = new PageLoader(m_network, owner);
     auto* search = new Search(*loader, owner);
     search->setEngines(m_engines);
+    search->setRest(m_rest);
     m_checks.append(Running{owner, hosts});
 
     auto clock = std::make_shared<QElapsedTimer>();
@@ -131,21 +125,31 @@ void SourceCheck::launch(const SearchSource& source, const QStringList& hosts)
                                       int rows, const QString& reason) {
         return SourceCheckResult{name, answeredBy, outcome, rows, clock->elapsed(), reason};
     };
+    // Pages not understood on the way, in case no one answers.
+    auto unread = std::make_shared<QStringList>();
+    connect(search, &Search::pageNotUnderstood, this,
+            [unread](const SearchRequest&, const QString& who) { unread->append(who); });
     connect(search, &Search::resultsReady, this,
-            [this, owner, result](const SearchRequest&, const SearchResults& rows, double,
-                                  const QString& answeredBy) {
+            [this, owner, result, unread](const SearchRequest&, const SearchResults& rows, double,
+                                          const QString& answeredBy) {
+                const QString note = unread->isEmpty()
+                                         ? QString()
+                                         : unread->join(u"、") + QStringLiteral("：页面无法识别");
                 report(owner,
                        result(rows.isEmpty() ? SourceCheckOutcome::Empty : SourceCheckOutcome::Ok,
-                              answeredBy, int(rows.size()), QString()));
+                              answeredBy, int(rows.size()), note));
             });
     connect(search, &Search::searchBlocked, this,
-            [this, owner, result](const SearchRequest&, const QUrl& address) {
+            [this, owner, result](const SearchRequest&, const QUrl& address, const QString&) {
                 report(owner, result(SourceCheckOutcome::Blocked, HostOf(address), 0,
                                      address.toString(QUrl::FullyEncoded)));
             });
     connect(search, &Search::searchFailed, this,
-            [this, owner, result](const SearchRequest&, const QString& reason) {
-                report(owner, result(SourceCheckOutcome::Failed, QString(), 0, reason));
+            [this, owner, result, unread](const SearchRequest&, const QString& reason) {
+                report(owner,
+                       unread->isEmpty()
+                           ? result(SourceCheckOutcome::Failed, QString(), 0, reason)
+                           : result(SourceCheckOutcome::Unreadable, unread->first(), 0, reason));
             });
     if (search->start(SearchRequest{source, m_keyword}) == 0) {
         const SourceCheckResult nothing =

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engines/EngineSettings.h"
-#include "search/SourceCatalogue.h"
+#include "engines/SearchRequest.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -15,18 +15,21 @@ class QNetworkAccessManager;
 
 namespace sarnivo {
 
+class EngineRest;
 class PageLoader;
 class Search;
 
 // How a source answered one search.
 enum class SourceCheckOutcome {
-    Ok,      // a page with rows
-    Empty,   // a page that loaded without rows
-    Blocked, // every engine asked answered with its check for a human, or failed
-    Failed,  // no page loaded
+    Ok,         // a page with rows
+    Empty,      // a page that loaded without rows
+    Blocked,    // every engine asked answered with its check for a human, or failed
+    Unreadable, // a page came that its rules do not understand, and none answered
+    Failed,     // no page loaded
 };
 
-// "ok", "empty", "blocked", "failed": what the user reads and scripts match.
+// "ok", "empty", "blocked", "unreadable", "failed": what the user reads and
+// scripts match.
 QString SourceCheckOutcomeWord(SourceCheckOutcome outcome);
 
 struct SourceCheckResult
@@ -36,7 +39,9 @@ struct SourceCheckResult
     SourceCheckOutcome outcome = SourceCheckOutcome::Failed;
     int rows = 0;
     qint64 elapsedMs = 0; // from the source's first request to its outcome
-    QString reason;       // why it failed, or the address that was blocked; else empty
+    // Why it failed, the address that was blocked, or the page that was not
+    // understood (also when another engine answered after it); else empty.
+    QString reason;
 };
 
 // Searches each source once with one keyword, the way a search of it goes
@@ -60,6 +65,9 @@ public:
     // finished, also for an empty list.
     void start(const QList<SearchSource>& sources, const QString& keyword,
                const QList<ConfiguredEngine>& engines);
+    // Where engines rest (see EngineRest): a check skips resting engines and
+    // rests those that block, as a search does. Null (the default): none.
+    void setRest(EngineRest* rest) { m_rest = rest; }
     // Gives up what is pending and running; nothing more is reported.
     void stop();
     bool isRunning() const { return m_running; }
@@ -81,6 +89,7 @@ private:
     void report(QObject* owner, const SourceCheckResult& result);
 
     QNetworkAccessManager* m_network;
+    EngineRest* m_rest = nullptr;
     QList<ConfiguredEngine> m_engines;
     QString m_keyword;
     QList<SearchSource> m_pending;

@@ -1,5 +1,7 @@
 #include "sources/SourcesFile.h"
 
+#include "extract/RegexMatches.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +13,7 @@
 #include <QJsonValue>
 
 #include <cstring>
+#include <optional>
 
 namespace sarnivo {
 
@@ -172,6 +175,18 @@ QString textOf(const QJsonObject& object, const QString& key)
     return object.value(key).toString().trimmed();
 }
 
+// A list of texts: an array of them (others left out) or one text.
+QStringList textsOf(const QJsonValue& value)
+{
+    QStringList texts;
+    const QJsonArray array = value.isString() ? QJsonArray{value} : value.toArray();
+    for (const QJsonValue& item : array) {
+        if (item.isString() && !item.toString().isEmpty())
+            texts.append(item.toString());
+    }
+    return texts;
+}
+
 // A base address: http or https, a host, no query or fragment; trailing
 // slashes dropped so that the same site is written one way.
 std::optional<QUrl> baseAddress(const QString& text)
@@ -204,6 +219,27 @@ bool isDomain(const QString& domain)
     return !ace.contains("..");
 }
 
+bool isEngineId(const QString& id)
+{
+    if (id.isEmpty())
+        return false;
+    for (const QChar c : id) {
+        if (!((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'-' || c == u'_'))
+            return false;
+    }
+    return true;
+}
+
+bool isValidPattern(const QString& pattern)
+{
+    try {
+        RegexMatches(QByteArrayView(), pattern, RegexOptions());
+        return true;
+    } catch (const RegexError&) {
+        return false;
+    }
+}
+
 // The search path of a rule's `paths`: "preset", else the first one written.
 QString pathTemplateOf(const QJsonValue& paths, const QStringList& keysInOrder)
 {
@@ -226,9 +262,215 @@ QString pathTemplateOf(const QJsonValue& paths, const QStringList& keysInOrder)
     return QString();
 }
 
+// Why a part of an entry cannot be read; empty when it can.
+using Fault = QString;
+
+Fault xpathFault(const QString& key, const QString& expression)
+{
+    if (expression.isEmpty() || IsValidXPath(expression))
+        return Fault();
+    return key + u" "_s + quoted(expression) + u" 不是有效的 XPath"_s;
+}
+
+Fault patternFault(const QString& key, const QString& pattern)
+{
+    if (pattern.isEmpty() || isValidPattern(pattern))
+        return Fault();
+    return key + u" "_s + quoted(pattern) + u" 不是有效的正则表达式"_s;
+}
+
+// A marker object ({"xpath", "pattern", "title"}) at `key`.
+Fault readMarker(const QJsonObject& object, const QString& key, PageMarker& marker)
+{
+    marker.xpath = textOf(object, u"xpath"_s);
+    marker.pattern = object.value(u"pattern"_s).toString();
+    marker.titles = textsOf(object.value(u"title"_s));
+    if (Fault fault = xpathFault(key + u".xpath"_s, marker.xpath); !fault.isEmpty())
+        return fault;
+    return patternFault(key + u".pattern"_s, marker.pattern);
+}
+
+Fault readXPathRule(const QJsonObject& object, const QString& key, XPathRule& rule)
+{
+    rule.group = textOf(object, u"group"_s);
+    rule.title = textOf(object, u"name"_s);
+    rule.link = textOf(object, u"magnet"_s);
+    QString linkKey = u"magnet"_s;
+    if (rule.link.isEmpty()) {
+        rule.link = textOf(object, u"link"_s);
+        linkKey = u"link"_s;
+    }
+    rule.size = textOf(object, u"size"_s);
+    rule.date = textOf(object, u"date"_s);
+    rule.targets = textsOf(object.value(u"targets"_s));
+    rule.targetParameter = textOf(object, u"targetParameter"_s);
+    const QString coding = textOf(object, u"targetCoding"_s).toLower();
+    rule.linkIsTarget = object.value(u"linkIsTarget"_s).toBool();
+    if (rule.group.isEmpty())
+        return u"缺少 "_s + key + u".group"_s;
+    if (rule.title.isEmpty())
+        return u"缺少 "_s + key + u".name"_s;
+    if (rule.link.isEmpty())
+        return u"缺少 "_s + key + u".magnet 或 "_s + key + u".link"_s;
+    if (coding == u"a1base64url")
+        rule.targetCoding = TargetCoding::A1Base64Url;
+    else if (!coding.isEmpty() && coding != u"plain")
+        return key + u".targetCoding "_s + quoted(coding)
+               + u" 未知（可写 \"plain\" 或 \"a1base64url\"）"_s;
+    QList<std::pair<QString, QString>> expressions = {
+        {u"group"_s, rule.group}, {u"name"_s, rule.title}, {linkKey, rule.link},
+        {u"size"_s, rule.size},   {u"date"_s, rule.date},
+    };
+    for (const QString& target : std::as_const(rule.targets))
+        expressions.append({u"targets"_s, target});
+    for (const auto& [name, expression] : expressions) {
+        if (Fault fault = xpathFault(key + u'.' + name, expression); !fault.isEmpty())
+            return fault;
+    }
+    return Fault();
+}
+
+QList<QByteArray> bytesOf(const QJsonValue& value)
+{
+    QList<QByteArray> list;
+    for (const QString& text : textsOf(value))
+        list.append(text.toUtf8());
+    return list;
+}
+
+Fault readPatternRule(const QJsonObject& object, const QString& key, PatternRule& rule)
+{
+    rule.title = object.value(u"title"_s).toString();
+    rule.link = object.value(u"link"_s).toString();
+    const QString titleText = textOf(object, u"titleText"_s);
+    const QString pairing = textOf(object, u"pairing"_s);
+    rule.titleIsAnchorText = titleText == u"anchor";
+    rule.linkAfterTitle = pairing == u"linkAfterTitle";
+    rule.titleRemovals = bytesOf(object.value(u"titleRemove"_s));
+    rule.titleCuts = bytesOf(object.value(u"titleCut"_s));
+    rule.skippedTitles = bytesOf(object.value(u"skipTitles"_s));
+    rule.linkRemovals = bytesOf(object.value(u"linkRemove"_s));
+    rule.dataTools = object.value(u"dataTools"_s).toBool();
+    rule.targetAttribute = textOf(object, u"targetAttribute"_s).toUtf8();
+    rule.placeholderHosts = object.value(u"placeholderHosts"_s).toString();
+    if (rule.title.isEmpty())
+        return u"缺少 "_s + key + u".title"_s;
+    if (rule.link.isEmpty())
+        return u"缺少 "_s + key + u".link"_s;
+    if (!titleText.isEmpty() && titleText != u"match" && !rule.titleIsAnchorText)
+        return key + u".titleText "_s + quoted(titleText)
+               + u" 未知（可写 \"match\" 或 \"anchor\"）"_s;
+    if (!pairing.isEmpty() && pairing != u"order" && !rule.linkAfterTitle)
+        return key + u".pairing "_s + quoted(pairing)
+               + u" 未知（可写 \"order\" 或 \"linkAfterTitle\"）"_s;
+    if (rule.targetAttribute.size() == 1)
+        return key + u".targetAttribute 太短"_s;
+    for (const auto& [name, pattern] :
+         {std::pair{u"title"_s, rule.title}, std::pair{u"link"_s, rule.link},
+          std::pair{u"placeholderHosts"_s, rule.placeholderHosts}}) {
+        if (Fault fault = patternFault(key + u'.' + name, pattern); !fault.isEmpty())
+            return fault;
+    }
+    return Fault();
+}
+
+// A result rule: {"kind": "xpath", ...} or {"kind": "pattern", ...}.
+Fault readResultRule(const QJsonObject& object, const QString& key, ResultRule& rule)
+{
+    const QString kind = textOf(object, u"kind"_s);
+    if (kind.isEmpty() || kind == u"xpath") {
+        rule.kind = ResultRule::Kind::XPath;
+        return readXPathRule(object, key, rule.xpath);
+    }
+    if (kind == u"pattern") {
+        rule.kind = ResultRule::Kind::Pattern;
+        return readPatternRule(object, key, rule.pattern);
+    }
+    return key + u".kind "_s + quoted(kind) + u" 未知（可写 \"xpath\" 或 \"pattern\"）"_s;
+}
+
+Fault readBlockRules(const QJsonObject& object, BlockRules& rules)
+{
+    rules.statuses.clear();
+    for (const QJsonValue& status : object.value(u"status"_s).toArray()) {
+        if (status.isDouble() && status.toInt() >= 100 && status.toInt() <= 599)
+            rules.statuses.append(status.toInt());
+    }
+    const QJsonObject address = object.value(u"address"_s).toObject();
+    rules.hosts = textsOf(address.value(u"host"_s));
+    rules.hostHolds = textsOf(address.value(u"hostHolds"_s));
+    rules.pathHolds = textsOf(address.value(u"pathHolds"_s));
+    rules.pathStarts = textsOf(address.value(u"pathStarts"_s));
+    rules.unlessAsked = address.value(u"unlessAsked"_s).toBool();
+    return readMarker(object, u"blocked"_s, rules.page);
+}
+
+Fault readFailureRules(const QJsonValue& value, QList<FailureRule>& rules)
+{
+    rules.clear();
+    const QJsonArray list = value.toArray();
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const QJsonObject object = list.at(i).toObject();
+        const QString key = u"failures["_s + QString::number(i) + u']';
+        FailureRule rule;
+        rule.reason = textOf(object, u"reason"_s);
+        if (Fault fault = readMarker(object, key, rule.page); !fault.isEmpty())
+            return fault;
+        if (rule.page.isEmpty())
+            return key + u" 没有 xpath、pattern 或 title"_s;
+        if (rule.reason.isEmpty())
+            return u"缺少 "_s + key + u".reason"_s;
+        rules.append(rule);
+    }
+    return Fault();
+}
+
+// What a list site or an engine may say beside its results.
+Fault readPageRules(const QJsonObject& entry, EngineRules& rules)
+{
+    if (entry.contains(u"noResults"_s)) {
+        if (Fault fault =
+                readMarker(entry.value(u"noResults"_s).toObject(), u"noResults"_s, rules.noResults);
+            !fault.isEmpty())
+            return fault;
+    }
+    if (entry.contains(u"blocked"_s)) {
+        if (Fault fault = readBlockRules(entry.value(u"blocked"_s).toObject(), rules.blocked);
+            !fault.isEmpty())
+            return fault;
+    }
+    if (entry.contains(u"failures"_s))
+        return readFailureRules(entry.value(u"failures"_s), rules.failures);
+    return Fault();
+}
+
+Fault readRequestRule(const QJsonObject& object, RequestRule& rule)
+{
+    rule.method = textOf(object, u"method"_s).toUpper().toLatin1();
+    if (rule.method.isEmpty())
+        rule.method = QByteArrayLiteral("GET");
+    rule.path = textOf(object, u"path"_s);
+    rule.form = textOf(object, u"form"_s);
+    const QJsonObject page = object.value(u"page"_s).toObject();
+    rule.pageKey = textOf(page, u"key"_s);
+    rule.pageStart = page.value(u"first"_s).toInt(1);
+    rule.pageStep = page.value(u"step"_s).toInt(1);
+    if (rule.method != "GET" && rule.method != "POST")
+        return u"request.method "_s + quoted(QString::fromLatin1(rule.method))
+               + u" 未知（可写 \"GET\" 或 \"POST\"）"_s;
+    if (rule.path.isEmpty())
+        return u"缺少 request.path"_s;
+    const QString keyword = rule.method == "POST" ? rule.form : rule.path;
+    if (!keyword.contains(u"{k}"_s) && !keyword.contains(u"{q}"_s))
+        return (rule.method == "POST" ? u"request.form "_s : u"request.path "_s) + quoted(keyword)
+               + u" 不含关键词位置 {k} 或 {q}"_s;
+    return Fault();
+}
+
 struct EntryResult
 {
     std::optional<SearchSource> source;
+    std::optional<EngineRules> engine;
     QString error;        // why the entry is left out
     QStringList warnings; // what was left out of a loaded entry
 };
@@ -237,68 +479,59 @@ EntryResult siteEntry(const QJsonObject& entry, SearchSource source)
 {
     const QString domain = textOf(entry, u"domain"_s).toLower();
     if (domain.isEmpty())
-        return {std::nullopt, u"缺少 domain"_s, {}};
+        return {std::nullopt, std::nullopt, u"缺少 domain"_s, {}};
     if (!isDomain(domain))
-        return {std::nullopt, u"domain "_s + quoted(domain) + u" 不是有效的域名"_s, {}};
+        return {
+            std::nullopt, std::nullopt, u"domain "_s + quoted(domain) + u" 不是有效的域名"_s, {}};
     source.kind = SourceKind::SiteSearch;
     source.domain = domain;
-    return {source, QString(), {}};
+    return {source, std::nullopt, QString(), {}};
+}
+
+EntryResult failed(const QString& error)
+{
+    return {std::nullopt, std::nullopt, error, {}};
 }
 
 EntryResult listEntry(const QJsonObject& entry, SearchSource source, const QStringList& pathKeys)
 {
     EntryResult result;
-    ListRule& rule = source.list;
+    EngineRules& rules = source.list;
+    rules.caption = source.caption;
 
     const QString url = textOf(entry, u"url"_s);
     if (url.isEmpty())
-        return {std::nullopt, u"缺少 url"_s, {}};
+        return failed(u"缺少 url"_s);
     const std::optional<QUrl> base = baseAddress(url);
     if (!base)
-        return {std::nullopt, u"url "_s + quoted(url) + u" 不是 http 或 https 地址"_s, {}};
-    rule.baseUrl = *base;
+        return failed(u"url "_s + quoted(url) + u" 不是 http 或 https 地址"_s);
+    rules.baseAddress = *base;
 
     if (!entry.contains(u"paths"_s))
-        return {std::nullopt, u"缺少 paths"_s, {}};
-    rule.pathTemplate = pathTemplateOf(entry.value(u"paths"_s), pathKeys);
-    if (rule.pathTemplate.isEmpty())
-        return {std::nullopt, u"paths 中没有搜索路径"_s, {}};
-    if (!rule.pathTemplate.contains(u"{k}"_s))
-        return {std::nullopt,
-                u"搜索路径 "_s + quoted(rule.pathTemplate) + u" 不含关键词位置 {k}"_s,
-                {}};
-    if (!ListSourceAddress(rule, rule.baseUrl, u"k"_s).isValid())
-        return {std::nullopt, u"搜索路径 "_s + quoted(rule.pathTemplate) + u" 不能组成地址"_s, {}};
+        return failed(u"缺少 paths"_s);
+    rules.request.path = pathTemplateOf(entry.value(u"paths"_s), pathKeys);
+    if (rules.request.path.isEmpty())
+        return failed(u"paths 中没有搜索路径"_s);
+    if (!rules.request.path.contains(u"{k}"_s))
+        return failed(u"搜索路径 "_s + quoted(rules.request.path) + u" 不含关键词位置 {k}"_s);
+    if (Engine(rules).request(SearchRequest{source, u"k"_s}).url.isEmpty())
+        return failed(u"搜索路径 "_s + quoted(rules.request.path) + u" 不能组成地址"_s);
 
-    const QJsonObject xpath = entry.value(u"xpath"_s).toObject();
-    if (xpath.isEmpty())
-        return {std::nullopt, u"缺少 xpath"_s, {}};
-    rule.groupXPath = textOf(xpath, u"group"_s);
-    rule.titleXPath = textOf(xpath, u"name"_s);
-    rule.linkXPath = textOf(xpath, u"magnet"_s);
-    QString linkKey = u"magnet"_s;
-    if (rule.linkXPath.isEmpty()) {
-        rule.linkXPath = textOf(xpath, u"link"_s);
-        linkKey = u"link"_s;
+    if (entry.contains(u"results"_s)) {
+        if (Fault fault =
+                readResultRule(entry.value(u"results"_s).toObject(), u"results"_s, rules.results);
+            !fault.isEmpty())
+            return failed(fault);
+    } else {
+        const QJsonObject xpath = entry.value(u"xpath"_s).toObject();
+        if (xpath.isEmpty())
+            return failed(u"缺少 xpath"_s);
+        rules.results.kind = ResultRule::Kind::XPath;
+        if (Fault fault = readXPathRule(xpath, u"xpath"_s, rules.results.xpath); !fault.isEmpty())
+            return failed(fault);
     }
-    rule.sizeXPath = textOf(xpath, u"size"_s);
-    rule.dateXPath = textOf(xpath, u"date"_s);
-    if (rule.groupXPath.isEmpty())
-        return {std::nullopt, u"缺少 xpath.group"_s, {}};
-    if (rule.titleXPath.isEmpty())
-        return {std::nullopt, u"缺少 xpath.name"_s, {}};
-    if (rule.linkXPath.isEmpty())
-        return {std::nullopt, u"缺少 xpath.magnet 或 xpath.link"_s, {}};
-    const QList<std::pair<QString, QString>> expressions = {
-        {u"group"_s, rule.groupXPath}, {u"name"_s, rule.titleXPath}, {linkKey, rule.linkXPath},
-        {u"size"_s, rule.sizeXPath},   {u"date"_s, rule.dateXPath},
-    };
-    for (const auto& [key, expression] : expressions) {
-        if (!expression.isEmpty() && !IsValidXPath(expression))
-            return {std::nullopt,
-                    u"xpath."_s + key + u" "_s + quoted(expression) + u" 不是有效的 XPath"_s,
-                    {}};
-    }
+    if (Fault fault = readPageRules(entry, rules); !fault.isEmpty())
+        return failed(fault);
 
     // A bad mirror costs only itself: the site is still found at its url.
     const QJsonValue mirrors = entry.value(u"mirrors"_s);
@@ -307,7 +540,7 @@ EntryResult listEntry(const QJsonObject& entry, SearchSource source, const QStri
         const QString text = mirror.toString().trimmed();
         const std::optional<QUrl> address = baseAddress(text);
         if (address)
-            rule.mirrors.append(*address);
+            rules.mirrors.append(*address);
         else
             result.warnings.append(u"mirrors 中的 "_s + quoted(text)
                                    + u" 不是 http 或 https 地址，已忽略"_s);
@@ -318,39 +551,108 @@ EntryResult listEntry(const QJsonObject& entry, SearchSource source, const QStri
     return result;
 }
 
-EntryResult parseEntry(const QJsonValue& value, const QStringList& pathKeys)
+// An engine entry: over the engine of that id where there is one (the keys
+// given replace its own), else a new engine that must say everything.
+EntryResult engineEntry(const QJsonObject& entry, const QList<Engine>& engines)
+{
+    const QString id = textOf(entry, u"id"_s);
+    if (id.isEmpty())
+        return failed(u"缺少 id"_s);
+    if (!isEngineId(id))
+        return failed(u"id "_s + quoted(id) + u" 只能由小写字母、数字、- 和 _ 组成"_s);
+    const Engine known = FindEngine(engines, id);
+    EngineRules rules = known.isNull() ? EngineRules{} : known.rules();
+    rules.id = id;
+
+    if (entry.contains(u"caption"_s))
+        rules.caption = textOf(entry, u"caption"_s);
+    if (rules.caption.isEmpty())
+        rules.caption = id;
+    if (hasControlCharacter(rules.caption))
+        return failed(u"caption 含有控制字符"_s);
+    if (entry.contains(u"url"_s)) {
+        const QString url = textOf(entry, u"url"_s);
+        const std::optional<QUrl> base = baseAddress(url);
+        if (!base || !base->path().isEmpty())
+            return failed(u"url "_s + quoted(url)
+                          + u" 不是只含协议、主机和端口的 http 或 https 地址"_s);
+        rules.baseAddress = *base;
+    } else if (known.isNull()) {
+        return failed(u"缺少 url"_s);
+    }
+    if (entry.contains(u"request"_s)) {
+        rules.request = RequestRule{};
+        if (Fault fault = readRequestRule(entry.value(u"request"_s).toObject(), rules.request);
+            !fault.isEmpty())
+            return failed(fault);
+    } else if (known.isNull()) {
+        return failed(u"缺少 request"_s);
+    }
+    if (entry.contains(u"results"_s)) {
+        rules.results = ResultRule{};
+        if (Fault fault =
+                readResultRule(entry.value(u"results"_s).toObject(), u"results"_s, rules.results);
+            !fault.isEmpty())
+            return failed(fault);
+    } else if (known.isNull()) {
+        return failed(u"缺少 results"_s);
+    }
+    if (entry.contains(u"noResults"_s))
+        rules.noResults = PageMarker{};
+    if (entry.contains(u"blocked"_s))
+        rules.blocked = BlockRules{};
+    if (Fault fault = readPageRules(entry, rules); !fault.isEmpty())
+        return failed(fault);
+    return {std::nullopt, rules, QString(), {}};
+}
+
+EntryResult parseEntry(const QJsonValue& value, const QStringList& pathKeys,
+                       const QList<Engine>& engines)
 {
     if (!value.isObject())
-        return {std::nullopt, u"不是对象"_s, {}};
+        return failed(u"不是对象"_s);
     const QJsonObject entry = value.toObject();
+    const QString kind = textOf(entry, u"kind"_s).toLower();
+    if (kind == u"engine")
+        return engineEntry(entry, engines);
+
     SearchSource source{QString(), SourceKind::SiteSearch, QString()};
     source.caption = textOf(entry, u"name"_s);
     if (source.caption.isEmpty())
-        return {std::nullopt, u"缺少 name"_s, {}};
+        return failed(u"缺少 name"_s);
     if (hasControlCharacter(source.caption))
-        return {std::nullopt, u"name 含有控制字符"_s, {}};
-
-    const QString kind = textOf(entry, u"kind"_s).toLower();
+        return failed(u"name 含有控制字符"_s);
     if (kind == u"site"
         || (kind.isEmpty() && !entry.contains(u"url"_s) && entry.contains(u"domain"_s)))
         return siteEntry(entry, source);
     if (kind.isEmpty() || kind == u"list")
         return listEntry(entry, source, pathKeys);
-    return {std::nullopt,
-            u"kind "_s + quoted(kind) + u" 未知（可写 \"site\"，或不写 kind 而给出 url）"_s,
-            {}};
+    return failed(u"kind "_s + quoted(kind)
+                  + u" 未知（可写 \"site\"、\"list\" 或 \"engine\"，或不写 kind 而给出 url）"_s);
 }
 
 QString entryLabel(const QString& fileName, qsizetype index, const QJsonValue& value)
 {
     QString label = fileName + u" 第 "_s + QString::number(index + 1) + u" 项"_s;
-    const QString name = value.toObject().value(u"name"_s).toString().trimmed();
+    const QJsonObject object = value.toObject();
+    const bool engine = object.value(u"kind"_s).toString().trimmed().toLower() == u"engine";
+    const QString name = object.value(engine ? u"id"_s : u"name"_s).toString().trimmed();
     if (!name.isEmpty() && !hasControlCharacter(name))
-        label += u"（名称 "_s + quoted(name) + u"）"_s;
+        label += (engine ? u"（搜索引擎 "_s : u"（名称 "_s) + quoted(name) + u"）"_s;
     return label + u"："_s;
 }
 
 } // namespace
+
+} // namespace sarnivo
+
+// Outside any namespace, as Qt's resource set-up asks.
+static void initBuiltInRules()
+{
+    Q_INIT_RESOURCE(rules);
+}
+
+namespace sarnivo {
 
 const SearchSource* SourceSet::find(const QString& caption) const
 {
@@ -371,20 +673,42 @@ qint64 SourcesFileLimit()
     return kFileLimit;
 }
 
-QList<SearchSource> BuiltInSources()
-{
-    return SourceCatalogue();
-}
-
 QString SourcesFilePath()
 {
     return QDir::currentPath() + u'/' + SourcesFileName();
 }
 
-SourceSet ParseSources(const QByteArray& json, const QString& fileName)
+QByteArray BuiltInRulesJson()
 {
-    SourceSet set{BuiltInSources(), {}};
+    static const QByteArray json = [] {
+        initBuiltInRules();
+        // Where the rules compiled into the programs are.
+        QFile file(u":/sarnivo/rules/builtin.json"_s);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    return json;
+}
+
+const SourceSet& BuiltInRules()
+{
+    static const SourceSet rules = ApplySources(SourceSet{}, BuiltInRulesJson(), u"builtin.json"_s);
+    return rules;
+}
+
+QList<SearchSource> BuiltInSources()
+{
+    return BuiltInRules().sources;
+}
+
+QList<Engine> BuiltInEngines()
+{
+    return BuiltInRules().engines;
+}
+
+SourceSet ApplySources(SourceSet set, const QByteArray& json, const QString& fileName)
+{
     const qsizetype builtInCount = set.sources.size();
+    const qsizetype builtInEngines = set.engines.size();
 
     // Editors on other systems start UTF-8 files with a byte order mark.
     const QByteArray text = json.startsWith("\xEF\xBB\xBF") ? json.mid(3) : json;
@@ -406,11 +730,32 @@ SourceSet ParseSources(const QByteArray& json, const QString& fileName)
     }
 
     const QList<QStringList> pathKeys = PathKeyScanner(text).pathKeys();
-    QHash<QString, qsizetype> entryOfName; // caption -> index of the entry that set it
+    QHash<QString, qsizetype> entryOfName;   // caption -> index of the entry that set it
+    QHash<QString, qsizetype> entryOfEngine; // engine id -> index of the entry that set it
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const QJsonValue value = entries.at(i);
         const QString label = entryLabel(fileName, i, value);
-        EntryResult result = parseEntry(value, pathKeys.value(i));
+        EntryResult result = parseEntry(value, pathKeys.value(i), set.engines);
+        if (result.engine) {
+            const QString id = result.engine->id;
+            if (entryOfEngine.contains(id)) {
+                set.messages.append(label + u"与第 "_s
+                                    + QString::number(entryOfEngine.value(id) + 1)
+                                    + u" 项是同一个搜索引擎，已跳过"_s);
+                continue;
+            }
+            entryOfEngine.insert(id, i);
+            qsizetype at = -1;
+            for (qsizetype j = 0; j < builtInEngines && at < 0; ++j) {
+                if (set.engines.at(j).id() == id)
+                    at = j;
+            }
+            if (at >= 0)
+                set.engines[at] = Engine(*result.engine);
+            else
+                set.engines.append(Engine(*result.engine));
+            continue;
+        }
         if (!result.source) {
             set.messages.append(label + result.error);
             continue;
@@ -439,46 +784,47 @@ SourceSet ParseSources(const QByteArray& json, const QString& fileName)
     return set;
 }
 
+SourceSet ParseSources(const QByteArray& json, const QString& fileName)
+{
+    return ApplySources(BuiltInRules(), json, fileName);
+}
+
 SourceSet LoadSources(const QString& path)
 {
     const QFileInfo info(path);
     const QString fileName = info.fileName();
+    SourceSet set = BuiltInRules();
+    set.messages.clear();
     if (!info.exists())
-        return SourceSet{BuiltInSources(), {}};
+        return set;
+    const auto notRead = [&set](const QString& message) {
+        set.messages.append(message);
+        return set;
+    };
+    const QString tooBig =
+        fileName + u" 大于 "_s + QString::number(kFileLimit / (1024 * 1024)) + u" MiB，未读取"_s;
     if (!info.isFile())
-        return SourceSet{BuiltInSources(), {fileName + u" 不是普通文件，未读取"_s}};
+        return notRead(fileName + u" 不是普通文件，未读取"_s);
     if (info.size() > kFileLimit)
-        return SourceSet{BuiltInSources(),
-                         {fileName + u" 大于 "_s + QString::number(kFileLimit / (1024 * 1024))
-                          + u" MiB，未读取"_s}};
+        return notRead(tooBig);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return SourceSet{BuiltInSources(),
-                         {u"无法读取 "_s + fileName + u"："_s + file.errorString()}};
+        return notRead(u"无法读取 "_s + fileName + u"："_s + file.errorString());
     // The size may change between the look and the read.
     const QByteArray bytes = file.read(kFileLimit + 1);
     if (bytes.size() > kFileLimit)
-        return SourceSet{BuiltInSources(),
-                         {fileName + u" 大于 "_s + QString::number(kFileLimit / (1024 * 1024))
-                          + u" MiB，未读取"_s}};
-    return ParseSources(bytes, fileName);
+        return notRead(tooBig);
+    return ApplySources(set, bytes, fileName);
 }
 
 QStringList SourceAddresses(const SearchSource& source)
 {
-    switch (source.kind) {
-    case SourceKind::ListSearch: {
-        QStringList addresses;
-        for (const QUrl& base : ListSourceBases(source.list))
-            addresses.append(base.toString());
-        return addresses;
-    }
-    case SourceKind::SiteSearch:
+    if (source.kind == SourceKind::SiteSearch)
         return {source.domain};
-    case SourceKind::MagnetSearch:
-        return {MagnetSiteHost()};
-    }
-    return {};
+    QStringList addresses;
+    for (const QUrl& base : Engine(source.list).bases())
+        addresses.append(base.toString());
+    return addresses;
 }
 
 } // namespace sarnivo

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "engines/ListSource.h"
-#include "search/SourceCatalogue.h"
+#include "engines/Engine.h"
+#include "engines/EngineSettings.h"
+#include "engines/SearchRequest.h"
 
 #include <QByteArray>
 #include <QList>
@@ -10,11 +11,14 @@
 
 namespace sarnivo {
 
-// sources.json, beside Config.ini, lets users add a source or mend one
-// without a new build. A JSON array (or an object whose "sources" is one) of:
+// The rule files: every engine and source is data, read by one reader.
+// The built-in rules are a JSON document compiled into the programs
+// (rules/builtin.json); sources.json, beside Config.ini, lets users add a
+// source or an engine, or mend one, without a new build. Both are a JSON
+// array (or an object whose "sources" is one) of entries:
 //   {"name": "百度网盘", "kind": "site", "domain": "pan.example.com"}
-//       a site searched through the engines; a built-in caption is replaced
-//       in place, any other name is added after the built-in sources;
+//       a site searched through the engines; a built-in name is replaced in
+//       place, any other name is added after the built-in sources;
 //   {"name": "...", "url": "https://host[:port]", "mirrors": ["https://..."],
 //    "paths": {"preset": "/search/{k}/{p}"},
 //    "xpath": {"group": "//tr", "name": "./td[1]/a", "magnet": "./td[2]/a/@href",
@@ -22,14 +26,23 @@ namespace sarnivo {
 //       a site read from its own list pages, in the shape of the rule files
 //       magnet search tools share ("link" may stand for "magnet"; paths may
 //       also be a list or one text; without "preset" the first path written
-//       is used). Other keys are ignored.
+//       is used). "results" may stand for "xpath" (a result rule as engines
+//       have them), with "noResults", "blocked" and "failures" beside it;
+//   {"kind": "engine", "id": "bing", "caption": "必应", "url": "https://...",
+//    "request": {...}, "results": {...}, "noResults": {...}, "blocked": {...},
+//    "failures": [...]}
+//       a web search engine; a built-in id has the keys given replaced, any
+//       other id adds an engine after the built-in ones.
+// Other keys are ignored. docs/sources.schema.json describes every key.
 
 // The sources in the order the source group lists them (the built-in ones,
 // each replaced in place where the file says so, then the added ones in file
-// order), and what was wrong with the file, one message a line, for the user.
+// order), the engines in their default order (likewise), and what was wrong
+// with the file, one message a line, for the user.
 struct SourceSet
 {
     QList<SearchSource> sources;
+    QList<Engine> engines;
     QStringList messages;
 
     // The source of that caption, else null.
@@ -43,21 +56,27 @@ QString SourcesFilePath();
 // The largest file read; a bigger one is not a list of sources.
 qint64 SourcesFileLimit();
 
-// The built-in sources alone.
+// The built-in rules: the document as compiled in (what `sarnivo-cli rules`
+// prints, ready to paste into sources.json), and what it holds.
+QByteArray BuiltInRulesJson();
+const SourceSet& BuiltInRules();
 QList<SearchSource> BuiltInSources();
+QList<Engine> BuiltInEngines();
 
-// The sources with the file at `path` applied. A missing file gives the
-// built-in ones and no message; an unreadable, oversized or broken file gives
-// them and says why; a bad entry is left out and named in a message while
-// the others load. The program only ever reads this file.
+// The built-in rules with the file at `path` applied. A missing file gives
+// the built-in ones and no message; an unreadable, oversized or broken file
+// gives them and says why; a bad entry is left out and named in a message
+// while the others load. The program only ever reads this file.
 SourceSet LoadSources(const QString& path);
 
 // The same from the file's bytes; `fileName` is what the messages call it.
 SourceSet ParseSources(const QByteArray& json, const QString& fileName = SourcesFileName());
 
+// The file's entries applied to `base` instead of the built-in rules.
+SourceSet ApplySources(SourceSet base, const QByteArray& json, const QString& fileName);
+
 // Where a source is found, for listing: the base addresses of a list source
-// (first its url, then its mirrors), the domain of a site source, the magnet
-// site's host for the built-in magnet source.
+// (first its url, then its mirrors), the domain of a site source.
 QStringList SourceAddresses(const SearchSource& source);
 
 } // namespace sarnivo

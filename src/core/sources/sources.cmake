@@ -1,3 +1,4 @@
 target_sources(sarnivo_core PRIVATE
   sources/SourcesFile.cpp sources/SourcesFile.h
-  sources/SourceCheck.cpp sources/SourceCheck.h)
+  sources/SourceCheck.cpp sources/SourceCheck.h
+  sources/rules.qrc)

@@ -1,5 +1,7 @@
 #include "TestData.h"
-#include "engines/SearchEngines.h"
+#include "engines/Engine.h"
+#include "engines/EngineSettings.h"
+#include "sources/SourcesFile.h"
 
 #include <QTest>
 
@@ -9,14 +11,166 @@ using namespace sarnivo;
 
 using sarnivo::test::ReadTestData;
 
+Q_DECLARE_METATYPE(sarnivo::EngineAnswer::Kind)
+Q_DECLARE_METATYPE(sarnivo::Engine)
+
 namespace {
 
-const SearchEngine& engine(const QString& id)
+Engine engine(const QString& id)
 {
-    const SearchEngine* found = FindSearchEngine(id);
-    if (!found)
+    const Engine found = FindEngine(BuiltInEngines(), id);
+    if (found.isNull())
         qFatal("no engine %s", qPrintable(id));
-    return *found;
+    return found;
+}
+
+// The built-in list source the magnet links come from.
+Engine magnetSite()
+{
+    for (const SearchSource& source : BuiltInSources()) {
+        if (source.kind == SourceKind::ListSearch)
+            return Engine(source.list);
+    }
+    qFatal("no list source");
+}
+
+QString baiduLink(const QString& token)
+{
+    return u"http://www.baidu.com/link?url="_s + token;
+}
+
+// A page as the loader gives it: asked at `asked`, landed at `landed` (the
+// same when empty), with that status and failure reason.
+LoadedPage loaded(const QByteArray& body, const QUrl& asked, const QUrl& landed = QUrl(),
+                  int status = 200, const QByteArray& contentType = "text/html; charset=utf-8")
+{
+    LoadedPage page;
+    page.requestedUrl = asked;
+    page.finalUrl = landed.isEmpty() ? asked : landed;
+    page.httpStatus = status;
+    page.contentType = contentType;
+    page.body = body;
+    if (status >= 400)
+        page.failureReason = u"HTTP "_s + QString::number(status);
+    return page;
+}
+
+SearchResults baidu2015Rows()
+{
+    return SearchResults{
+        {u"Physica A: Statistical Mechanics and its Applications -"_s,
+         baiduLink(
+             u"SMzQRszabNb9YTIU2EOcCFgPpo5kqgh3mBI5IUu7idDDz5ySZogoae6OxIWPurDWNsmzjrt3j6uNa0rhGfOwEK"_s)},
+        {u"澳大利亚娱乐城"_s, baiduLink(u"oEtP2cef3BwQrRs0nyifPt_HZf2PM-MU3yiOycNaKFi"_s)},
+        {u"建设中"_s, baiduLink(u"tkFx-IUwQ8HSWalonSbaRiuLil9KkyOTF_GdhJbtReq"_s)},
+        {u"呼伦贝尔火网——呼伦贝尔地区最权威门户网站"_s,
+         baiduLink(u"D-3tC6w9og6ddviT97iEzk1nNFQAP0d47Rt31_PuaqS"_s)},
+        {u"优酷-中国领先视频网站,提供视频播放,视频发布,视频搜索 - 优酷视频"_s,
+         baiduLink(u"z0rbIBH5GyZmBzymnIDtM3RYizHe1LGcJePJFRsVu_u"_s)},
+        {u"我爱咪咪网"_s, baiduLink(u"ITq4QKVbsUKXAWBDOrq9EfiwoBxYSUODMPUr_b-LUOy"_s)},
+        {u"(http://a02.com.hk/)"_s, baiduLink(u"0KnGtzj7nimQXCS1leFp_h9F8I-murCfVkrsZHAyjIW"_s)},
+        {u"上海市第一中级人民法院"_s,
+         baiduLink(u"9Ojl6j008dtPmVm61wWtH0NXOv0PzPJ4axw9JA6CQU-dy66ieka1f3E7UAfHXJX6"_s)},
+        {u"新浪首页"_s,
+         baiduLink(u"IaVGyPjEI0daSoNoFpOwtth7Fv0IuBJFnnsXqUDriJVyPG2tPwXTPeJvjK-VFe5h"_s)},
+        // The page's own bytes there are no UTF-8.
+        {u"会员目录: A a B b - A\uFFFD\uFFFD\uFFFD Kovrigina | LinkedIn"_s,
+         baiduLink(
+             u"kBwR52kwmphBZhFOSXmn9eoZ5870QbVNj5v2dwdNGpZK5UeC4NlTl1Gp6xcvpi6PH-wm0YrfoBPJE8NppaRZ5a"_s)},
+    };
+}
+
+SearchResults baidu2018Rows()
+{
+    return SearchResults{
+        {u"月子中心推广-骐扬全网营销-专业从事月子会所精准客户宣传推广!"_s,
+         baiduLink(u"jeV0NQCH2RHB4swmfQTDjb9z1LnCMKMH5WcZS56XvEr50j3ox9yERNH6CPGFYruc"_s)},
+        {u"【月子中心精准客户营销"_s,
+         baiduLink(u"R6jTaQGNjSD6aj8asvDo-7EPC3NQ6Dk_SLRSLF16H7dbegGTOp6O41c3XgZfX179"_s)},
+        {u"月子中心推广-骐扬全网营销-专业从事月子会所精准客户宣传推广!"_s,
+         baiduLink(u"IxqheatEVmPSI1Moh64umroiiChLSPIcvGLsqtvnCkC"_s)},
+        {u"月子中心精准营销方案"_s,
+         baiduLink(
+             u"_fUrmtSBKyx-92Ei9gx2wwE2SS_nKpwSWo1O7-Xv8aLT4GwQtb0HO5PwRzfnIE1qZLQkm4c4uiNtSpktVhPtt_"_s)},
+        {u"月子中心行业如何走出网络营销误区?- 广州骐扬月子中心推广"_s,
+         baiduLink(
+             u"EF5PQBZKnycu1CdtRpqNboM1wV0EFuqwEhWYGPkz9Q1dsEJ291bSUq6kUv8VTFqnk0xrEVAvt_g4X15X4dAiwa"_s)},
+        {u"月子会所推广,精准营销的重要性"_s,
+         baiduLink(
+             u"fa8DZcxMu_IxQeT8sN922rM94DBE-_HzivV_JEBKrRbKLhpZhqVG81MtfsVljOEgSYE3kq_qv88x-8LFXLnX6_"_s)},
+        {u"重庆月子中心-重庆高端月子会所价格-宽仁妇孺照护中心(官网)"_s,
+         baiduLink(u"ScSrLUBBCYhhFkAcMI4k8VMhnRdNRXxZXXY8rJs1iQW"_s)},
+        {u"东莞月子中心-福悦月子会所-东莞妈妈们优选的高端月子中心!"_s,
+         baiduLink(u"_ZZz9gnG83kFZ_oBRR9ITV1mCansal8AK2GRrqRR_Di"_s)},
+        {u"圣玛莉月子中心(十年品牌)湖北武汉|湖南岳阳高端月子会所"_s,
+         baiduLink(u"EfiBUvSE1sKzfT45dsnR6Zaw7_QisYxOYZnqYRdL_A3"_s)},
+        {u"月子中心推广-骐扬全网营销-专业从事月子会所精准客户宣传推广!"_s,
+         baiduLink(u"OBefHJIFAaBQsTqO3h7feboQxAXxP5qtGVOgg0rLGr3"_s)},
+    };
+}
+
+SearchResults baidu2021Rows()
+{
+    return SearchResults{
+        {u"hello - 百度翻译"_s, u"http://fanyi.baidu.com/#en/zh/hello"_s,
+         u"http://fanyi.baidu.com/#en/zh/hello"_s},
+        {u"hello(词语释义) - 百度百科"_s, u"https://baike.baidu.com/item/hello/38467?fr=aladdin"_s,
+         u"https://baike.baidu.com/item/hello/38467"_s},
+        {u"hello"_s, u"http://tieba.baidu.com/f?kw=hello&fr=ala0&loc=rec"_s,
+         u"http://tieba.baidu.com/f?kw=hello&fr=ala0&loc=rec"_s},
+        {u"hello - 百度图片"_s,
+         u"http://image.baidu.com/search/index?tn=baiduimage&ct=201326592&lm=-1&cl=2&ie="
+         u"gb18030&word=hello&fr=ala&ala=1&alatpl=adress&pos=0&hs=2&xthttps=000000"_s,
+         u"http://image.baidu.com/search/index?tn=baiduimage&ct=201326592&lm=-1&cl=2&ie="
+         u"gb18030&word=hello"_s},
+        {u"hello是什么意思"_s,
+         baiduLink(u"TDT7WLICNCr0NeffjBvsBPWyrZWOD-fr7HtQkzKym8c_vE3W67pRaldD47-4EVeK"_s)},
+        {u"hello network"_s, baiduLink(u"gEuAslrSkKEnugLTJNutjNmHsec20bQbBdV978XPPPG"_s)},
+        {u"hello: 三元游戏新濠棋牌app开发"_s,
+         baiduLink(u"wQnSJ64RAqSbu4AgVEvHaLxKhmLuDbmVnQ6ogzLrWn9dnDcJle5t6uQp1wWpBHku"_s)},
+        {u"hello是什么意思"_s, baiduLink(u"1ngi0RjzaTtmgrSWu7snbh-_gQXfLv2Duo4aEOtZbEK"_s)},
+    };
+}
+
+SearchResults baidu2022Rows()
+{
+    return SearchResults{
+        {u"荷兰阿根廷场上爆发冲突差点引发两队群殴……"_s,
+         baiduLink(
+             u"lRfph9n9lg9YhYStxQ-Rb8_tK1aFKxsZQ_k1O9lY9ow2bAhNwu9Hlff1njWIAe6tb_HzM8zI564z6vrayXOVZKzX7kKUuVdcHzRaDIjinM7"_s),
+         u"https://news.china.com/socialgd/10000169/20221210/44066666_2.html"_s},
+        {u"荷兰阿根廷场上爆发冲突(阿根廷对荷兰点球)-趣星百科"_s,
+         baiduLink(u"gWhO8iln6six5V3wIANp9VFEgc94Y_fCjZUp4efLDXyS1OgBdQ2j67okKDMW9G6f"_s),
+         u"https://www.qxbk.com/life/81160.html"_s},
+        {u"积怨已深!阿根廷荷兰场上爆发冲突,梅西罕见狂喷多人"_s,
+         baiduLink(
+             u"_lWJc5oYG847Hw6DDRjiRB4WTt4CAmlmgBDSka73DBPeSbwxHy18i70p_YADRgOFJKEEX3Bc-hnMpUogMwXC-K"_s),
+         u"https://www.sohu.com/a/615747742_120761306"_s},
+        {u"荷兰阿根廷场上爆发冲突帕雷德斯凶狠放铲爆射荷兰替补席惹怒荷兰队"_s,
+         baiduLink(u"OWC6OANRBw8VSepw0y82tFBhrtEPSqDQ_0wXqWw2Inj58W54Ti3GluqRDVONBZk5"_s),
+         u"https://m.qtx.com/others/167960.html"_s},
+        {u"世界杯|穆利|莫利纳|里奥梅西|阿根廷队"_s,
+         baiduLink(
+             u"CQf4Hy0Z3W_qOjogxoYv3myXPYOHodC3LFMROy68ZjLt_FnMNbAwPtg6x9qBrzw92zR5oZHhRKk6j7JaNEdfTFCdhBzVg5kU_hzHHG6DWxy"_s),
+         u"https://3g.163.com/sports/article_cambrian/HO6V2MF500059D57.html"_s},
+        {u"罕见一幕!荷兰阿根廷大规模冲突 解说:这个时候脑子要清楚啊"_s,
+         baiduLink(
+             u"HoB8_rEj8Hg8GWd24L_FwJ-b-fYTMIUvA_ucSFCimDUbQ_SOfyt1agNScwWB1Ql41ENPBJQBNFqCGFhV2CiKCq"_s)},
+        // Only the first "..." goes.
+        {u"冲突!世界杯最精彩一战,奇迹上演了|帕雷德斯|里奥梅西|阿根廷|..."_s,
+         baiduLink(
+             u"qC30owcYAU6ypoeve7LgRs3oUKZaI3dAGXS_eAXM0LJJwRQc7dHLDOQmDN2J-z6-be-gybOk55RTwLFcgny-NK"_s),
+         u"https://www.163.com/dy/article/HO6VKBUT05493E03.html"_s},
+        {u"荷兰vs阿根廷历史交锋记录(一览)"_s,
+         baiduLink(
+             u"WB04BcUtuUSoyQgKfTDCAKx8vupI4rpg__rVaMr2cHfDpa2Fz5asy6S-t0E8tLaZnRFc08yr0zlojVd7t62lK_"_s),
+         u"https://www.xuexila.com/yundong/zuqiu/c1663503.html"_s},
+        {u"荷兰vs阿根廷前瞻:历史上有五次交锋,近两场比分均为0-0"_s,
+         baiduLink(
+             u"oLAqsvybHp5HJ5xHAb5fBrKlMh6L9nIKhT7R9KsRcpso8ibQU-MdRmFPAzLE6PIh1pgpRLeHw3QMhbgdtGR2SKzg_zA8GCwK7DorFw-Aj4W"_s),
+         // The page writes "&amp;" in the attribute.
+         u"http://baijiahao.baidu.com/s?id=1751563255099921880&wfr=spider&for=pc"_s},
+    };
 }
 
 // The heading links of the captured Bing page differ only in these two parameters.
@@ -39,15 +193,15 @@ QString so360Link(const QString& m)
 }
 
 // A DuckDuckGo result without a redirect: the link is the destination.
-EngineResult direct(const QString& title, const QString& link)
+SearchResult direct(const QString& title, const QString& link)
 {
-    return EngineResult{title, link, link};
+    return SearchResult{title, link, link};
 }
 
 const char* const kBingP = "JmltdHM9MTcxMDQ2MDgwMCZpZ3VpZD0xNWViYmNjMy05YmU3LTY3NTYtMzRhNC1hODgwOW"
                            "E1ZDY2MTcmaW5zaWQ9";
 
-EngineResults bingResults()
+SearchResults bingResults()
 {
     const QString p = QString::fromLatin1(kBingP);
     return {
@@ -96,7 +250,7 @@ EngineResults bingResults()
 }
 
 // The page holds no destinations: every link is Sogou's relative redirect.
-EngineResults sogouResults()
+SearchResults sogouResults()
 {
     return {
         {u"台湾504把有杀伤力气枪销往德国遭退货被警方查获-中新网"_s,
@@ -144,7 +298,7 @@ EngineResults sogouResults()
 }
 
 // This 360 page writes the destination as the heading link's data-url.
-EngineResults so360Results()
+SearchResults so360Results()
 {
     return {
         {u"查询网"_s,
@@ -202,7 +356,7 @@ EngineResults so360Results()
     };
 }
 
-EngineResults duckDuckGoResults()
+SearchResults duckDuckGoResults()
 {
     return {
         direct(u"Hello | Definition of Hello by Merriam-Webster"_s,
@@ -264,7 +418,7 @@ QByteArray page(const QString& body, const QString& title = u"results"_s)
         .toUtf8();
 }
 
-void compareResults(const EngineResults& actual, const EngineResults& expected)
+void compareResults(const SearchResults& actual, const SearchResults& expected)
 {
     for (qsizetype i = 0; i < qMin(actual.size(), expected.size()); ++i) {
         const QByteArray where = "result " + QByteArray::number(i + 1) + ": ";
@@ -278,20 +432,57 @@ void compareResults(const EngineResults& actual, const EngineResults& expected)
     QCOMPARE(actual.size(), expected.size());
 }
 
+// Bing's late-2025 answer, written by hand: the heading link wraps the
+// heading, after the site's own link.
+SearchResults bing2025Results()
+{
+    const auto row = [](int n, const QString& title, const QString& target) {
+        const QString u = QString::fromLatin1(target.toUtf8().toBase64(
+            QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+        return SearchResult{title,
+                            u"https://www.bing.com/ck/a?!&&p=h"_s + QString::number(n)
+                                + u"&ptn=3&ver=2&u=a1"_s + u + u"&ntb=1"_s,
+                            target};
+    };
+    return {
+        row(1, u"Download Ubuntu Desktop | Ubuntu"_s, u"https://ubuntu.com/download/desktop"_s),
+        row(2, u"Ubuntu - 维基百科，自由的百科全书"_s, u"https://zh.wikipedia.org/wiki/Ubuntu"_s),
+        row(3, u"Install Ubuntu desktop & server | Ubuntu"_s,
+            u"https://ubuntu.com/tutorials/install-ubuntu-desktop"_s),
+        row(4, u"Official Ubuntu Documentation"_s, u"https://help.ubuntu.com/"_s),
+        row(5, u"Ask Ubuntu"_s, u"https://askubuntu.com/"_s),
+    };
+}
+
+// 360's answer among its own cards, written by hand: the organic results only.
+SearchResults so360CardsResults()
+{
+    return {
+        {u"One 结果一"_s, u"https://www.so.com/link?m=o1"_s, u"https://www.example.com/one"_s},
+        {u"Two 结果二"_s, u"https://www.so.com/link?m=o2"_s, u"https://www.example.com/two"_s},
+        {u"Three 结果三"_s, u"https://www.so.com/link?m=o3"_s, u"https://www.example.com/three"_s},
+        {u"Four 结果四"_s, u"https://www.so.com/link?m=o4"_s, u"https://www.example.com/four"_s},
+    };
+}
+
 } // namespace
 
-class TestSearchEngines : public QObject
+class TestEngine : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void table();
+    void builtInEngines();
 
     void capturedPages_data();
     void capturedPages();
 
     void results_data();
     void results();
+    void nestedGroups_countOnce();
+
+    void noResults_data();
+    void noResults();
 
     void blocked_data();
     void blocked();
@@ -301,63 +492,123 @@ private slots:
     void request();
     void requestRefused_data();
     void requestRefused();
+    void request_pages_data();
+    void request_pages();
+
+    void userEntry_replacesBingRules();
 };
 
-void TestSearchEngines::table()
+void TestEngine::builtInEngines()
 {
     QStringList ids;
-    for (const SearchEngine& engine : SearchEngines()) {
-        ids << engine.id;
-        QCOMPARE(FindSearchEngine(engine.id), &engine);
-        QVERIFY2(engine.builtInBaidu == (engine.id == u"baidu"), qPrintable(engine.id));
-        QVERIFY2(engine.baseAddress.isValid() && engine.baseAddress.path().isEmpty(),
-                 qPrintable(engine.id));
+    for (const Engine& each : BuiltInEngines()) {
+        ids << each.id();
+        QVERIFY2(each.baseAddress().isValid() && each.baseAddress().path().isEmpty(),
+                 qPrintable(each.id()));
+        // Each knows its own page of no results, and takes these for a refusal.
+        QVERIFY2(!each.rules().noResults.isEmpty(), qPrintable(each.id()));
+        QVERIFY2(each.rules().blocked.statuses.contains(403), qPrintable(each.id()));
+        QVERIFY2(each.rules().blocked.statuses.contains(429), qPrintable(each.id()));
     }
     QCOMPARE(ids, QStringList({u"baidu"_s, u"bing"_s, u"sogou"_s, u"so360"_s, u"duckduckgo"_s}));
-    QCOMPARE(FindSearchEngine(u"google"), nullptr);
+    QVERIFY(FindEngine(BuiltInEngines(), u"google").isNull());
+    QCOMPARE(engine(u"baidu"_s).baseAddress(), QUrl(u"https://www.baidu.com"_s));
 }
 
-void TestSearchEngines::capturedPages_data()
+void TestEngine::capturedPages_data()
 {
     QTest::addColumn<QString>("engineId");
     QTest::addColumn<QString>("file");
     QTest::addColumn<QUrl>("pageUrl");
-    QTest::addColumn<EngineResults>("expected");
+    QTest::addColumn<EngineAnswer::Kind>("kind");
+    QTest::addColumn<SearchResults>("expected");
 
-    QTest::newRow("bing") << u"bing"_s << u"bing-2024-03-q-microsoft-wikipedia.html"_s
-                          << QUrl(u"https://www.bing.com/search?q=Microsoft+wikipedia"_s)
-                          << bingResults();
+    const auto rows = EngineAnswer::Kind::Rows;
+    // Baidu's rows: the title field of each result's data-tools with its
+    // first "..." and what follows a cut marker gone, the url field, and the
+    // mu of the result container around it (the 2015 and 2018 pages have
+    // none; the cards without a result of their own give theirs to no row).
+    const QUrl baidu(u"https://www.baidu.com/s?word=x"_s);
+    QTest::newRow("baidu 2015, single-quoted JSON")
+        << u"baidu"_s << u"baidu-serp-2015-01-a-page9.html"_s << baidu << rows << baidu2015Rows();
+    QTest::newRow("baidu 2018, single-quoted JSON")
+        << u"baidu"_s << u"baidu-serp-2018-09-wd-lianyungang.html"_s << baidu << rows
+        << baidu2018Rows();
+    QTest::newRow("baidu 2021, information cards and JSON")
+        << u"baidu"_s << u"baidu-serp-2021-05-wd-hello.html"_s << baidu << rows << baidu2021Rows();
+    QTest::newRow("baidu 2022, entity-encoded and JSON")
+        << u"baidu"_s << u"baidu-serp-2022-12-wd-worldcup.html"_s << baidu << rows
+        << baidu2022Rows();
+    QTest::newRow("baidu's check for a human")
+        << u"baidu"_s << u"baidu-security-verify-2020-06.html"_s << baidu
+        << EngineAnswer::Kind::Blocked << SearchResults();
+    // Asked over https, answered with a page that sends the browser back to
+    // plain http: said, not followed.
+    QTest::newRow("baidu's way back to http")
+        << u"baidu"_s << u"baidu-https-redirect-stub-2018-03.html"_s << baidu
+        << EngineAnswer::Kind::Failed << SearchResults();
+
+    QTest::newRow("bing 2024") << u"bing"_s << u"bing-2024-03-q-microsoft-wikipedia.html"_s
+                               << QUrl(u"https://www.bing.com/search?q=Microsoft+wikipedia"_s)
+                               << rows << bingResults();
+    QTest::newRow("bing 2025, heading link around the heading")
+        << u"bing"_s << u"bing-2025-hand-heading-link-wraps-heading.html"_s
+        << QUrl(u"https://cn.bing.com/search?q=ubuntu"_s) << rows << bing2025Results();
     // Saved without its address: relative links resolve against the engine's own.
     QTest::newRow("sogou") << u"sogou"_s << u"sogou-2022-03-q-qiqiang.html"_s
-                           << engine(u"sogou"_s).baseAddress << sogouResults();
+                           << engine(u"sogou"_s).baseAddress() << rows << sogouResults();
     QTest::newRow("so360") << u"so360"_s << u"so360-2019-03-q-site-chaxun-biz.html"_s
-                           << QUrl(u"https://www.so.com/s?q=site:chaxun.biz"_s) << so360Results();
+                           << QUrl(u"https://www.so.com/s?q=site:chaxun.biz"_s) << rows
+                           << so360Results();
+    QTest::newRow("so360, its own cards among the results")
+        << u"so360"_s << u"so360-hand-cards.html"_s << QUrl(u"https://www.so.com/s?q=x"_s) << rows
+        << so360CardsResults();
+    // A real answer without results is an answer, not a page not understood.
+    QTest::newRow("so360, nothing found")
+        << u"so360"_s << u"so360-2020-02-q-site-no-results.html"_s
+        << QUrl(u"https://www.so.com/s?q=site:eng_kaz.enacademic.com"_s) << rows << SearchResults();
     QTest::newRow("duckduckgo") << u"duckduckgo"_s << u"duckduckgo-html-2021-05-q-hello.html"_s
-                                << QUrl(u"https://html.duckduckgo.com/html/?q=Hello"_s)
+                                << QUrl(u"https://html.duckduckgo.com/html/?q=Hello"_s) << rows
                                 << duckDuckGoResults();
 }
 
-// Every organic result of a real page, and nothing else: ads, answer boxes,
-// news strips and pagination are not results.
-void TestSearchEngines::capturedPages()
+// Every organic result of each page, and nothing else: ads, answer boxes,
+// the engine's cards, news strips and pagination are not results. Read
+// through the one interface, as a search reads them, with and without a
+// sink.
+void TestEngine::capturedPages()
 {
     QFETCH(QString, engineId);
     QFETCH(QString, file);
     QFETCH(QUrl, pageUrl);
-    QFETCH(EngineResults, expected);
+    QFETCH(EngineAnswer::Kind, kind);
+    QFETCH(SearchResults, expected);
 
-    const EngineAnswer answer =
-        ReadEngineAnswer(engine(engineId), pageUrl, pageUrl, 200, "text/html", ReadTestData(file));
-    QVERIFY(!answer.blocked);
-    compareResults(answer.results, expected);
+    const LoadedPage page = loaded(ReadTestData(file), pageUrl, pageUrl, 200, "text/html");
+    const EngineAnswer answer = engine(engineId).read(page);
+    QCOMPARE(answer.kind, kind);
+    compareResults(answer.rows, expected);
+    QCOMPARE(answer.rowCount, expected.size());
+    if (kind == EngineAnswer::Kind::Blocked)
+        QCOMPARE(answer.blockedAddress, pageUrl);
+    if (kind == EngineAnswer::Kind::Failed)
+        QVERIFY(!answer.reason.isEmpty());
+
+    SearchResults sunk;
+    const EngineAnswer streamed =
+        engine(engineId).read(page, [&sunk](SearchResult&& row) { sunk.append(row); });
+    QCOMPARE(streamed.kind, kind);
+    QVERIFY(streamed.rows.isEmpty());
+    QCOMPARE(streamed.rowCount, expected.size());
+    QCOMPARE(sunk, answer.rows);
 }
 
-void TestSearchEngines::results_data()
+void TestEngine::results_data()
 {
     QTest::addColumn<QString>("engineId");
     QTest::addColumn<QByteArray>("html");
     QTest::addColumn<QUrl>("pageUrl");
-    QTest::addColumn<EngineResults>("expected");
+    QTest::addColumn<SearchResults>("expected");
 
     const QUrl bingPage(u"https://cn.bing.com/search?q=x"_s);
     QTest::newRow("bing: ad, answer box and link-less block skipped")
@@ -371,7 +622,7 @@ void TestSearchEngines::results_data()
                u"  A\n <strong>one</strong>&amp;two&nbsp;</a></h2></div></li>"
                u"</ol>"_s)
         << bingPage
-        << EngineResults{{u"A one&two"_s,
+        << SearchResults{{u"A one&two"_s,
                           u"https://cn.bing.com/ck/a?u=a1aHR0cHM6Ly9hLmV4YW1wbGUv"_s,
                           u"https://a.example/"_s}};
     // "javascript:1" in base64url; and one that is not base64url at all.
@@ -386,13 +637,26 @@ void TestSearchEngines::results_data()
                 u"</li><li class=\"b_algo\"><h2><a href=\"https://direct.example/\">D</a></h2></li>"
                 u"</ol>"_s)
         << bingPage
-        << EngineResults{{u"J"_s, u"https://www.bing.com/ck/a?u=a1amF2YXNjcmlwdDox"_s, {}},
+        << SearchResults{{u"J"_s, u"https://www.bing.com/ck/a?u=a1amF2YXNjcmlwdDox"_s, {}},
                          {u"P"_s, u"https://www.bing.com/ck/a?u=a1%25%25"_s, {}},
                          {u"D"_s, u"https://direct.example/"_s, {}}};
+
+    QTest::newRow("bing: a heading link around the heading, after the site's own link")
+        << u"bing"_s
+        << page(u"<ol id=\"b_results\"><li class=\"b_algo\">"
+                u"<div class=\"b_tpcn\"><a class=\"tilk\" href=\"https://site.example/\">"
+                u"<div class=\"tptt\">site</div></a></div>"
+                u"<div class=\"b_algoheader\"><a "
+                u"href=\"https://www.bing.com/ck/a?u=a1aHR0cHM6Ly9hLmV4YW1wbGUv\">"
+                u"<h2>Wrapped <strong>heading</strong></h2></a></div></li></ol>"_s)
+        << bingPage
+        << SearchResults{{u"Wrapped heading"_s,
+                          u"https://www.bing.com/ck/a?u=a1aHR0cHM6Ly9hLmV4YW1wbGUv"_s,
+                          u"https://a.example/"_s}};
     QTest::newRow("bing: results outside the list are not the engine's")
         << u"bing"_s
         << page(u"<div class=\"b_algo\"><h2><a href=\"https://x.example/\">X</a></h2></div>"_s)
-        << bingPage << EngineResults{};
+        << bingPage << SearchResults{};
 
     // The heading's class went from vrTitle to vr-title: neither is needed.
     const QUrl sogouPage(u"https://www.sogou.com/web?query=x"_s);
@@ -410,7 +674,7 @@ void TestSearchEngines::results_data()
                 u"<h3><a href=\"https://abs.example/x\">Inner</a></h3></div></div>"
                 u"<div class=\"vrwrap\"><h3>Text only</h3></div>"_s)
         << sogouPage
-        << EngineResults{
+        << SearchResults{
                {u"Old"_s, u"https://www.sogou.com/link?url=old"_s, {}},
                {u"Rb"_s, u"https://www.sogou.com/link?url=rb"_s, {}},
                {u"New"_s, u"https://www.sogou.com/link?url=new"_s, u"https://dest.example/a?b=1"_s},
@@ -419,7 +683,7 @@ void TestSearchEngines::results_data()
         << u"sogou"_s
         << page(u"<div class=\"vrwrap\"><h3><a href=\"link?url=r\">R</a></h3></div>"_s)
         << QUrl(u"http://127.0.0.1:8080/web?query=x"_s)
-        << EngineResults{{u"R"_s, u"http://127.0.0.1:8080/link?url=r"_s, {}}};
+        << SearchResults{{u"R"_s, u"http://127.0.0.1:8080/link?url=r"_s, {}}};
 
     const QUrl so360Page(u"https://www.so.com/s?q=x"_s);
     QTest::newRow("so360: data-mdurl before data-url; ads skipped")
@@ -441,7 +705,7 @@ void TestSearchEngines::results_data()
                u"<li class=\"res-list\"><h3><a href=\"javascript:void(0)\">Script</a></h3></li>"
                u"</ul>"_s)
         << so360Page
-        << EngineResults{{u"M"_s, u"https://www.so.com/link?m=1"_s, u"https://md.example/"_s},
+        << SearchResults{{u"M"_s, u"https://www.so.com/link?m=1"_s, u"https://md.example/"_s},
                          {u"U"_s, u"https://www.so.com/link?m=2"_s, u"https://url.example/"_s},
                          {u"N"_s, u"https://www.so.com/link?m=3"_s, {}},
                          {u"C"_s, u"https://www.so.com/link?m=4"_s,
@@ -464,7 +728,7 @@ void TestSearchEngines::results_data()
                 u"<div class=\"nav-link\"><h2><a href=\"/html/?s=30\">Next</a></h2></div>"
                 u"</div>"_s)
         << duckPage
-        << EngineResults{{u"Redirect"_s,
+        << SearchResults{{u"Redirect"_s,
                           u"https://duckduckgo.com/l/"
                           u"?uddg=https%3A%2F%2Fwww.example.com%2Fa%3Fb%3D1%26c%3D%25E4"
                           u"&rut=abc"_s,
@@ -473,20 +737,117 @@ void TestSearchEngines::results_data()
                          direct(u"Straight"_s, u"https://straight.example/"_s)};
 }
 
-void TestSearchEngines::results()
+void TestEngine::results()
 {
     QFETCH(QString, engineId);
     QFETCH(QByteArray, html);
     QFETCH(QUrl, pageUrl);
-    QFETCH(EngineResults, expected);
+    QFETCH(SearchResults, expected);
 
-    const EngineAnswer answer =
-        ReadEngineAnswer(engine(engineId), pageUrl, pageUrl, 200, "text/html; charset=utf-8", html);
-    QVERIFY(!answer.blocked);
-    compareResults(answer.results, expected);
+    const EngineAnswer answer = engine(engineId).read(loaded(html, pageUrl));
+    QVERIFY(answer.kind != EngineAnswer::Kind::Blocked);
+    compareResults(answer.rows, expected);
 }
 
-void TestSearchEngines::blocked_data()
+// A block the page leaves unclosed: the parser nests the blocks after it in
+// it. The fields of a nested block are its own alone, so no row comes twice
+// and none takes another's title.
+void TestEngine::nestedGroups_countOnce()
+{
+    EngineRules rules;
+    rules.caption = u"列表"_s;
+    rules.baseAddress = QUrl(u"https://list.example"_s);
+    rules.request.path = u"/s/{k}"_s;
+    rules.results.xpath.group = u"//li[@class='r']"_s;
+    rules.results.xpath.title = u".//h3[@class='t']"_s;
+    rules.results.xpath.link = u".//h3[@class='t']/a/@href"_s;
+    rules.results.xpath.size = u".//span[@class='size']"_s;
+    const QByteArray html = "<ul><li class='r'><h4>card</h4><div>unclosed"
+                            "<li class='r'><h3 class='t'><a href='/1'>One</a></h3>"
+                            "<span class='size'>1 MB</span></li>"
+                            "<li class='r'><h3 class='t'><a href='/2'>Two</a></h3><div>unclosed"
+                            "<li class='r'><h3 class='t'><a href='/3'>Three</a></h3></li></ul>";
+    const EngineAnswer answer =
+        Engine(rules).read(loaded(html, QUrl(u"https://list.example/s/x"_s)));
+    QCOMPARE(answer.kind, EngineAnswer::Kind::Rows);
+    const SearchResults expected{
+        {u"One"_s, u"https://list.example/1"_s, QString(), u"1 MB"_s},
+        {u"Two"_s, u"https://list.example/2"_s},
+        {u"Three"_s, u"https://list.example/3"_s},
+    };
+    QCOMPARE(answer.rows, expected);
+}
+
+void TestEngine::noResults_data()
+{
+    QTest::addColumn<Engine>("site");
+    QTest::addColumn<QByteArray>("html");
+    QTest::addColumn<EngineAnswer::Kind>("kind");
+
+    const auto rows = EngineAnswer::Kind::Rows;
+    const auto unknown = EngineAnswer::Kind::NotUnderstood;
+    // Each engine's own page of none, as it writes it; then a page of the
+    // engine that holds neither results nor that, as after a markup change.
+    QTest::newRow("baidu, nothing found")
+        << engine(u"baidu"_s)
+        << page(u"<div id=\"content_left\"><div class=\"content_none\"><div class=\"nors\">"
+                u"<p>抱歉没有找到与<em>zqxj</em>相关的网页。</p></div></div></div>"_s)
+        << rows;
+    QTest::newRow("baidu, changed markup")
+        << engine(u"baidu"_s)
+        << page(u"<div id=\"content_left\"><div class=\"result-new\"><h3><a href=\"x\">A</a></h3>"
+                u"</div></div>"_s)
+        << unknown;
+    QTest::newRow("bing, nothing found")
+        << engine(u"bing"_s)
+        << page(u"<ol id=\"b_results\"><li class=\"b_no\"><h1>There are no results for "
+                u"<strong>zqxj</strong></h1></li></ol>"_s)
+        << rows;
+    QTest::newRow("bing, changed markup")
+        << engine(u"bing"_s)
+        << page(u"<ol id=\"b_results\"><li class=\"b_result\"><h2><a href=\"https://a.example/\">"
+                u"A</a></h2></li></ol>"_s)
+        << unknown;
+    QTest::newRow("sogou, nothing found")
+        << engine(u"sogou"_s)
+        << page(u"<div class=\"b404-box\" id=\"noresult_part1_container\"><p>抱歉！</p></div>"_s)
+        << rows;
+    QTest::newRow("sogou, changed markup")
+        << engine(u"sogou"_s)
+        << page(u"<div class=\"results\"><div class=\"vr-new\"></div></div>"_s) << unknown;
+    QTest::newRow("so360, changed markup")
+        << engine(u"so360"_s)
+        << page(u"<ul class=\"result\"><li class=\"res-item\"><h3><a href=\"https://a.example/\">"
+                u"A</a></h3></li></ul><span class=\"nums\">找到相关结果约10个</span>"_s)
+        << unknown;
+    QTest::newRow("duckduckgo, nothing found")
+        << engine(u"duckduckgo"_s)
+        << page(u"<div id=\"links\"><div class=\"no-results\">No results.</div></div>"_s) << rows;
+    QTest::newRow("duckduckgo, changed markup")
+        << engine(u"duckduckgo"_s)
+        << page(u"<div id=\"links\"><div class=\"result\"></div></div>"_s) << unknown;
+    // A list source says nothing of its empty pages: an empty one is an
+    // answer without rows.
+    QTest::newRow("a list site without a marker, empty page")
+        << magnetSite() << page(u"<p>没有磁力链接</p>"_s) << rows;
+}
+
+// A page with neither rows nor the engine's own "no results" marker is not
+// understood: its markup changed, most likely, and the search goes on.
+void TestEngine::noResults()
+{
+    QFETCH(Engine, site);
+    QFETCH(QByteArray, html);
+    QFETCH(EngineAnswer::Kind, kind);
+
+    const EngineAnswer answer = site.read(loaded(html, site.baseAddress()));
+    QCOMPARE(answer.kind, kind);
+    QVERIFY(answer.rows.isEmpty());
+    if (kind == EngineAnswer::Kind::NotUnderstood)
+        QCOMPARE(answer.reason, site.caption() + u"：页面无法识别"_s);
+}
+
+void TestEngine::blocked_data()
 {
     QTest::addColumn<QString>("engineId");
     QTest::addColumn<QUrl>("requested");
@@ -518,6 +879,34 @@ void TestSearchEngines::blocked_data()
         << QUrl(u"https://cn.bing.com/search?q=captcha"_s) << 200 << bingResults << false;
     QTest::newRow("bing: too many requests")
         << u"bing"_s << bing << bing << 429 << bingResults << true;
+
+    // Baidu's check: its title, a redirect to its verification host or to an
+    // address naming a captcha, unless the address asked for names one.
+    const QUrl baidu(u"https://www.baidu.com/s?word=x"_s);
+    const QByteArray verify = ReadTestData(u"baidu-security-verify-2020-06.html"_s);
+    QTest::newRow("baidu: the check page") << u"baidu"_s << baidu << baidu << 200 << verify << true;
+    QTest::newRow("baidu: the check page under 403")
+        << u"baidu"_s << baidu << baidu << 403 << verify << true;
+    QTest::newRow("baidu: a results page titled with the same words")
+        << u"baidu"_s << baidu << baidu << 200 << page(QString(), u"百度安全验证_百度搜索"_s)
+        << false;
+    QTest::newRow("baidu: redirect to the verification host")
+        << u"baidu"_s << baidu
+        << QUrl(u"https://wappass.baidu.com/static/captcha/tuxing.html?backurl=x"_s) << 200
+        << page(QString()) << true;
+    QTest::newRow("baidu: redirect to a captcha path")
+        << u"baidu"_s << baidu << QUrl(u"https://www.baidu.com/captcha/check?from=s"_s) << 200
+        << page(QString()) << true;
+    QTest::newRow("baidu: a captcha address asked for")
+        << u"baidu"_s << QUrl(u"http://captcha.example/s?word=x"_s)
+        << QUrl(u"http://captcha.example/s?word=x&ie=utf-8"_s) << 200 << page(QString()) << false;
+    QTest::newRow("baidu: too many requests")
+        << u"baidu"_s << baidu << baidu << 429 << page(QString()) << true;
+    QTest::newRow("bing: forbidden") << u"bing"_s << QUrl(u"https://cn.bing.com/search?q=x"_s)
+                                     << QUrl() << 403 << page(QString()) << true;
+    QTest::newRow("sogou: a server error is no block")
+        << u"sogou"_s << QUrl(u"https://www.sogou.com/web?query=x"_s) << QUrl() << 500
+        << page(QString()) << false;
 
     const QUrl sogou(u"https://www.sogou.com/web?query=x"_s);
     QTest::newRow("sogou: redirect to antispider")
@@ -560,7 +949,7 @@ void TestSearchEngines::blocked_data()
         << u"duckduckgo"_s << duck << duck << 200 << challengeForm << false;
 }
 
-void TestSearchEngines::blocked()
+void TestEngine::blocked()
 {
     QFETCH(QString, engineId);
     QFETCH(QUrl, requested);
@@ -569,33 +958,35 @@ void TestSearchEngines::blocked()
     QFETCH(QByteArray, html);
     QFETCH(bool, blocked);
 
-    QCOMPARE(IsEngineBlocked(engine(engineId), requested, final, status, html), blocked);
-    QCOMPARE(
-        ReadEngineAnswer(engine(engineId), requested, final, status, "text/html", html).blocked,
-        blocked);
+    LoadedPage answer = loaded(html, requested, final, status, "text/html");
+    answer.finalUrl = final;
+    const EngineAnswer read = engine(engineId).read(answer);
+    QCOMPARE(read.kind == EngineAnswer::Kind::Blocked, blocked);
+    if (blocked)
+        QCOMPARE(read.blockedAddress, requested);
 }
 
 // The check comes before the rows: a verification page that happens to hold
 // blocks like results still gives none.
-void TestSearchEngines::blockedAnswer_hasNoRows()
+void TestEngine::blockedAnswer_hasNoRows()
 {
     const QUrl so360(u"https://www.so.com/s?q=x"_s);
     const QByteArray html =
         page(u"<li class=\"res-list\"><h3><a href=\"https://a.example/\">A</a></h3></li>"_s,
              u"安全验证"_s);
-    const EngineAnswer answer =
-        ReadEngineAnswer(engine(u"so360"_s), so360, so360, 200, "text/html", html);
-    QVERIFY(answer.blocked);
-    QVERIFY(answer.results.isEmpty());
+    const EngineAnswer answer = engine(u"so360"_s).read(loaded(html, so360));
+    QCOMPARE(answer.kind, EngineAnswer::Kind::Blocked);
+    QVERIFY(answer.rows.isEmpty());
     // The same blocks without the title are a result.
-    QCOMPARE(ReadEngineAnswer(engine(u"so360"_s), so360, so360, 200, "text/html",
-                              page(u"<li class=\"res-list\"><h3><a href=\"https://a.example/\">A"
-                                   u"</a></h3></li>"_s))
-                 .results.size(),
+    QCOMPARE(engine(u"so360"_s)
+                 .read(loaded(page(u"<li class=\"res-list\"><h3><a href=\"https://a.example/\">A"
+                                   u"</a></h3></li>"_s),
+                              so360))
+                 .rows.size(),
              1);
 }
 
-void TestSearchEngines::request_data()
+void TestEngine::request_data()
 {
     QTest::addColumn<QString>("engineId");
     QTest::addColumn<QString>("keyword");
@@ -606,6 +997,18 @@ void TestSearchEngines::request_data()
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QByteArray>("contentType");
 
+    // Baidu: the keyword encoded, "+site:" and the domain as they are, and
+    // its fixed parameters, in that order.
+    QTest::newRow("baidu") << u"baidu"_s << u"C# 入门"_s << u"115.com"_s << QUrl()
+                           << QByteArray("GET")
+                           << QByteArray("https://www.baidu.com/s?word=C%23%20%E5%85%A5%E9%97%A8"
+                                         "+site:115.com&rn=100&lm=0&ct=0")
+                           << QByteArray() << QByteArray();
+    QTest::newRow("baidu moved to plain http")
+        << u"baidu"_s << u"a&b"_s << u"pan.baidu.com"_s << QUrl(u"http://www.baidu.com"_s)
+        << QByteArray("GET")
+        << QByteArray("http://www.baidu.com/s?word=a%26b+site:pan.baidu.com&rn=100&lm=0&ct=0")
+        << QByteArray() << QByteArray();
     QTest::newRow("bing") << u"bing"_s << u"hello world"_s << u"pan.baidu.com"_s << QUrl()
                           << QByteArray("GET")
                           << QByteArray("https://cn.bing.com/search?q=hello%20world%20site%3Apan."
@@ -634,7 +1037,7 @@ void TestSearchEngines::request_data()
         << QByteArray("https://www.sogou.com/web?query=k") << QByteArray() << QByteArray();
 }
 
-void TestSearchEngines::request()
+void TestEngine::request()
 {
     QFETCH(QString, engineId);
     QFETCH(QString, keyword);
@@ -645,12 +1048,14 @@ void TestSearchEngines::request()
     QFETCH(QByteArray, body);
     QFETCH(QByteArray, contentType);
 
-    const EngineRequest request = BuildEngineRequest(engine(engineId), keyword, domain, base);
-    QVERIFY(request.isValid());
+    const SearchSource source{u"站"_s, SourceKind::SiteSearch, domain};
+    const PageRequest request = engine(engineId).request(SearchRequest{source, keyword}, base);
     QCOMPARE(request.method, method);
     QCOMPARE(request.url.toEncoded(), url);
     QCOMPARE(request.body, body);
     QCOMPARE(request.contentType, contentType);
+    if (engineId == u"baidu")
+        return; // its word is the keyword and the site joined by a literal "+"
     // The value the engine reads back is what was typed, trimmed.
     const QByteArray query =
         body.isEmpty() ? request.url.query(QUrl::FullyEncoded).toLatin1() : body;
@@ -660,24 +1065,88 @@ void TestSearchEngines::request()
     QCOMPARE(QString::fromUtf8(QByteArray::fromPercentEncoding(value)), expected);
 }
 
-void TestSearchEngines::requestRefused_data()
+void TestEngine::requestRefused_data()
 {
     QTest::addColumn<QString>("engineId");
     QTest::addColumn<QString>("keyword");
 
     QTest::newRow("blank keyword") << u"bing"_s << u" \t\r\n"_s;
     QTest::newRow("empty keyword") << u"duckduckgo"_s << QString();
-    QTest::newRow("baidu takes the built-in path") << u"baidu"_s << u"k"_s;
+    QTest::newRow("baidu, blank") << u"baidu"_s << u" "_s;
 }
 
-void TestSearchEngines::requestRefused()
+void TestEngine::requestRefused()
 {
     QFETCH(QString, engineId);
     QFETCH(QString, keyword);
 
-    QVERIFY(!BuildEngineRequest(engine(engineId), keyword, u"115.com"_s).isValid());
+    const SearchSource source{u"站"_s, SourceKind::SiteSearch, u"115.com"_s};
+    QVERIFY(engine(engineId).request(SearchRequest{source, keyword}).url.isEmpty());
 }
 
-QTEST_APPLESS_MAIN(TestSearchEngines)
+void TestEngine::request_pages_data()
+{
+    QTest::addColumn<QString>("engineId");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QByteArray>("url");
 
-#include "tst_searchengines.moc"
+    QTest::newRow("baidu, page 1")
+        << u"baidu"_s << 1
+        << QByteArray("https://www.baidu.com/s?word=k+site:115.com&rn=100&lm=0&ct=0");
+    QTest::newRow("baidu, page 3: pn in steps of rn")
+        << u"baidu"_s << 3
+        << QByteArray("https://www.baidu.com/s?word=k+site:115.com&rn=100&lm=0&ct=0&pn=200");
+    QTest::newRow("bing, page 2")
+        << u"bing"_s << 2 << QByteArray("https://cn.bing.com/search?q=k%20site%3A115.com&first=11");
+    QTest::newRow("sogou, page 2")
+        << u"sogou"_s << 2
+        << QByteArray("https://www.sogou.com/web?query=k%20site%3A115.com&page=2");
+    QTest::newRow("so360, page 4")
+        << u"so360"_s << 4 << QByteArray("https://www.so.com/s?q=k%20site%3A115.com&pn=4");
+}
+
+// Pages after the first, in each engine's own way; the first as it always was.
+void TestEngine::request_pages()
+{
+    QFETCH(QString, engineId);
+    QFETCH(int, page);
+    QFETCH(QByteArray, url);
+
+    const SearchSource source{u"站"_s, SourceKind::SiteSearch, u"115.com"_s};
+    QCOMPARE(engine(engineId).request(SearchRequest{source, u"k"_s}, QUrl(), page).url.toEncoded(),
+             url);
+}
+
+// An engine entry of the user's sources.json with a built-in id replaces that
+// engine's rules: here Bing's result rule, so that the same page gives what
+// the new rule finds.
+void TestEngine::userEntry_replacesBingRules()
+{
+    const QByteArray html = ReadTestData(u"bing-2024-03-q-microsoft-wikipedia.html"_s);
+    const QUrl asked(u"https://www.bing.com/search?q=Microsoft+wikipedia"_s);
+    QCOMPARE(engine(u"bing"_s).read(loaded(html, asked)).rows.size(), 10);
+
+    const SourceSet set = ParseSources(R"json([{"kind": "engine", "id": "bing",
+        "results": {"kind": "xpath", "group": "//ol[@id='b_results']/li[contains(@class, 'b_algo')]",
+                    "name": ".//cite", "link": ".//h2/a/@href"}}])json");
+    QCOMPARE(set.messages, QStringList());
+    const Engine mended = FindEngine(set.engines, u"bing");
+    QCOMPARE(set.engines.size(), BuiltInEngines().size());
+    QCOMPARE(set.engines.indexOf(mended), BuiltInEngines().indexOf(engine(u"bing"_s)));
+    // What the entry leaves out stays the engine's own.
+    QCOMPARE(mended.caption(), engine(u"bing"_s).caption());
+    QCOMPARE(mended.rules().request, engine(u"bing"_s).rules().request);
+    QCOMPARE(mended.rules().blocked, engine(u"bing"_s).rules().blocked);
+
+    const EngineAnswer answer = mended.read(loaded(html, asked));
+    QCOMPARE(answer.kind, EngineAnswer::Kind::Rows);
+    // The address the page shows as each row's title, where Bing's own rule
+    // takes the heading; and no destination, which the new rule does not read.
+    QCOMPARE(answer.rows.size(), 10);
+    QCOMPARE(answer.rows.first(), (SearchResult{u"https://en.wikipedia.org/wiki/Microsoft"_s,
+                                                bingResults().first().link}));
+}
+
+QTEST_APPLESS_MAIN(TestEngine)
+
+#include "tst_engine.moc"

@@ -1,0 +1,468 @@
+#include "engines/Engine.h"
+
+#include "common/Keyword.h"
+#include "engines/HtmlDocument.h"
+#include "engines/Libxml.h"
+#include "extract/BodySource.h"
+#include "extract/Charset.h"
+#include "extract/PageTitle.h"
+#include "extract/RegexMatches.h"
+
+#include <QSet>
+#include <QUrlQuery>
+
+#include <libxml/tree.h>
+#include <libxml/xpath.h>
+#include <libxml/xpathInternals.h>
+
+#include <algorithm>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace sarnivo {
+
+namespace {
+
+const EngineRules kNoRules;
+
+// ---------------------------------------------------------------------------
+// Requests
+
+// The keyword as one value or one path segment: every byte but the
+// unreserved ones encoded.
+QString encoded(const QString& text)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(text));
+}
+
+struct Filling
+{
+    QString keyword; // trimmed, not encoded
+    QString domain;
+    int page = 1;
+};
+
+// The template with its placeholders filled in.
+QString filled(const QString& pattern, const Filling& with)
+{
+    const QString query =
+        with.domain.isEmpty() ? with.keyword : with.keyword + u" site:"_s + with.domain;
+    QString text;
+    text.reserve(pattern.size() + 64);
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        if (pattern.at(i) == u'{' && i + 2 < pattern.size() && pattern.at(i + 2) == u'}') {
+            switch (pattern.at(i + 1).unicode()) {
+            case u'k':
+                text += encoded(with.keyword);
+                i += 2;
+                continue;
+            case u'd':
+                text += encoded(with.domain);
+                i += 2;
+                continue;
+            case u'q':
+                text += encoded(query);
+                i += 2;
+                continue;
+            case u'p':
+                text += QString::number(with.page);
+                i += 2;
+                continue;
+            default:
+                break;
+            }
+        }
+        text += pattern.at(i);
+    }
+    return text;
+}
+
+// ---------------------------------------------------------------------------
+// Reading
+
+bool isWebUrl(const QUrl& url)
+{
+    return url.isValid() && (url.scheme() == u"http" || url.scheme() == u"https")
+           && !url.host().isEmpty();
+}
+
+// The text as a destination address, when it is an http or https one. Read as
+// leniently as a browser reads a link: pages write addresses unencoded.
+QString webAddress(const QString& text)
+{
+    const QUrl url(text.trimmed());
+    return isWebUrl(url) ? url.toString(QUrl::FullyEncoded) : QString();
+}
+
+bool isAsciiHexDigit(QChar c)
+{
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+
+// Browsers drop tabs and line breaks anywhere in an address and blanks at
+// its ends; pages wrap long magnet links.
+QString cleanAddressText(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (c != u'\t' && c != u'\n' && c != u'\r')
+            out.append(c);
+    }
+    return out.trimmed();
+}
+
+// A BitTorrent info hash as magnet sites print it: 40 hex digits or 32
+// base32 characters.
+bool isInfoHash(const QString& text)
+{
+    const auto all = [&text](auto accepts) {
+        return std::all_of(text.begin(), text.end(), accepts);
+    };
+    if (text.size() == 40)
+        return all([](QChar c) { return isAsciiHexDigit(c); });
+    if (text.size() == 32)
+        return all([](QChar c) {
+            return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'2' && c <= u'7');
+        });
+    return false;
+}
+
+// The row's address, absolute, or empty when it is none the program opens.
+QString rowLink(const QString& text, const QUrl& base)
+{
+    const QString cleaned = cleanAddressText(text);
+    if (cleaned.isEmpty())
+        return QString();
+    // Sites that print only the hash: the magnet link it stands for, not a
+    // page of that name beside the list.
+    if (isInfoHash(cleaned))
+        return u"magnet:?xt=urn:btih:"_s + cleaned;
+    const QUrl url(cleaned);
+    if (!url.isValid())
+        return QString();
+    const QUrl resolved = base.resolved(url);
+    const QString scheme = resolved.scheme();
+    if (scheme == u"magnet")
+        return cleaned; // as written: its parameters are the client's to read
+    if (isWebUrl(resolved))
+        return resolved.toString(QUrl::FullyEncoded);
+    return QString();
+}
+
+QString targetOfLink(const XPathRule& rule, const QUrl& link)
+{
+    if (!rule.targetParameter.isEmpty()) {
+        const QUrlQuery query(link);
+        if (query.hasQueryItem(rule.targetParameter)) {
+            QString value = query.queryItemValue(rule.targetParameter, QUrl::FullyDecoded);
+            if (rule.targetCoding == TargetCoding::A1Base64Url) {
+                if (!value.startsWith(u"a1"))
+                    return QString();
+                const auto decoded = QByteArray::fromBase64Encoding(
+                    value.mid(2).toLatin1(),
+                    QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
+                if (!decoded)
+                    return QString();
+                value = QString::fromUtf8(*decoded);
+            }
+            return webAddress(value);
+        }
+    }
+    return rule.linkIsTarget && isWebUrl(link) ? link.toString(QUrl::FullyEncoded) : QString();
+}
+
+bool holdsAny(const QString& text, const QStringList& parts)
+{
+    return std::any_of(parts.cbegin(), parts.cend(), [&text](const QString& part) {
+        return !part.isEmpty() && text.contains(part, Qt::CaseInsensitive);
+    });
+}
+
+bool startsWithAny(const QString& text, const QStringList& parts)
+{
+    return std::any_of(parts.cbegin(), parts.cend(), [&text](const QString& part) {
+        return !part.isEmpty() && text.startsWith(part, Qt::CaseInsensitive);
+    });
+}
+
+bool addressMatches(const BlockRules& rules, const QUrl& url)
+{
+    const QString host = url.host();
+    const QString path = url.path();
+    return std::any_of(
+               rules.hosts.cbegin(), rules.hosts.cend(),
+               [&host](const QString& h) { return host.compare(h, Qt::CaseInsensitive) == 0; })
+           || holdsAny(host, rules.hostHolds) || holdsAny(path, rules.pathHolds)
+           || startsWithAny(path, rules.pathStarts);
+}
+
+// What a read needs of the page, each made once and only when asked for.
+class Page
+{
+public:
+    explicit Page(const LoadedPage& page) : m_page(page) {}
+
+    QByteArrayView text()
+    {
+        if (!m_text) {
+            m_utf8 = PageUtf8(m_page.body, m_page.contentType);
+            m_text = m_utf8.text;
+        }
+        return *m_text;
+    }
+
+    const QString& title()
+    {
+        if (!m_title)
+            m_title = PageTitle(m_page.body, m_page.contentType);
+        return *m_title;
+    }
+
+    const HtmlDocument& document()
+    {
+        if (!m_document) {
+            text(); // decoded once, for the patterns and the document alike
+            m_document.emplace(m_utf8);
+        }
+        return *m_document;
+    }
+
+    bool has(const PageMarker& marker)
+    {
+        if (!marker.titles.isEmpty() && marker.titles.contains(title()))
+            return true;
+        if (!marker.pattern.isEmpty() && holdsPattern(marker.pattern))
+            return true;
+        return !marker.xpath.isEmpty() && document().test(marker.xpath);
+    }
+
+private:
+    bool holdsPattern(const QString& pattern)
+    {
+        const bool ascii = std::all_of(pattern.cbegin(), pattern.cend(),
+                                       [](QChar c) { return c.unicode() < 0x80; });
+        bool found = false;
+        try {
+            ForEachRegexMatch(text(), pattern,
+                              ascii ? RegexOptions(RegexOption::ByteWise) : RegexOptions(),
+                              [&found](RegexMatch) { found = true; });
+        } catch (const RegexError&) {
+            return false; // the rule reader lets no such pattern in
+        }
+        return found;
+    }
+
+    const LoadedPage& m_page;
+    Utf8Page m_utf8;
+    std::optional<QByteArrayView> m_text;
+    std::optional<QString> m_title;
+    std::optional<HtmlDocument> m_document;
+};
+
+// Whether `node` lies inside another group than `group`: when the page
+// leaves a block unclosed, the parser nests the blocks after it inside, and
+// their fields belong to them alone.
+bool inNestedGroup(HtmlNode node, HtmlNode group, const QSet<HtmlNode>& groups)
+{
+    for (HtmlNode at = node ? node->parent : nullptr; at && at != group; at = at->parent) {
+        if (groups.contains(at))
+            return true;
+    }
+    return false;
+}
+
+// The value of a field of a group: the text of the first node the
+// expression selects outside nested groups, or the expression's string
+// value when it gives no nodes (a function such as normalize-space()).
+QString fieldOf(const HtmlDocument& document, const QString& xpath, HtmlNode group,
+                const QSet<HtmlNode>& groups)
+{
+    if (xpath.isEmpty())
+        return QString();
+    const QList<HtmlNode> nodes = document.select(xpath, group);
+    for (HtmlNode node : nodes) {
+        if (node != group && inNestedGroup(node, group, groups))
+            continue;
+        return HtmlDocument::text(node);
+    }
+    return nodes.isEmpty() ? document.string(xpath, group) : QString();
+}
+
+void xpathRows(const XPathRule& rule, Page& page, const QUrl& pageUrl, const RowSink& sink)
+{
+    const HtmlDocument& document = page.document();
+    if (!document.isValid() || rule.group.isEmpty())
+        return;
+    QUrl base = pageUrl;
+    const QString baseHref = cleanAddressText(document.string(QStringLiteral("(//base/@href)[1]")));
+    if (!baseHref.isEmpty())
+        base = pageUrl.resolved(QUrl(baseHref));
+
+    const QList<HtmlNode> list = document.select(rule.group);
+    const QSet<HtmlNode> groups(list.cbegin(), list.cend());
+    for (HtmlNode group : list) {
+        const auto field = [&](const QString& xpath) {
+            return fieldOf(document, xpath, group, groups);
+        };
+        const QString title = field(rule.title).simplified();
+        const QString link = rowLink(field(rule.link), base);
+        if (link.isEmpty() || title.isEmpty())
+            continue; // a header row, an advert: nothing to open or nothing to show
+        QString target;
+        for (const QString& xpath : rule.targets) {
+            target = webAddress(field(xpath));
+            if (!target.isEmpty())
+                break;
+        }
+        if (target.isEmpty())
+            target = targetOfLink(rule, QUrl(link));
+        sink(SearchResult{title, link, target, field(rule.size).simplified(),
+                          field(rule.date).simplified()});
+    }
+}
+
+} // namespace
+
+Engine::Engine(EngineRules rules) : m_rules(std::make_shared<const EngineRules>(std::move(rules)))
+{}
+
+const EngineRules& Engine::rules() const
+{
+    return m_rules ? *m_rules : kNoRules;
+}
+
+bool operator==(const Engine& a, const Engine& b)
+{
+    return a.m_rules == b.m_rules || a.rules() == b.rules();
+}
+
+QList<QUrl> Engine::bases() const
+{
+    QList<QUrl> bases;
+    const auto add = [&bases](const QUrl& url) {
+        if (url.isValid() && !url.isEmpty() && !bases.contains(url))
+            bases.append(url);
+    };
+    add(rules().baseAddress);
+    for (const QUrl& mirror : rules().mirrors)
+        add(mirror);
+    return bases;
+}
+
+PageRequest Engine::request(const SearchRequest& request, const QUrl& base, int page) const
+{
+    const EngineRules& r = rules();
+    const QString keyword = SearchKeyword(request.keyword);
+    const QUrl at = base.isEmpty() ? r.baseAddress : base;
+    if (keyword.isEmpty() || !at.isValid() || at.isEmpty())
+        return PageRequest{};
+    const Filling with{
+        keyword, request.source.kind == SourceKind::SiteSearch ? request.source.domain : QString(),
+        qMax(page, 1)};
+
+    QString path = filled(r.request.path, with);
+    if (!path.startsWith(u'/'))
+        path.prepend(u'/');
+    if (with.page > 1 && !r.request.pageKey.isEmpty()) {
+        path += path.contains(u'?') ? u'&' : u'?';
+        path += encoded(r.request.pageKey) + u'='
+                + QString::number(r.request.pageStart + (with.page - 1) * r.request.pageStep);
+    }
+    QString address = at.toString(QUrl::FullyEncoded | QUrl::RemoveQuery | QUrl::RemoveFragment);
+    while (address.endsWith(u'/'))
+        address.chop(1);
+
+    PageRequest out;
+    out.method = r.request.method;
+    out.url = QUrl(address + path);
+    if (out.method == "POST") {
+        out.body = filled(r.request.form, with).toLatin1();
+        out.contentType = QByteArrayLiteral("application/x-www-form-urlencoded");
+    }
+    return out;
+}
+
+EngineAnswer Engine::read(const LoadedPage& loaded, const RowSink& sink) const
+{
+    const EngineRules& r = rules();
+    EngineAnswer answer;
+    Page page(loaded);
+    // Without word of a redirect, the answer came from where it was asked.
+    const QUrl& asked = loaded.requestedUrl;
+    const QUrl& answeredBy = loaded.finalUrl.isEmpty() ? asked : loaded.finalUrl;
+
+    // A check for a human often comes with an error status: any answer that
+    // came is looked at.
+    if (loaded.httpStatus != 0 || loaded.loaded()) {
+        const BlockRules& block = r.blocked;
+        const bool byAddress = addressMatches(block, answeredBy)
+                               && !(block.unlessAsked && addressMatches(block, asked));
+        if (block.statuses.contains(loaded.httpStatus) || byAddress || page.has(block.page)) {
+            answer.kind = EngineAnswer::Kind::Blocked;
+            answer.blockedAddress = asked;
+            return answer;
+        }
+    }
+    if (!loaded.loaded()) {
+        answer.kind = EngineAnswer::Kind::Failed;
+        answer.reason = loaded.failureReason;
+        return answer;
+    }
+
+    const RowSink keep = [&answer, &sink](SearchResult&& row) {
+        ++answer.rowCount;
+        if (sink)
+            sink(std::move(row));
+        else
+            answer.rows.append(std::move(row));
+    };
+    if (r.results.kind == ResultRule::Kind::Pattern)
+        PatternRowsTo(BodySource(page.text()), r.results.pattern, keep);
+    else
+        xpathRows(r.results.xpath, page, answeredBy, keep);
+
+    answer.kind = EngineAnswer::Kind::Rows;
+    if (answer.rowCount > 0)
+        return answer;
+    for (const FailureRule& failure : r.failures) {
+        if (page.has(failure.page)) {
+            answer.kind = EngineAnswer::Kind::Failed;
+            answer.reason = failure.reason;
+            return answer;
+        }
+    }
+    if (!r.noResults.isEmpty() && !page.has(r.noResults)) {
+        answer.kind = EngineAnswer::Kind::NotUnderstood;
+        answer.reason = r.caption + u"：页面无法识别"_s;
+    }
+    return answer;
+}
+
+QUrl BrowserAddress(const PageRequest& request)
+{
+    if (request.method != "POST" || request.body.isEmpty())
+        return request.url;
+    QUrl url = request.url;
+    url.setQuery(QString::fromLatin1(request.body), QUrl::StrictMode);
+    return url;
+}
+
+bool IsValidXPath(const QString& xpath)
+{
+    if (xpath.trimmed().isEmpty())
+        return false;
+    const XPathContext context = QuietXPathContext(nullptr);
+    if (!context)
+        return false;
+    const QByteArray expression = xpath.toUtf8();
+    xmlXPathCompExprPtr compiled = xmlXPathCtxtCompile(
+        context.get(), reinterpret_cast<const xmlChar*>(expression.constData()));
+    const bool valid = compiled != nullptr;
+    if (compiled)
+        xmlXPathFreeCompExpr(compiled);
+    return valid;
+}
+
+} // namespace sarnivo

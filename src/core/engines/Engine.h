@@ -1,0 +1,83 @@
+#pragma once
+
+#include "common/LoadedPage.h"
+#include "common/PageRequest.h"
+#include "engines/EngineRules.h"
+#include "engines/SearchRequest.h"
+#include "extract/ResultParsers.h"
+#include "extract/SearchResult.h"
+
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+
+namespace sarnivo {
+
+// What an engine's (or a list site's) answer says.
+struct EngineAnswer
+{
+    enum class Kind {
+        Rows,          // a page the rules know: rows, or the site's own page of none
+        Blocked,       // the site's check for a human
+        NotUnderstood, // a page with neither rows nor the site's "no results" marker
+        Failed,        // no page, or one the rules call a failure
+    };
+    Kind kind = Kind::Failed;
+    // The rows, unless a sink took them as they were made.
+    SearchResults rows;
+    qsizetype rowCount = 0; // rows made, kept or handed to the sink
+    // Blocked: the address asked for, which a browser opens to pass the
+    // check (a form's fields belong in its query: see BrowserAddress).
+    QUrl blockedAddress;
+    // Why a page failed or was not understood.
+    QString reason;
+};
+
+// One search engine or list site, built from its rule data alone: every
+// engine, the built-in ones included, is asked and read the same way.
+// A value: copies share the rules, and nothing changes after construction,
+// so any number of threads may use one.
+class Engine
+{
+public:
+    Engine() = default; // none: isNull()
+    explicit Engine(EngineRules rules);
+
+    bool isNull() const { return !m_rules; }
+    const EngineRules& rules() const;
+    QString id() const { return rules().id; }
+    QString caption() const { return rules().caption; }
+    QUrl baseAddress() const { return rules().baseAddress; }
+    // The addresses it is tried at, in order: its own, then each mirror once.
+    QList<QUrl> bases() const;
+
+    // The request for `request`'s keyword (and its source's domain) at
+    // `base` (the engine's own address when empty), page `page` (from 1).
+    // A request with an empty url for a blank keyword.
+    PageRequest request(const SearchRequest& request, const QUrl& base = QUrl(),
+                        int page = 1) const;
+
+    // Reads an answer, in this order: the block rules (on any answer that
+    // came, error statuses included), a load that failed, the rows; on a page
+    // without rows the failure rules, then the "no results" marker. Links
+    // resolve against the address the page came from (or its <base>). With
+    // a sink, rows go to it as they are made instead of into the answer.
+    // Pure: the same page always gives the same answer.
+    EngineAnswer read(const LoadedPage& page, const RowSink& sink = {}) const;
+
+    friend bool operator==(const Engine& a, const Engine& b);
+
+private:
+    std::shared_ptr<const EngineRules> m_rules;
+};
+
+// What a browser opens to show the user the same search: a form sent with
+// POST asked for as the address's query instead.
+QUrl BrowserAddress(const PageRequest& request);
+
+// True when libxml2 compiles the expression.
+bool IsValidXPath(const QString& xpath);
+
+} // namespace sarnivo
