@@ -30,6 +30,7 @@ KeywordHistory::KeywordHistory(QLineEdit* box, const QString& path, QObject* par
     m_completer->setObjectName(u"historyCompleter"_s);
     m_completer->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
     m_completer->setMaxVisibleItems(12);
+    m_completer->setWrapAround(false); // Up at the top stays there, as in a drop-down box
     m_completer->setWidget(box);
     m_completer->popup()->setObjectName(u"historyList"_s);
     connect(m_completer, qOverload<const QModelIndex&>(&QCompleter::activated), this,
