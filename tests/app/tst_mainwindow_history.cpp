@@ -235,8 +235,8 @@ void TestMainWindowHistory::choosingAnEntry_selectsItsSourceAndSearches_data()
     // source, office to 百度网盘.
     QTest::newRow("Down opens at the newest, Enter chooses it")
         << u"down"_s << QList<int>{} << -1 << kOnlinedown << u"win7"_s;
-    QTest::newRow("Down again moves down") << u"down"_s << QList<int>{Qt::Key_Down} << -1
-                                           << kMagnet << u"电影"_s;
+    QTest::newRow("Down again moves down")
+        << u"down"_s << QList<int>{Qt::Key_Down} << -1 << kMagnet << u"电影"_s;
     QTest::newRow("Up opens it too and stays at the top")
         << u"up"_s << QList<int>{Qt::Key_Up, Qt::Key_Down, Qt::Key_Down} << -1 << kBaiduPan
         << u"office"_s;

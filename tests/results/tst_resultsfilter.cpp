@@ -61,6 +61,7 @@ private slots:
     void filter_leavesOutWhatItIsAsked();
     void filter_followsSharesAndNewRows();
     void diskColumn_namesTheDiskOfEachShare();
+    void sort_byShareState_usableFirstNoShareLast();
     void sort_byEachColumnAndBackToThePagesOrder_data();
     void sort_byEachColumnAndBackToThePagesOrder();
     void sizeInBytes_data();
@@ -228,6 +229,23 @@ void TestResultsFilter::diskColumn_namesTheDiskOfEachShare()
     // New rows: their own disks, not what the old rows said.
     model.setResults({{u"x"_s, u"https://www.123pan.com/s/x"_s}});
     QCOMPARE(rows.index(0, ResultsFilter::DiskColumn).data().toString(), u"123"_s);
+}
+
+void TestResultsFilter::sort_byShareState_usableFirstNoShareLast()
+{
+    ResultsModel model;
+    fill(model, kRows); // valid, dead, no share, needs a code, unknown
+    ResultsFilter rows;
+    QAbstractItemModelTester tester(&rows, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    rows.setResultsModel(&model);
+
+    rows.sort(ResultsModel::StateColumn, Qt::AscendingOrder);
+    QCOMPARE(shownNumbers(rows), (QList<int>{1, 4, 5, 2, 3}));
+    rows.sort(ResultsModel::StateColumn, Qt::DescendingOrder);
+    QCOMPARE(shownNumbers(rows), (QList<int>{2, 5, 4, 1, 3}));
+    // An answer that comes while sorted moves its row.
+    model.setShareState(1, ShareState::Valid);
+    QCOMPARE(shownNumbers(rows), (QList<int>{5, 4, 1, 2, 3}));
 }
 
 void TestResultsFilter::sort_byEachColumnAndBackToThePagesOrder_data()

@@ -304,8 +304,28 @@ bool ResultsFilter::lessThan(const QModelIndex& left, const QModelIndex& right) 
     switch (left.column()) {
     case ResultsModel::TitleColumn:
         return TitleCollator().compare(x.title, y.title) < 0;
-    case ResultsModel::StateColumn:
-        return int(m_results->shareState(a)) < int(m_results->shareState(b));
+    case ResultsModel::StateColumn: {
+        // The shares worth opening first, the dead ones after those still
+        // unknown; rows that are no share go last.
+        const auto rank = [](ShareState state) -> std::optional<int> {
+            switch (state) {
+            case ShareState::Valid:
+                return 0;
+            case ShareState::NeedsCode:
+                return 1;
+            case ShareState::Unknown:
+                return 2;
+            case ShareState::Checking:
+                return 3;
+            case ShareState::Dead:
+                return 4;
+            case ShareState::Unsupported:
+                break;
+            }
+            return std::nullopt;
+        };
+        return knownFirst(rank(m_results->shareState(a)), rank(m_results->shareState(b)));
+    }
     case ResultsModel::SizeColumn:
         return knownFirst(SizeInBytes(x.size), SizeInBytes(y.size));
     case ResultsModel::DateColumn:
