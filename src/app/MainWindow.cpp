@@ -194,11 +194,17 @@ void MainWindow::createControls()
         if (m_results.rowCount() > 0)
             m_filterBar->show();
     });
-    // Rows the filter leaves out or brings back change the count shown.
+    // Rows the filter leaves out or brings back change the count shown, and
+    // with the sorting they change the rows on screen, whose shares are
+    // asked about first.
     const ResultsFilter* shown = m_resultsView->rowFilter();
-    for (const auto change : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+    for (const auto change :
+         {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved}) {
         connect(shown, change, this, &MainWindow::showShownCount);
+        connect(shown, change, this, &MainWindow::showRowsOnScreenFirst);
+    }
     connect(shown, &QAbstractItemModel::modelReset, this, &MainWindow::showShownCount);
+    connect(shown, &QAbstractItemModel::layoutChanged, this, &MainWindow::showRowsOnScreenFirst);
 
     m_panels = new StatusPanels(client);
     // A search the engine stopped says so there; a double-click opens it.

@@ -94,6 +94,7 @@ private slots:
     void newSearch_dropsTheOldRowsChecks();
     void rowsOnScreen_areCheckedFirst();
     void everyDisk_hasItsColumnAndStateAndNarrowsTheRows();
+    void sortedOrNarrowed_rowsOnScreenAreCheckedFirst();
 
 private:
     template <typename T>
@@ -293,6 +294,47 @@ void TestMainWindowShares::rowsOnScreen_areCheckedFirst()
     const QStringList queued = m_fixture.window()->shareChecker()->queued();
     for (int i = 0; i < onScreen.size(); ++i)
         QCOMPARE(queued.at(i), targets.at(onScreen.at(i)));
+}
+
+void TestMainWindowShares::sortedOrNarrowed_rowsOnScreenAreCheckedFirst()
+{
+    createWindow(60'000);
+    QStringList targets;
+    for (int k = 1; k <= 60; ++k)
+        targets << share(u"live%1"_s.arg(k));
+    searchFor(u"win7"_s, targets);
+    QTRY_COMPARE(m_service->requests().size(), 1);
+    // The shares still waiting among these rows are the next asked, in order.
+    const auto queuedFirst = [this](const QList<int>& rows) {
+        QStringList links;
+        for (const int row : rows) {
+            if (cell(row, ResultsModel::StateColumn) == u"检查中…"_s)
+                links << share(u"live%1"_s.arg(row + 1));
+        }
+        const QStringList queued = m_fixture.window()->shareChecker()->queued();
+        return !links.isEmpty() && queued.mid(0, links.size()) == links;
+    };
+
+    // Sorted by title the other way round: "Share 60" and its neighbours
+    // come on screen, and are asked next, top down.
+    QHeaderView* header = view()->horizontalHeader();
+    const QPoint title(header->sectionViewportPosition(ResultsModel::TitleColumn) + 20, 10);
+    for (int press = 0; press < 2; ++press) {
+        QTest::mouseClick(m_fixture.window()->windowHandle(), Qt::LeftButton, {},
+                          m_fixture.inWindow(header->viewport(), title));
+    }
+    QList<int> onScreen = view()->rowsOnScreen();
+    QCOMPARE(onScreen.first(), 59);
+    QVERIFY(queuedFirst(onScreen));
+
+    // Narrowed by a word of the address: the rows of live3 and live30 to
+    // live39 are left on screen.
+    auto* words = child<QLineEdit>(u"filterEdit"_s);
+    words->setFocus(Qt::MouseFocusReason);
+    QTest::keyClicks(words, u"live3"_s);
+    const QList<int> narrowed = view()->rowsOnScreen();
+    QCOMPARE(narrowed.mid(0, 3), (QList<int>{38, 37, 36}));
+    QVERIFY(queuedFirst(narrowed));
 }
 
 void TestMainWindowShares::everyDisk_hasItsColumnAndStateAndNarrowsTheRows()
