@@ -6,7 +6,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
-#include <QToolButton>
+#include <QPushButton>
 
 using namespace Qt::StringLiterals;
 
@@ -38,11 +38,10 @@ FilterBar::FilterBar(QWidget* parent) : QWidget(parent)
     connect(m_disks, &CheckItems::chosen, this, &FilterBar::chooseDisk);
     connect(m_live, &CheckItems::chosen, this, &FilterBar::toggleLiveOnly);
 
-    m_sharesButton = new QToolButton(this);
+    m_sharesButton = new QPushButton(this);
     m_sharesButton->setObjectName(u"shareFilterButton"_s);
     m_sharesButton->setMenu(m_sharesMenu);
-    m_sharesButton->setPopupMode(QToolButton::InstantPopup);
-    m_sharesButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_sharesButton->setAutoDefault(false); // Enter still searches
     m_sharesButton->setFocusPolicy(Qt::ClickFocus);
     m_sharesButton->setToolTip(u"按网盘或链接状态筛选"_s);
     m_sharesButton->hide();

@@ -8,7 +8,7 @@
 
 class QLineEdit;
 class QMenu;
-class QToolButton;
+class QPushButton;
 
 namespace sarnivo {
 
@@ -53,7 +53,7 @@ private:
     void showShareChoices();
 
     QLineEdit* m_words = nullptr;
-    QToolButton* m_sharesButton = nullptr;
+    QPushButton* m_sharesButton = nullptr;
     QMenu* m_sharesMenu = nullptr;
     CheckItems* m_disks = nullptr; // every disk, then each of kShareDisks
     CheckItems* m_live = nullptr;
