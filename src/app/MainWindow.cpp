@@ -2,7 +2,10 @@
 
 #include "CheckItems.h"
 #include "EngineMenu.h"
+#include "ExportDialog.h"
+#include "FilterBar.h"
 #include "GoToPrompt.h"
+#include "KeywordHistory.h"
 #include "ResultsView.h"
 #include "SarnivoApplication.h"
 #include "Skins.h"
@@ -11,6 +14,7 @@
 #include "StartPosition.h"
 #include "StatusPanels.h"
 #include "StayOnTop.h"
+#include "results/ResultsExport.h"
 #include "results/ResultsFilter.h"
 #include "search/EngineRest.h"
 #include "search/PageLoader.h"
@@ -22,6 +26,8 @@
 
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -32,6 +38,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -100,6 +107,7 @@ MainWindow::MainWindow(QWidget* parent)
     createSearch();
     createControls();
     createMenus();
+    createShortcuts();
     resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
     showSourceMessages();
 }
@@ -153,10 +161,20 @@ void MainWindow::createControls()
     m_keywordEdit = new QLineEdit(client);
     m_keywordEdit->setObjectName(u"keywordEdit"_s);
     m_keywordEdit->setFont(tahoma(13));
+    m_keywordEdit->setAccessibleName(u"关键词"_s);
     QPalette editColours = m_keywordEdit->palette();
     editColours.setColor(QPalette::Base, Qt::white);
     editColours.setColor(QPalette::Text, Qt::black);
     m_keywordEdit->setPalette(editColours);
+    m_history = new KeywordHistory(m_keywordEdit, SearchHistory::defaultPath(), this);
+    m_history->setKeeping(m_options.keepHistory());
+    connect(m_history, &KeywordHistory::chosen, this, &MainWindow::onHistoryChosen);
+
+    // Hidden until there are rows to narrow, so the window starts as it always has.
+    m_filterBar = new FilterBar(client);
+    m_filterBar->hide();
+    connect(m_filterBar, &FilterBar::wordsChanged, this, &MainWindow::onFilterChanged);
+    connect(m_filterBar, &FilterBar::shareChoicesChanged, this, &MainWindow::onFilterChanged);
 
     m_resultsView = new ResultsView(client);
     m_resultsView->setObjectName(u"resultsView"_s);
@@ -169,6 +187,24 @@ void MainWindow::createControls()
     connect(m_resultsView, &ResultsView::copyRequested, this, &MainWindow::copyLink);
     connect(m_resultsView, &ResultsView::rowsOnScreenChanged, this,
             &MainWindow::showRowsOnScreenFirst);
+    // A search's rows (not the empty row of the start): they can be narrowed
+    // and exported from now on.
+    connect(&m_results, &QAbstractItemModel::modelReset, this, [this] {
+        m_listFilled = true;
+        if (m_results.rowCount() > 0)
+            m_filterBar->show();
+    });
+    // Rows the filter leaves out or brings back change the count shown, and
+    // with the sorting they change the rows on screen, whose shares are
+    // asked about first.
+    const ResultsFilter* shown = m_resultsView->rowFilter();
+    for (const auto change :
+         {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved}) {
+        connect(shown, change, this, &MainWindow::showShownCount);
+        connect(shown, change, this, &MainWindow::showRowsOnScreenFirst);
+    }
+    connect(shown, &QAbstractItemModel::modelReset, this, &MainWindow::showShownCount);
+    connect(shown, &QAbstractItemModel::layoutChanged, this, &MainWindow::showRowsOnScreenFirst);
 
     m_panels = new StatusPanels(client);
     // A search the engine stopped says so there; a double-click opens it.
@@ -211,6 +247,7 @@ void MainWindow::createControls()
     column->addSpacing(2);
     column->addLayout(top);
     column->addSpacing(3);
+    column->addWidget(m_filterBar);
     column->addWidget(m_resultsView, 1);
     column->addWidget(m_panels);
 
@@ -232,6 +269,9 @@ void MainWindow::createMenus()
     settingsMenu->addSeparator();
     m_checkShares = new CheckItems(CheckItems::Look::Check, this);
     m_checkShares->add(settingsMenu, u"checkShareLinksAction"_s, u"检查网盘链接"_s);
+    settingsMenu->addSeparator();
+    addCommand(settingsMenu, u"clearHistoryAction"_s, u"清除搜索历史"_s,
+               [this] { onClearHistoryTriggered(); });
     settingsMenu->addSeparator();
     addCommand(settingsMenu, u"reloadSourcesAction"_s, u"重新载入搜索源"_s,
                [this] { onReloadSourcesTriggered(); });
@@ -268,6 +308,7 @@ void MainWindow::createMenus()
     m_goToMenu->addSeparator();
     addCommand(m_goToMenu, u"copyLinkAction"_s, u"复制链接"_s, [this] { copyLink(); });
     addCommand(m_goToMenu, u"copyAllLinksAction"_s, u"复制全部链接"_s, [this] { copyAllLinks(); });
+    addCommand(m_goToMenu, u"exportResultsAction"_s, u"导出结果…"_s, [this] { exportResults(); });
     m_hideDead = new CheckItems(CheckItems::Look::Check, this);
     m_hideDead->add(m_goToMenu, u"hideDeadLinksAction"_s, u"隐藏失效链接"_s);
 
@@ -277,6 +318,18 @@ void MainWindow::createMenus()
     connect(m_hideDead, &CheckItems::chosen, this, &MainWindow::onHideDeadTriggered);
     connect(m_skins, &CheckItems::chosen, this, &MainWindow::onSkinTriggered);
     connect(m_engineMenu, &EngineMenu::engineChosen, this, &MainWindow::onEngineTriggered);
+}
+
+void MainWindow::createShortcuts()
+{
+    // Keys of their own rather than of the menu items, whose captions stay
+    // as they are.
+    auto* findKey = new QShortcut(QKeySequence::Find, this);
+    findKey->setObjectName(u"filterShortcut"_s);
+    connect(findKey, &QShortcut::activated, m_filterBar, &FilterBar::focusWords);
+    auto* saveKey = new QShortcut(QKeySequence::Save, this);
+    saveKey->setObjectName(u"exportShortcut"_s);
+    connect(saveKey, &QShortcut::activated, this, &MainWindow::exportResults);
 }
 
 // ---------------------------------------------------------------------------
@@ -407,8 +460,27 @@ void MainWindow::runSearch()
 {
     // A blank keyword starts nothing.
     const int index = m_sourceGroup->selected();
-    if (index >= 0 && index < m_sources.sources.size())
-        m_search->start(SearchRequest{m_sources.sources.at(index), m_keywordEdit->text()});
+    if (index < 0 || index >= m_sources.sources.size())
+        return;
+    const SearchSource& source = m_sources.sources.at(index);
+    const QString keyword = m_keywordEdit->text();
+    if (m_search->start(SearchRequest{source, keyword}) == 0)
+        return;
+    m_listKeyword = keyword;
+    m_history->remember(keyword, source.caption);
+}
+
+void MainWindow::onHistoryChosen(const HistoryEntry& entry)
+{
+    // A source no longer in the group leaves the one selected.
+    m_keywordEdit->setText(entry.keyword);
+    m_sourceGroup->selectCaption(entry.source);
+    runSearch();
+}
+
+void MainWindow::onClearHistoryTriggered()
+{
+    m_history->clear();
 }
 
 void MainWindow::onSearchStarted()
@@ -513,7 +585,10 @@ void MainWindow::checkShares()
     // The rows shown now are the only ones worth asking about: what waits for
     // older rows is dropped.
     const QStringList links = m_shareRows.start(m_checkShares->isChecked(0));
-    m_resultsView->setStateColumnShown(!m_shareRows.isEmpty());
+    const bool shares = !m_shareRows.isEmpty();
+    m_resultsView->setStateColumnShown(shares);
+    m_resultsView->setDiskColumnShown(shares);
+    m_filterBar->setShareChoicesShown(shares);
     m_panels->setShares(m_shareRows.countsText());
     // Answers already kept come back at once, so the rows are known first.
     m_shareChecker->replaceQueue(links);
@@ -550,6 +625,25 @@ void MainWindow::onHideDeadTriggered()
     const bool hide = !m_hideDead->isChecked(0);
     m_hideDead->setChecked(0, hide);
     m_resultsView->rowFilter()->setHideDead(hide);
+    showShownCount();
+}
+
+// ---------------------------------------------------------------------------
+// Filter
+
+void MainWindow::onFilterChanged()
+{
+    ResultsFilter* filter = m_resultsView->rowFilter();
+    filter->setFilterWords(m_filterBar->words());
+    filter->setDisk(m_filterBar->disk());
+    filter->setLiveSharesOnly(m_filterBar->liveSharesOnly());
+    showShownCount();
+}
+
+void MainWindow::showShownCount()
+{
+    const ResultsFilter* filter = m_resultsView->rowFilter();
+    m_panels->showShown(filter->isFiltering() ? filter->rowCount() : -1);
 }
 
 // ---------------------------------------------------------------------------
@@ -589,13 +683,60 @@ void MainWindow::copyLink()
 
 void MainWindow::copyAllLinks()
 {
+    // The rows as the list shows them: what it leaves out is not copied.
     QStringList addresses;
-    for (int row = 0; row < m_results.rowCount(); ++row) {
+    for (const int row : m_resultsView->shownRows()) {
         if (const QString address = m_results.openAddress(row); !address.isEmpty())
             addresses.append(address);
     }
     if (!addresses.isEmpty())
         QGuiApplication::clipboard()->setText(addresses.join(u'\n'));
+}
+
+// ---------------------------------------------------------------------------
+// Export
+
+QString MainWindow::suggestedExportPath() const
+{
+    // Named for the search; a slash would make it a folder.
+    QString name = m_listKeyword.trimmed();
+    name.replace(u'/', u'_');
+    if (name.isEmpty() || name.startsWith(u'.'))
+        name = u"搜索结果"_s;
+    const QString folder = m_exportFolder.isEmpty() ? QDir::homePath() : m_exportFolder;
+    return QDir(folder).filePath(name + u".csv"_s);
+}
+
+void MainWindow::exportResults()
+{
+    // The rows on screen, in the order shown, as the list shows them.
+    ExportRows rows;
+    if (m_listFilled) {
+        for (const int row : m_resultsView->shownRows()) {
+            rows.append({m_results.index(row, ResultsModel::NumberColumn).data().toString(),
+                         m_results.results().at(row),
+                         ShareStateCaption(m_results.shareState(row))});
+        }
+    }
+    if (rows.isEmpty()) {
+        m_panels->setState(u"没有可导出的结果"_s);
+        return;
+    }
+    const QString chosen = AskExportPath(this, suggestedExportPath());
+    if (chosen.isEmpty())
+        return;
+    const ExportTarget target = ExportTargetFor(chosen);
+    // The dialog asked about the name it gave back, not about one with an
+    // ending added.
+    if (QFileInfo(target.path).absoluteFilePath() != QFileInfo(chosen).absoluteFilePath()
+        && QFileInfo::exists(target.path) && !AskReplaceExportFile(this, target.path))
+        return;
+    m_exportFolder = QFileInfo(target.path).absolutePath();
+    const QString name = QDir::toNativeSeparators(target.path);
+    if (WriteExportFile(target, rows))
+        m_panels->setState(u"已导出 %1 条结果到 %2"_s.arg(rows.size()).arg(name));
+    else
+        m_panels->setState(u"导出失败：无法写入 %1"_s.arg(name));
 }
 
 void MainWindow::onOpenModeTriggered()

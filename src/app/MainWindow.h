@@ -7,6 +7,7 @@
 #include "extract/SearchResult.h"
 #include "results/ResultsModel.h"
 #include "results/ShareRows.h"
+#include "settings/SearchHistory.h"
 #include "settings/WindowOptions.h"
 #include "shares/ShareState.h"
 #include "sources/SourcesFile.h"
@@ -27,6 +28,8 @@ namespace sarnivo {
 class CheckItems;
 class EngineMenu;
 class EngineRest;
+class FilterBar;
+class KeywordHistory;
 class PageLoader;
 class ResultsView;
 class Search;
@@ -92,6 +95,11 @@ private slots:
     void onCheckSourcesTriggered();
     void copyLink();
     void copyAllLinks();
+    void exportResults();
+    void onHistoryChosen(const sarnivo::HistoryEntry& entry);
+    void onClearHistoryTriggered();
+    void onFilterChanged();
+    void showShownCount();
 
 private:
     void createSearch();
@@ -107,6 +115,8 @@ private:
     void openLink(int row);
     void checkShares();
     void placeWindow(Placement place);
+    void createShortcuts();
+    QString suggestedExportPath() const;
 
     WindowOptions m_options;
 
@@ -114,7 +124,9 @@ private:
     QPushButton* m_searchButton = nullptr;
     QLineEdit* m_keywordEdit = nullptr;
     StatusPanels* m_panels = nullptr;
+    FilterBar* m_filterBar = nullptr;
     ResultsView* m_resultsView = nullptr;
+    KeywordHistory* m_history = nullptr;
 
     CheckItems* m_stayOnTop = nullptr;
     CheckItems* m_openMode = nullptr; // single click, double click
@@ -139,6 +151,9 @@ private:
     ShareChecker* m_shareChecker = nullptr;
     QUrl m_blockedAddress;
     LinkOpener m_openLink;
+    bool m_listFilled = false; // the list holds a search's rows, not the empty start
+    QString m_listKeyword;     // what the rows were searched for
+    QString m_exportFolder;    // where the last export went
 };
 
 } // namespace sarnivo

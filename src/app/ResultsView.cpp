@@ -188,6 +188,38 @@ void ResultsView::setDetailColumnsShown(bool shown)
     fitColumns();
 }
 
+void ResultsView::setDiskColumnShown(bool shown)
+{
+    m_diskShown = shown;
+    fitColumns();
+}
+
+QList<int> ResultsView::shownRows() const
+{
+    QList<int> rows;
+    rows.reserve(m_filter->rowCount());
+    for (int shown = 0; shown < m_filter->rowCount(); ++shown)
+        rows.append(m_filter->resultRow(shown));
+    return rows;
+}
+
+void ResultsView::sortAsHeaderPressed(int column)
+{
+    QHeaderView* columns = horizontalHeader();
+    if (column < 0 || column == ResultsModel::NumberColumn) {
+        m_filter->sort(-1); // the page's order
+        columns->setSortIndicatorShown(false);
+        return;
+    }
+    const bool again = m_filter->sortColumn() == column;
+    const Qt::SortOrder order = again && m_filter->sortOrder() == Qt::AscendingOrder
+                                    ? Qt::DescendingOrder
+                                    : Qt::AscendingOrder;
+    m_filter->sort(column, order);
+    columns->setSortIndicator(column, order);
+    columns->setSortIndicatorShown(true);
+}
+
 QList<int> ResultsView::rowsOnScreen() const
 {
     QList<int> rows;
@@ -232,18 +264,31 @@ void ResultsView::fitColumns()
 {
     setColumnWidth(ResultsModel::NumberColumn, kNumberColumnWidth);
     const int stateWidth = m_stateShown ? kStateColumnWidth : 0;
+    const int diskWidth = m_diskShown ? kDiskColumnWidth : 0;
     const int sizeWidth = m_detailsShown ? kSizeColumnWidth : 0;
     const int dateWidth = m_detailsShown ? kDateColumnWidth : 0;
     setColumnWidth(ResultsModel::TitleColumn,
-                   std::max(0, m_titleWidth - stateWidth - sizeWidth - dateWidth));
+                   std::max(0, m_titleWidth - stateWidth - diskWidth - sizeWidth - dateWidth));
     setColumnWidth(ResultsModel::StateColumn, stateWidth);
     setColumnHidden(ResultsModel::StateColumn, !m_stateShown);
+    // The disk stands before its share's state.
+    QHeaderView* columns = horizontalHeader();
+    const int disk = columns->visualIndex(ResultsFilter::DiskColumn);
+    const int state = columns->visualIndex(ResultsModel::StateColumn);
+    if (disk > state && state >= 0)
+        columns->moveSection(disk, state);
+    setColumnWidth(ResultsFilter::DiskColumn, diskWidth);
+    setColumnHidden(ResultsFilter::DiskColumn, !m_diskShown);
     setColumnWidth(ResultsModel::SizeColumn, sizeWidth);
     setColumnHidden(ResultsModel::SizeColumn, !m_detailsShown);
     setColumnWidth(ResultsModel::DateColumn, dateWidth);
     setColumnHidden(ResultsModel::DateColumn, !m_detailsShown);
     // Hidden, which also keeps keyboard movement out of a cell nobody sees.
     setColumnHidden(ResultsModel::LinkColumn, true);
+    // Rows sorted by a column that went keep the order, without a column to
+    // show it: the page's order comes back.
+    if (const int sorted = m_filter->sortColumn(); sorted >= 0 && isColumnHidden(sorted))
+        sortAsHeaderPressed(ResultsModel::NumberColumn);
 }
 
 void ResultsView::showEvent(QShowEvent* event)
@@ -379,7 +424,15 @@ bool ResultsView::eventFilter(QObject* watched, QEvent* event)
     if (watched != horizontalHeader()->viewport())
         return QTableView::eventFilter(watched, event);
     switch (event->type()) {
-    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonPress: {
+        const auto* press = static_cast<QMouseEvent*>(event);
+        if (press->button() == Qt::LeftButton) {
+            const int column = horizontalHeader()->logicalIndexAt(press->position().toPoint());
+            if (column >= 0)
+                sortAsHeaderPressed(column);
+        }
+        return true; // the header row neither selects, resizes nor opens
+    }
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseMove:

@@ -23,6 +23,10 @@ class ResultsModel;
 //   rowDoubleClicked and, being a press as well, through rowPressed;
 // - other presses, and any press on the header row or below the last row,
 //   neither move the row nor report anything.
+// A left press on a column's header sorts the rows by it (title, share
+// state, size as a size, date as a date, disk), a second one the other way
+// round; a press on 序号 brings back the page's order. Other presses on the
+// header row do nothing.
 // Tab moves within the list; Ctrl+Tab and Ctrl+Shift+Tab leave it for the
 // next or previous control. Ctrl+C asks for the current row's address through
 // copyRequested. Rows whose share is dead are drawn in grey. A row's
@@ -45,6 +49,9 @@ public:
     // this much each from the title.
     static constexpr int kSizeColumnWidth = 80;
     static constexpr int kDateColumnWidth = 110;
+    // The disk column, when shown, takes this much from the title; it
+    // stands before the share state column.
+    static constexpr int kDiskColumnWidth = 50;
 
     explicit ResultsView(QWidget* parent = nullptr);
 
@@ -69,12 +76,20 @@ public:
     // Shows or hides the column of the rows' share states.
     void setStateColumnShown(bool shown);
     bool isStateColumnShown() const { return m_stateShown; }
+    // Shows or hides the column of the disks of the rows' shares.
+    void setDiskColumnShown(bool shown);
+    bool isDiskColumnShown() const { return m_diskShown; }
     // Shows or hides the columns of the rows' sizes and dates.
     void setDetailColumnsShown(bool shown);
     bool areDetailColumnsShown() const { return m_detailsShown; }
 
     // The model rows on screen, top to bottom (hidden ones left out).
     QList<int> rowsOnScreen() const;
+    // Every model row the list shows, in the order shown.
+    QList<int> shownRows() const;
+
+    // Sorts as a press on the header of `column` does.
+    void sortAsHeaderPressed(int column);
 
 signals:
     void rowPressed(int row);
@@ -108,6 +123,7 @@ private:
     int m_currentRow = -1;
     int m_titleWidth = kTitleColumnWidth;
     bool m_stateShown = false;
+    bool m_diskShown = false;
     bool m_detailsShown = false;
     bool m_fitsTitle = false;        // shown, so a size change is the user's
     bool m_selectingByMouse = false; // a left press on a row, until its release

@@ -120,6 +120,17 @@ void SourceChooser::select(int index)
     m_more->setCurrentIndex(index - buttonCount());
 }
 
+bool SourceChooser::selectCaption(const QString& caption)
+{
+    const qsizetype index = m_captions.indexOf(caption);
+    if (index < 0)
+        return false;
+    m_filling = true;
+    select(int(index));
+    m_filling = false;
+    return true;
+}
+
 void SourceChooser::onListChosen(int entry)
 {
     if (entry < 0)

@@ -32,6 +32,11 @@ public:
     // the first; none of this counts as the user's choice.
     void setSources(const QStringList& captions, const QString& selected = QString());
 
+    // Selects the source named `caption`, as the program (not the user) does:
+    // no choice is reported. False, and the selection as it was, when no
+    // source has that caption.
+    bool selectCaption(const QString& caption);
+
     // The source selected: its index in the captions, -1 for none.
     int selected() const;
     QString selectedCaption() const;

@@ -4,7 +4,9 @@
 #include "results/ResultsModel.h"
 
 #include <QLabel>
+
 #include <QMouseEvent>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -32,7 +34,27 @@ StatusPanels::StatusPanels(QWidget* parent) : QStatusBar(parent)
 
 void StatusPanels::showFound(qsizetype rows)
 {
-    m_found->setText(FoundCountText(rows));
+    m_foundRows = rows;
+    showCounts();
+}
+
+void StatusPanels::showShown(qsizetype rows)
+{
+    m_shownRows = rows;
+    if (m_foundRows >= 0)
+        showCounts();
+}
+
+void StatusPanels::showCounts()
+{
+    const QString text =
+        m_shownRows < 0 ? FoundCountText(m_foundRows) : ShownCountText(m_shownRows, m_foundRows);
+    m_found->setText(text);
+    // The panel widens for a count that does not fit, rather than cut it.
+    const QMargins margins = m_found->contentsMargins();
+    const int needed = m_found->fontMetrics().horizontalAdvance(text) + margins.left()
+                       + margins.right() + 2 * m_found->margin() + 4;
+    m_found->setFixedWidth(std::max(kPanelWidth, needed));
 }
 
 void StatusPanels::showElapsed(double seconds)
@@ -99,6 +121,11 @@ bool StatusPanels::eventFilter(QObject* watched, QEvent* event)
         && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
         emit stateDoubleClicked();
     return QStatusBar::eventFilter(watched, event);
+}
+
+QString ShownCountText(qsizetype shown, qsizetype found)
+{
+    return u"显示 %1 / "_s.arg(shown) + FoundCountText(found);
 }
 
 } // namespace sarnivo

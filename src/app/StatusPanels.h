@@ -22,7 +22,12 @@ public:
 
     explicit StatusPanels(QWidget* parent = nullptr);
 
+    // The first panel: the rows found, and while the list leaves some out
+    // how many it shows ("显示 12 / 找到 100 条结果"). Nothing shows until
+    // the first count of rows found.
     void showFound(qsizetype rows);
+    // The rows the list shows; -1 when it shows every row found.
+    void showShown(qsizetype rows);
     void showElapsed(double seconds);
 
     // The third panel's parts, each empty when it has nothing to say.
@@ -47,10 +52,13 @@ protected:
 
 private:
     void showStateText();
+    void showCounts();
 
     QLabel* m_found = nullptr;
     QLabel* m_elapsed = nullptr;
     QLabel* m_stateLabel = nullptr;
+    qsizetype m_foundRows = -1; // none counted yet
+    qsizetype m_shownRows = -1; // every row shown
     QString m_state;
     QString m_engine;
     QString m_unread;
@@ -58,5 +66,8 @@ private:
     QString m_sourcesNote; // what the panel says of a faulty sources file
     QStringList m_sourceFaults;
 };
+
+// The first panel while the list shows only some of the rows found.
+QString ShownCountText(qsizetype shown, qsizetype found);
 
 } // namespace sarnivo

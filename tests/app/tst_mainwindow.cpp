@@ -303,6 +303,7 @@ void TestMainWindow::menus_holdTheirItemsInOrderWithPlainCaptions()
              (QStringList{u"stayOnTopAction=置顶显示"_s, u"-"_s,
                           u"singleClickAction=单击打开链接"_s, u"doubleClickAction=双击打开链接"_s,
                           u"-"_s, u"checkShareLinksAction=检查网盘链接"_s, u"-"_s,
+                          u"clearHistoryAction=清除搜索历史"_s, u"-"_s,
                           u"reloadSourcesAction=重新载入搜索源"_s,
                           u"checkSourcesAction=检查搜索源…"_s}));
     // Without settings every engine, in the order they are tried.
@@ -314,18 +315,27 @@ void TestMainWindow::menus_holdTheirItemsInOrderWithPlainCaptions()
              (QStringList{u"skinTheFrogAction=01.清新绿意"_s, u"skinGarnetAction=02.石榴红"_s,
                           u"skinWoodAction=03.典雅木板"_s, u"skinVistaAction=04.Vista"_s,
                           u"skinWindows8Action=05.Windows8"_s}));
-    QCOMPARE(
-        itemsOf(child<QMenu>(u"goToMenu"_s)),
-        (QStringList{
-            u"goToRowAction=前往：第 n 条记录"_s, u"goToFirstAction=前往：第一条记录"_s,
-            u"goToLastAction=前往：最后一条记录"_s, u"-"_s, u"placeLeftTopAction=移动窗口：左上"_s,
-            u"placeLeftCenterAction=移动窗口：左中"_s, u"placeLeftBottomAction=移动窗口：左下"_s,
-            u"-"_s, u"placeCenterTopAction=移动窗口：中上"_s,
-            u"placeCenterCenterAction=移动窗口：中中"_s,
-            u"placeCenterBottomAction=移动窗口：中下"_s, u"-"_s,
-            u"placeRightTopAction=移动窗口：右上"_s, u"placeRightCenterAction=移动窗口：右中"_s,
-            u"placeRightBottomAction=移动窗口：右下"_s, u"-"_s, u"copyLinkAction=复制链接"_s,
-            u"copyAllLinksAction=复制全部链接"_s, u"hideDeadLinksAction=隐藏失效链接"_s}));
+    QCOMPARE(itemsOf(child<QMenu>(u"goToMenu"_s)),
+             (QStringList{u"goToRowAction=前往：第 n 条记录"_s,
+                          u"goToFirstAction=前往：第一条记录"_s,
+                          u"goToLastAction=前往：最后一条记录"_s,
+                          u"-"_s,
+                          u"placeLeftTopAction=移动窗口：左上"_s,
+                          u"placeLeftCenterAction=移动窗口：左中"_s,
+                          u"placeLeftBottomAction=移动窗口：左下"_s,
+                          u"-"_s,
+                          u"placeCenterTopAction=移动窗口：中上"_s,
+                          u"placeCenterCenterAction=移动窗口：中中"_s,
+                          u"placeCenterBottomAction=移动窗口：中下"_s,
+                          u"-"_s,
+                          u"placeRightTopAction=移动窗口：右上"_s,
+                          u"placeRightCenterAction=移动窗口：右中"_s,
+                          u"placeRightBottomAction=移动窗口：右下"_s,
+                          u"-"_s,
+                          u"copyLinkAction=复制链接"_s,
+                          u"copyAllLinksAction=复制全部链接"_s,
+                          u"exportResultsAction=导出结果…"_s,
+                          u"hideDeadLinksAction=隐藏失效链接"_s}));
 
     // No accelerators and no shortcut keys; check items and radio items.
     for (const QAction* action : window()->findChildren<QAction*>()) {

@@ -3,6 +3,7 @@
 // shares; a second server imitates the share service that Config.ini names.
 #define QTEST_QPA_MOUSE_HANDLING
 
+#include "FakeShareService.h"
 #include "MainWindow.h"
 #include "ResultsView.h"
 #include "SarnivoApplication.h"
@@ -16,8 +17,11 @@
 #include "settings/IniFile.h"
 #include "shares/ShareChecker.h"
 
+#include <QAction>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStatusBar>
 #include <QTest>
 #include <QUrl>
 
@@ -26,6 +30,7 @@
 using namespace Qt::StringLiterals;
 
 using namespace sarnivo;
+using sarnivo::test::FakeShareService;
 using sarnivo::test::HttpRequest;
 using sarnivo::test::HttpResponse;
 using sarnivo::test::ReadTestData;
@@ -88,6 +93,8 @@ private slots:
     void optionOff_noColumnAndNoRequests();
     void newSearch_dropsTheOldRowsChecks();
     void rowsOnScreen_areCheckedFirst();
+    void everyDisk_hasItsColumnAndStateAndNarrowsTheRows();
+    void sortedOrNarrowed_rowsOnScreenAreCheckedFirst();
 
 private:
     template <typename T>
@@ -101,6 +108,8 @@ private:
     const QAbstractItemModel* rows() const { return view()->rowFilter()->sourceModel(); }
     QString cell(int row, int column) const { return rows()->index(row, column).data().toString(); }
     QStringList stateColumn() const;
+    // Model rows' numbers as the list shows them, top down.
+    QList<int> shownNumbers() const;
     void createWindow(int paceMs);
     void searchFor(const QString& keyword, const QStringList& targets);
     QStringList askedIds() const;
@@ -158,6 +167,14 @@ QStringList TestMainWindowShares::stateColumn() const
     for (int row = 0; row < rows()->rowCount(); ++row)
         states << cell(row, ResultsModel::StateColumn);
     return states;
+}
+
+QList<int> TestMainWindowShares::shownNumbers() const
+{
+    QList<int> numbers;
+    for (int row = 0; row < view()->model()->rowCount(); ++row)
+        numbers << view()->model()->index(row, ResultsModel::NumberColumn).data().toInt();
+    return numbers;
 }
 
 // The short ids the service was asked about, in order.
@@ -277,6 +294,126 @@ void TestMainWindowShares::rowsOnScreen_areCheckedFirst()
     const QStringList queued = m_fixture.window()->shareChecker()->queued();
     for (int i = 0; i < onScreen.size(); ++i)
         QCOMPARE(queued.at(i), targets.at(onScreen.at(i)));
+}
+
+void TestMainWindowShares::sortedOrNarrowed_rowsOnScreenAreCheckedFirst()
+{
+    createWindow(60'000);
+    QStringList targets;
+    for (int k = 1; k <= 60; ++k)
+        targets << share(u"live%1"_s.arg(k));
+    searchFor(u"win7"_s, targets);
+    QTRY_COMPARE(m_service->requests().size(), 1);
+    // The shares still waiting among these rows are the next asked, in order.
+    const auto queuedFirst = [this](const QList<int>& rows) {
+        QStringList links;
+        for (const int row : rows) {
+            if (cell(row, ResultsModel::StateColumn) == u"检查中…"_s)
+                links << share(u"live%1"_s.arg(row + 1));
+        }
+        const QStringList queued = m_fixture.window()->shareChecker()->queued();
+        return !links.isEmpty() && queued.mid(0, links.size()) == links;
+    };
+
+    // Sorted by title the other way round: "Share 60" and its neighbours
+    // come on screen, and are asked next, top down.
+    QHeaderView* header = view()->horizontalHeader();
+    const QPoint title(header->sectionViewportPosition(ResultsModel::TitleColumn) + 20, 10);
+    for (int press = 0; press < 2; ++press) {
+        QTest::mouseClick(m_fixture.window()->windowHandle(), Qt::LeftButton, {},
+                          m_fixture.inWindow(header->viewport(), title));
+    }
+    QList<int> onScreen = view()->rowsOnScreen();
+    QCOMPARE(onScreen.first(), 59);
+    QVERIFY(queuedFirst(onScreen));
+
+    // Narrowed by a word of the address: the rows of live3 and live30 to
+    // live39 are left on screen.
+    auto* words = child<QLineEdit>(u"filterEdit"_s);
+    words->setFocus(Qt::MouseFocusReason);
+    QTest::keyClicks(words, u"live3"_s);
+    const QList<int> narrowed = view()->rowsOnScreen();
+    QCOMPARE(narrowed.mid(0, 3), (QList<int>{38, 37, 36}));
+    QVERIFY(queuedFirst(narrowed));
+}
+
+void TestMainWindowShares::everyDisk_hasItsColumnAndStateAndNarrowsTheRows()
+{
+    // Every disk's checks go to one loopback copy of the services.
+    FakeShareService services;
+    const ShareServices moved = services.services();
+    for (const ShareDisk disk : kShareDisks) {
+        QVERIFY(WriteIniFileStr(ConfigFilePath(), u"Shares"_s, ShareDiskWord(disk),
+                                moved.movedTo(disk).toString()));
+    }
+    createWindow(0);
+    const QStringList targets = {
+        share(u"live"_s),
+        u"https://pan.quark.cn/s/live"_s,
+        u"https://www.alipan.com/s/live"_s,
+        u"https://115.com/s/live?password=right"_s,
+        u"https://www.123pan.com/s/live"_s,
+        u"https://pan.quark.cn/s/deleted"_s,
+        u"https://www.aliyundrive.com/s/gone"_s,
+        u"https://115cdn.com/s/old?password=right"_s,
+        u"https://www.123684.com/s/code"_s,
+        u"https://example.org/win7"_s,
+    };
+    searchFor(u"win7"_s, targets);
+    QTRY_VERIFY(!m_fixture.window()->shareChecker()->busy());
+
+    // The disk beside each share's state, both shown together.
+    QVERIFY(!view()->isColumnHidden(ResultsFilter::DiskColumn));
+    QCOMPARE(view()->model()->headerData(ResultsFilter::DiskColumn, Qt::Horizontal).toString(),
+             u"网盘"_s);
+    QCOMPARE(view()->horizontalHeader()->visualIndex(ResultsFilter::DiskColumn) + 1,
+             view()->horizontalHeader()->visualIndex(ResultsModel::StateColumn));
+    QStringList disks;
+    for (int row = 0; row < targets.size(); ++row)
+        disks << view()->model()->index(row, ResultsFilter::DiskColumn).data().toString();
+    QCOMPARE(disks, (QStringList{u"百度"_s, u"夸克"_s, u"阿里"_s, u"115"_s, u"123"_s, u"夸克"_s,
+                                 u"阿里"_s, u"115"_s, u"123"_s, QString()}));
+    QCOMPARE(stateColumn(),
+             (QStringList{u"有效"_s, u"有效"_s, u"有效"_s, u"有效"_s, u"有效"_s, u"已失效"_s,
+                          u"已失效"_s, u"已失效"_s, u"需提取码"_s, QString()}));
+    // Dead rows are grey on every disk, their disk's cell too.
+    for (int row = 5; row <= 7; ++row) {
+        QCOMPARE(view()
+                     ->model()
+                     ->index(row, ResultsFilter::DiskColumn)
+                     .data(ResultsModel::ShareStateRole)
+                     .value<ShareState>(),
+                 ShareState::Dead);
+    }
+    // The counts of every disk together, on the one line of the panel.
+    auto* state = child<QLabel>(u"stateLabel"_s);
+    QCOMPARE(panel(), u"来自 必应  网盘链接：有效 5，需提取码 1，失效 3，未知 0"_s);
+    QVERIFY(!state->wordWrap());
+    QCOMPARE(child<QStatusBar>(u"statusBar"_s)->height(), 19);
+
+    // The filter's menu narrows to one disk, and to the shares still alive.
+    auto* button = child<QWidget>(u"shareFilterButton"_s);
+    QVERIFY(button->isVisible());
+    auto* found = child<QLabel>(u"foundLabel"_s);
+    child<QAction>(u"quarkDiskAction"_s)->trigger();
+    QCOMPARE(shownNumbers(), (QList<int>{2, 6}));
+    QCOMPARE(found->text(), u"显示 2 / 找到 10 条结果"_s);
+    child<QAction>(u"liveSharesOnlyAction"_s)->trigger();
+    QCOMPARE(shownNumbers(), QList<int>{2});
+    child<QAction>(u"allDisksAction"_s)->trigger();
+    QCOMPARE(shownNumbers(), (QList<int>{1, 2, 3, 4, 5, 9}));
+    child<QAction>(u"liveSharesOnlyAction"_s)->trigger();
+    QCOMPARE(shownNumbers(), (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    QCOMPARE(found->text(), u"找到 10 条结果"_s);
+
+    // Without share states there is nothing to choose among: the choice goes.
+    child<QAction>(u"115DiskAction"_s)->trigger();
+    QCOMPARE(shownNumbers(), (QList<int>{4, 8}));
+    child<QAction>(u"checkShareLinksAction"_s)->trigger();
+    QVERIFY(!button->isVisible());
+    QVERIFY(view()->isColumnHidden(ResultsFilter::DiskColumn));
+    QCOMPARE(shownNumbers().size(), targets.size());
+    QCOMPARE(found->text(), u"找到 10 条结果"_s);
 }
 
 int main(int argc, char** argv)

@@ -1,8 +1,9 @@
 #pragma once
 
 // The real window for a test: created in a fresh current folder (no
-// Config.ini unless the test puts one there), shown and active, with the
-// links it would open recorded instead of handed to the desktop.
+// Config.ini unless the test puts one there) whose cache/ and data/ are the
+// window's cache and data folders, shown and active, with the links it
+// would open recorded instead of handed to the desktop.
 
 #include "MainWindow.h"
 #include "settings/ConfigFile.h"
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QInputMethodEvent>
 #include <QList>
 #include <QTemporaryDir>
 #include <QTest>
@@ -20,6 +22,21 @@
 #include <memory>
 
 namespace sarnivo::test {
+
+// Types text as a user does: ASCII key by key, anything else committed by
+// the input method, the way Chinese and full-width text arrives.
+inline void TypeText(QWidget* widget, const QString& text)
+{
+    for (const QChar ch : text) {
+        if (ch.unicode() < 0x80) {
+            QTest::keyClicks(widget, QString(ch));
+        } else {
+            QInputMethodEvent commit;
+            commit.setCommitString(QString(ch));
+            QApplication::sendEvent(widget, &commit);
+        }
+    }
+}
 
 class WindowFixture
 {
@@ -32,9 +49,11 @@ public:
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
         QVERIFY(QDir::setCurrent(m_dir->path()));
-        // Share answers kept by one window are not another test's.
+        // Share answers and searches kept by one window are not another
+        // test's, nor the user's.
         qputenv("XDG_CACHE_HOME", QFile::encodeName(m_dir->filePath(QStringLiteral("cache"))));
         qputenv("XDG_STATE_HOME", m_dir->filePath(QStringLiteral("state")).toUtf8());
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_dir->filePath(QStringLiteral("data"))));
         opened.clear();
     }
 

@@ -316,8 +316,10 @@ class Window:
             "XDG_STATE_HOME": os.path.join(cwd, "state"),
             "PATH": desktop.bin + os.pathsep + env.get("PATH", "/usr/bin:/bin"),
             "LC_ALL": "C.UTF-8",
-            # Share answers stay with the scenario, not in the user's cache.
+            # Share answers and searches stay with the scenario, not in the
+            # user's cache and data folders.
             "XDG_CACHE_HOME": os.path.join(cwd, "cache"),
+            "XDG_DATA_HOME": os.path.join(cwd, "data"),
         })
         env.update(extra_env or {})
         self.process = subprocess.Popen([ARGS.app], cwd=cwd, env=env, preexec_fn=die_with_parent)
@@ -381,7 +383,7 @@ class Window:
             self.desktop.xdotool("click", 1)
 
     def search(self, keyword):
-        box = self.one("text")
+        box = self.one("text", "关键词")
         self.click(box)
         # xdotool types a character missing from the keyboard map by mapping
         # it to a spare key for a moment; a busy machine can let the program

@@ -60,6 +60,8 @@ private slots:
     void filter_leavesOutWhatItIsAsked_data();
     void filter_leavesOutWhatItIsAsked();
     void filter_followsSharesAndNewRows();
+    void diskColumn_namesTheDiskOfEachShare();
+    void sort_byShareState_usableFirstNoShareLast();
     void sort_byEachColumnAndBackToThePagesOrder_data();
     void sort_byEachColumnAndBackToThePagesOrder();
     void sizeInBytes_data();
@@ -71,49 +73,50 @@ private slots:
 void TestResultsFilter::filter_leavesOutWhatItIsAsked_data()
 {
     QTest::addColumn<QString>("words");
-    QTest::addColumn<QString>("disk");
+    QTest::addColumn<int>("disk"); // a ShareDisk, -1 for every row
     QTest::addColumn<bool>("liveOnly");
     QTest::addColumn<bool>("hideDead");
     QTest::addColumn<QList<int>>("shown");
 
+    const int anyDisk = -1;
+    const int baidu = int(ShareDisk::Baidu);
     QTest::newRow("nothing asked")
-        << QString() << QString() << false << false << QList<int>{1, 2, 3, 4, 5};
-    QTest::newRow("blank words") << u" 　 "_s << QString() << false << false
+        << QString() << anyDisk << false << false << QList<int>{1, 2, 3, 4, 5};
+    QTest::newRow("blank words") << u" 　 "_s << anyDisk << false << false
                                  << QList<int>{1, 2, 3, 4, 5};
     QTest::newRow("a word, full-width title too")
-        << u"windows"_s << QString() << false << false << QList<int>{1, 2};
+        << u"windows"_s << anyDisk << false << false << QList<int>{1, 2};
     QTest::newRow("full-width word")
-        << u"ＷＩＮ"_s << QString() << false << false << QList<int>{1, 2, 4};
+        << u"ＷＩＮ"_s << anyDisk << false << false << QList<int>{1, 2, 4};
     QTest::newRow("every word must match, any case")
-        << u"WINDOWS iso"_s << QString() << false << false << QList<int>{1};
+        << u"WINDOWS iso"_s << anyDisk << false << false << QList<int>{1};
     QTest::newRow("ideographic space between words")
-        << u"windows　10"_s << QString() << false << false << QList<int>{2};
+        << u"windows　10"_s << anyDisk << false << false << QList<int>{2};
     QTest::newRow("chinese word and extra spaces")
-        << u"  win7   驱动 "_s << QString() << false << false << QList<int>{4};
+        << u"  win7   驱动 "_s << anyDisk << false << false << QList<int>{4};
     QTest::newRow("the destination is an address")
-        << u"example.org/office"_s << QString() << false << false << QList<int>{3};
+        << u"example.org/office"_s << anyDisk << false << false << QList<int>{3};
     QTest::newRow("so is the link")
-        << u"link?url=r3"_s << QString() << false << false << QList<int>{3};
-    QTest::newRow("no row") << u"windows linux"_s << QString() << false << false << QList<int>{};
-    QTest::newRow("one disk") << QString() << u"pan.baidu.com"_s << false << false
-                              << QList<int>{1, 4};
-    // Row 3 opens its destination, which is not on the engine's host.
-    QTest::newRow("a disk's parent host, any case")
-        << QString() << u"BAIDU.com"_s << false << false << QList<int>{1, 4};
-    QTest::newRow("live shares only")
-        << QString() << QString() << true << false << QList<int>{1, 4};
+        << u"link?url=r3"_s << anyDisk << false << false << QList<int>{3};
+    QTest::newRow("no row") << u"windows linux"_s << anyDisk << false << false << QList<int>{};
+    // Row 3's link is on Baidu's host, but it is no share and opens its destination.
+    QTest::newRow("one disk") << QString() << baidu << false << false << QList<int>{1, 4};
+    QTest::newRow("another disk") << QString() << int(ShareDisk::Quark) << false << false
+                                  << QList<int>{2};
+    QTest::newRow("a disk without rows")
+        << QString() << int(ShareDisk::Pan123) << false << false << QList<int>{};
+    QTest::newRow("live shares only") << QString() << anyDisk << true << false << QList<int>{1, 4};
     QTest::newRow("dead shares hidden")
-        << QString() << QString() << false << true << QList<int>{1, 3, 4, 5};
-    QTest::newRow("words on one disk")
-        << u"win7"_s << u"pan.baidu.com"_s << false << false << QList<int>{4};
+        << QString() << anyDisk << false << true << QList<int>{1, 3, 4, 5};
+    QTest::newRow("words on one disk") << u"win7"_s << baidu << false << false << QList<int>{4};
     QTest::newRow("words among live shares")
-        << u"windows"_s << QString() << true << true << QList<int>{1};
+        << u"windows"_s << anyDisk << true << true << QList<int>{1};
 }
 
 void TestResultsFilter::filter_leavesOutWhatItIsAsked()
 {
     QFETCH(QString, words);
-    QFETCH(QString, disk);
+    QFETCH(int, disk);
     QFETCH(bool, liveOnly);
     QFETCH(bool, hideDead);
     QFETCH(QList<int>, shown);
@@ -124,12 +127,13 @@ void TestResultsFilter::filter_leavesOutWhatItIsAsked()
     QAbstractItemModelTester tester(&rows, QAbstractItemModelTester::FailureReportingMode::QtTest);
     rows.setResultsModel(&model);
     rows.setFilterWords(words);
-    rows.setDiskHost(disk);
+    rows.setDisk(disk < 0 ? std::nullopt : std::optional<ShareDisk>(ShareDisk(disk)));
     rows.setLiveSharesOnly(liveOnly);
     rows.setHideDead(hideDead);
 
     QCOMPARE(shownNumbers(rows), shown);
-    QCOMPARE(rows.isFiltering(), shown.size() < kRows.size() || !words.trimmed().isEmpty());
+    QCOMPARE(rows.isFiltering(),
+             shown.size() < kRows.size() || !words.trimmed().isEmpty() || disk >= 0);
     for (int k = 0; k < shown.size(); ++k) {
         QCOMPARE(rows.resultRow(k), shown[k] - 1);
         QCOMPARE(rows.shownRow(shown[k] - 1), k);
@@ -164,6 +168,84 @@ void TestResultsFilter::filter_followsSharesAndNewRows()
     rows.setFilterWords(QString());
     rows.setHideDead(false);
     QCOMPARE(shownNumbers(rows), (QList<int>{1, 2}));
+}
+
+void TestResultsFilter::diskColumn_namesTheDiskOfEachShare()
+{
+    // Each disk's share addresses, the other hosts and forms among them; a
+    // disk's pages that are no share; a redirect that opens a share.
+    const QList<std::pair<SearchResult, QString>> rowsAndDisks = {
+        {{u"a"_s, u"https://pan.quark.cn/s/abc"_s}, u"夸克"_s},
+        {{u"b"_s, u"https://pan.baidu.com/disk/home"_s}, QString()},
+        {{u"c"_s, u"https://www.aliyundrive.com/s/abc"_s}, u"阿里"_s},
+        {{u"d"_s, u"https://115cdn.com/s/abc?password=x1"_s}, u"115"_s},
+        {{u"e"_s, u"https://www.123684.com/s/abc"_s}, u"123"_s},
+        {{u"f"_s, u"http://www.baidu.com/link?url=r1"_s, u"https://pan.baidu.com/s/1abc"_s},
+         u"百度"_s},
+        {{u"g"_s, u"https://www.alipan.com/s/def"_s}, u"阿里"_s},
+        {{u"h"_s, u"magnet:?xt=urn:btih:AAAA"_s}, QString()},
+        {{u"i"_s, u"https://pan.baidu.com/share/init?surl=abc"_s}, u"百度"_s},
+    };
+    SearchResults results;
+    for (const auto& [result, disk] : rowsAndDisks)
+        results.append(result);
+    ResultsModel model;
+    model.setResults(results);
+    ResultsFilter rows;
+    QAbstractItemModelTester tester(&rows, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    rows.setResultsModel(&model);
+
+    QCOMPARE(rows.columnCount(), ResultsModel::ColumnCount + 1);
+    QCOMPARE(rows.headerData(ResultsFilter::DiskColumn, Qt::Horizontal).toString(), u"网盘"_s);
+    for (int row = 0; row < rowsAndDisks.size(); ++row) {
+        const QModelIndex cell = rows.index(row, ResultsFilter::DiskColumn);
+        QCOMPARE(cell.data().toString(), rowsAndDisks[row].second);
+        QCOMPARE(cell.flags(), rows.index(row, ResultsModel::TitleColumn).flags());
+    }
+    // The disk's cells carry the row's share state, so a dead row is grey throughout.
+    model.setShareState(2, ShareState::Dead);
+    QCOMPARE(rows.index(2, ResultsFilter::DiskColumn)
+                 .data(ResultsModel::ShareStateRole)
+                 .value<ShareState>(),
+             ShareState::Dead);
+
+    // Sorted by disk: in the disks' order, rows that are no share last.
+    rows.sort(ResultsFilter::DiskColumn, Qt::AscendingOrder);
+    QCOMPARE(shownNumbers(rows), (QList<int>{6, 9, 1, 3, 7, 4, 5, 2, 8}));
+    rows.sort(ResultsModel::NumberColumn, Qt::AscendingOrder);
+
+    // Narrowed to one disk, then to each in turn.
+    const QList<std::pair<ShareDisk, QList<int>>> shownByDisk = {
+        {ShareDisk::Baidu, {6, 9}}, {ShareDisk::Quark, {1}},  {ShareDisk::Aliyun, {3, 7}},
+        {ShareDisk::Pan115, {4}},   {ShareDisk::Pan123, {5}},
+    };
+    for (const auto& [disk, numbers] : shownByDisk) {
+        rows.setDisk(disk);
+        QCOMPARE(shownNumbers(rows), numbers);
+    }
+    rows.setDisk(std::nullopt);
+    QCOMPARE(rows.rowCount(), rowsAndDisks.size());
+
+    // New rows: their own disks, not what the old rows said.
+    model.setResults({{u"x"_s, u"https://www.123pan.com/s/x"_s}});
+    QCOMPARE(rows.index(0, ResultsFilter::DiskColumn).data().toString(), u"123"_s);
+}
+
+void TestResultsFilter::sort_byShareState_usableFirstNoShareLast()
+{
+    ResultsModel model;
+    fill(model, kRows); // valid, dead, no share, needs a code, unknown
+    ResultsFilter rows;
+    QAbstractItemModelTester tester(&rows, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    rows.setResultsModel(&model);
+
+    rows.sort(ResultsModel::StateColumn, Qt::AscendingOrder);
+    QCOMPARE(shownNumbers(rows), (QList<int>{1, 4, 5, 2, 3}));
+    rows.sort(ResultsModel::StateColumn, Qt::DescendingOrder);
+    QCOMPARE(shownNumbers(rows), (QList<int>{2, 5, 4, 1, 3}));
+    // An answer that comes while sorted moves its row.
+    model.setShareState(1, ShareState::Valid);
+    QCOMPARE(shownNumbers(rows), (QList<int>{5, 4, 1, 2, 3}));
 }
 
 void TestResultsFilter::sort_byEachColumnAndBackToThePagesOrder_data()

@@ -4,10 +4,10 @@
 
 #include <QCollator>
 #include <QDate>
+#include <QIdentityProxyModel>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTime>
-#include <QUrl>
 
 #include <cmath>
 
@@ -38,16 +38,110 @@ const QCollator& TitleCollator()
     return collator;
 }
 
-bool OnHost(const QString& address, const QString& host)
+constexpr qint8 kDiskUnread = -2;
+constexpr qint8 kNoDisk = -1;
+
+// The model's rows with one column more, the disk of each row's share,
+// which the filter above reads like any other column (sorting by it too).
+class RowsWithDisk : public QIdentityProxyModel
 {
-    const QString rowHost = QUrl(address).host(); // lower case already
-    return rowHost == host || rowHost.endsWith(u'.' + host);
-}
+public:
+    RowsWithDisk(const ResultsFilter& filter, QObject* parent)
+        : QIdentityProxyModel(parent), m_filter(filter)
+    {}
+
+    void setSourceModel(QAbstractItemModel* source) override
+    {
+        disconnect(m_stateWatch);
+        QIdentityProxyModel::setSourceModel(source);
+        // A new share state greys the disk's cell as well as the others.
+        if (source) {
+            m_stateWatch =
+                connect(source, &QAbstractItemModel::dataChanged, this,
+                        [this](const QModelIndex& first, const QModelIndex& last) {
+                            emit dataChanged(diskCell(first.row()), diskCell(last.row()));
+                        });
+        }
+    }
+
+    // A table: no cell has rows of its own, the disk's included.
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : QIdentityProxyModel::rowCount();
+    }
+
+    bool hasChildren(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return !parent.isValid() && rowCount() > 0;
+    }
+
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() || !sourceModel() ? 0 : ResultsFilter::ColumnCount;
+    }
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override
+    {
+        if (column != ResultsFilter::DiskColumn)
+            return QIdentityProxyModel::index(row, column, parent);
+        return hasIndex(row, column, parent) ? createIndex(row, column) : QModelIndex();
+    }
+
+    QModelIndex parent(const QModelIndex&) const override { return QModelIndex(); }
+
+    QModelIndex sibling(int row, int column, const QModelIndex& index) const override
+    {
+        return index.isValid() ? this->index(row, column) : QModelIndex();
+    }
+
+    QModelIndex mapToSource(const QModelIndex& index) const override
+    {
+        // The disk's cells are this model's own.
+        if (index.isValid() && index.column() == ResultsFilter::DiskColumn)
+            return QModelIndex();
+        return QIdentityProxyModel::mapToSource(index);
+    }
+
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override
+    {
+        if (!index.isValid() || index.column() != ResultsFilter::DiskColumn)
+            return QIdentityProxyModel::data(index, role);
+        if (role == Qt::DisplayRole) {
+            const std::optional<ShareDisk> disk = m_filter.diskOf(index.row());
+            return disk ? ShareDiskCaption(*disk) : QString();
+        }
+        if (role == ResultsModel::ShareStateRole)
+            return this->index(index.row(), 0).data(role);
+        return QVariant();
+    }
+
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        if (!index.isValid() || index.column() != ResultsFilter::DiskColumn)
+            return QIdentityProxyModel::flags(index);
+        return this->index(index.row(), 0).flags();
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override
+    {
+        if (orientation == Qt::Horizontal && section == ResultsFilter::DiskColumn)
+            return role == Qt::DisplayRole ? QVariant(u"网盘"_s) : QVariant();
+        return QIdentityProxyModel::headerData(section, orientation, role);
+    }
+
+private:
+    QModelIndex diskCell(int row) const { return index(row, ResultsFilter::DiskColumn); }
+
+    const ResultsFilter& m_filter;
+    QMetaObject::Connection m_stateWatch;
+};
 
 } // namespace
 
 ResultsFilter::ResultsFilter(QObject* parent) : QSortFilterProxyModel(parent)
 {
+    m_withDisk = new RowsWithDisk(*this, this);
     // Share states arrive while the list is shown: the rows follow them.
     setDynamicSortFilter(true);
 }
@@ -58,11 +152,11 @@ void ResultsFilter::setResultsModel(ResultsModel* results)
         disconnect(watched);
     m_watched.clear();
     m_results = results;
-    forgetFoldedTexts();
+    forgetRowTexts();
     if (results) {
-        // Before the proxy reads the changed rows, which it does on the
+        // Before the proxies read the changed rows, which they do on the
         // signals that follow these.
-        const auto forget = [this] { forgetFoldedTexts(); };
+        const auto forget = [this] { forgetRowTexts(); };
         m_watched = {
             connect(results, &QAbstractItemModel::modelAboutToBeReset, this, forget),
             connect(results, &QAbstractItemModel::layoutAboutToBeChanged, this, forget),
@@ -70,7 +164,14 @@ void ResultsFilter::setResultsModel(ResultsModel* results)
             connect(results, &QAbstractItemModel::rowsAboutToBeRemoved, this, forget),
         };
     }
-    setSourceModel(results);
+    m_withDisk->setSourceModel(results);
+    setSourceModel(results ? m_withDisk : nullptr);
+}
+
+void ResultsFilter::forgetRowTexts()
+{
+    m_folded.clear();
+    m_disks.clear();
 }
 
 void ResultsFilter::setHideDead(bool hide)
@@ -91,12 +192,11 @@ void ResultsFilter::setFilterWords(const QString& text)
     changeFilter();
 }
 
-void ResultsFilter::setDiskHost(const QString& host)
+void ResultsFilter::setDisk(std::optional<ShareDisk> disk)
 {
-    const QString lower = host.trimmed().toLower();
-    if (lower == m_diskHost)
+    if (disk == m_disk)
         return;
-    m_diskHost = lower;
+    m_disk = disk;
     changeFilter();
 }
 
@@ -110,14 +210,14 @@ void ResultsFilter::setLiveSharesOnly(bool only)
 
 bool ResultsFilter::isFiltering() const
 {
-    return m_hideDead || m_liveOnly || !m_diskHost.isEmpty() || !m_words.isEmpty();
+    return m_hideDead || m_liveOnly || m_disk || !m_words.isEmpty();
 }
 
 int ResultsFilter::shownRow(int resultRow) const
 {
     if (!m_results || resultRow < 0 || resultRow >= m_results->rowCount())
         return -1;
-    return mapFromSource(m_results->index(resultRow, 0)).row();
+    return mapFromSource(m_withDisk->index(resultRow, 0)).row();
 }
 
 int ResultsFilter::resultRow(int shownRow) const
@@ -141,7 +241,7 @@ bool ResultsFilter::filterAcceptsRow(int sourceRow, const QModelIndex&) const
         return false;
     if (m_liveOnly && state != ShareState::Valid && state != ShareState::NeedsCode)
         return false;
-    if (!m_diskHost.isEmpty() && !OnHost(m_results->openAddress(sourceRow), m_diskHost))
+    if (m_disk && diskOf(sourceRow) != m_disk)
         return false;
     return m_words.isEmpty() || matchesWords(sourceRow);
 }
@@ -167,6 +267,21 @@ const QString& ResultsFilter::foldedText(int row) const
     return text;
 }
 
+std::optional<ShareDisk> ResultsFilter::diskOf(int row) const
+{
+    if (!m_results || row < 0 || row >= m_results->rowCount())
+        return std::nullopt;
+    const qsizetype rows = m_results->rowCount();
+    if (m_disks.size() != rows)
+        m_disks = QList<qint8>(rows, kDiskUnread);
+    qint8& disk = m_disks[row];
+    if (disk == kDiskUnread) {
+        const std::optional<ShareLink> share = ParseShareLink(m_results->openAddress(row));
+        disk = share ? qint8(share->disk) : kNoDisk;
+    }
+    return disk == kNoDisk ? std::nullopt : std::optional<ShareDisk>(ShareDisk(disk));
+}
+
 bool ResultsFilter::lessThan(const QModelIndex& left, const QModelIndex& right) const
 {
     const int a = left.row();
@@ -189,12 +304,39 @@ bool ResultsFilter::lessThan(const QModelIndex& left, const QModelIndex& right) 
     switch (left.column()) {
     case ResultsModel::TitleColumn:
         return TitleCollator().compare(x.title, y.title) < 0;
-    case ResultsModel::StateColumn:
-        return int(m_results->shareState(a)) < int(m_results->shareState(b));
+    case ResultsModel::StateColumn: {
+        // The shares worth opening first, the dead ones after those still
+        // unknown; rows that are no share go last.
+        const auto rank = [](ShareState state) -> std::optional<int> {
+            switch (state) {
+            case ShareState::Valid:
+                return 0;
+            case ShareState::NeedsCode:
+                return 1;
+            case ShareState::Unknown:
+                return 2;
+            case ShareState::Checking:
+                return 3;
+            case ShareState::Dead:
+                return 4;
+            case ShareState::Unsupported:
+                break;
+            }
+            return std::nullopt;
+        };
+        return knownFirst(rank(m_results->shareState(a)), rank(m_results->shareState(b)));
+    }
     case ResultsModel::SizeColumn:
         return knownFirst(SizeInBytes(x.size), SizeInBytes(y.size));
     case ResultsModel::DateColumn:
         return knownFirst(DateInSeconds(x.date), DateInSeconds(y.date));
+    case DiskColumn: {
+        // The disks in their usual order; rows that are no share go last.
+        const auto rank = [](std::optional<ShareDisk> disk) {
+            return disk ? std::optional<int>(int(*disk)) : std::nullopt;
+        };
+        return knownFirst(rank(diskOf(a)), rank(diskOf(b)));
+    }
     default:
         return a < b; // the number: the page's order
     }

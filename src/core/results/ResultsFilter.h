@@ -1,5 +1,7 @@
 #pragma once
 
+#include "results/ResultsModel.h"
+#include "shares/ShareLink.h"
 #include "shares/ShareState.h"
 
 #include <QList>
@@ -12,17 +14,20 @@
 
 namespace sarnivo {
 
-class ResultsModel;
-
 // The rows of a ResultsModel as the list shows them: some left out, in the
 // order asked for. A row keeps its own number whatever is left out and
 // however the rows are sorted; sorting by the number column gives the
 // page's order back.
 //
+// Besides the model's columns it has one more, DiskColumn (header 网盘):
+// the disk of the row's share as ShareDiskCaption names it (百度, 夸克, 阿里,
+// 115, 123), empty for a row whose address is no share. Its cells carry the
+// row's ShareStateRole like the others.
+//
 // What leaves a row out, each independent of the others:
 // - hide dead: its share is dead;
 // - words: not every word of the filter text is in its title or address;
-// - disk: its address is not on the disk's host;
+// - disk: its address is no share of that disk;
 // - live shares only: its share did not answer valid or needs-a-code.
 // Share states change while the list is shown; the rows follow at once.
 class ResultsFilter : public QSortFilterProxyModel
@@ -30,6 +35,10 @@ class ResultsFilter : public QSortFilterProxyModel
     Q_OBJECT
 
 public:
+    // The column after the model's own: the disk of the row's share.
+    static constexpr int DiskColumn = ResultsModel::ColumnCount;
+    static constexpr int ColumnCount = DiskColumn + 1;
+
     explicit ResultsFilter(QObject* parent = nullptr);
 
     // The rows to show; also what the filter's own row numbers refer to.
@@ -45,10 +54,10 @@ public:
     void setFilterWords(const QString& text);
     QStringList filterWords() const { return m_words; }
 
-    // A disk by its host, e.g. "pan.baidu.com": only rows whose address is
-    // on that host or under it stay. Empty: every host.
-    void setDiskHost(const QString& host);
-    QString diskHost() const { return m_diskHost; }
+    // Only rows whose address (ResultsModel::openAddress) is a share of
+    // `disk` stay, as ParseShareLink reads it. Nothing: every row.
+    void setDisk(std::optional<ShareDisk> disk);
+    std::optional<ShareDisk> disk() const { return m_disk; }
 
     // Only rows whose share answered valid or needs-a-code stay.
     void setLiveSharesOnly(bool only);
@@ -62,6 +71,10 @@ public:
     int shownRow(int resultRow) const;
     int resultRow(int shownRow) const;
 
+    // The disk of the share of result row `row`; nothing for a row whose
+    // address is no share, or outside the list.
+    std::optional<ShareDisk> diskOf(int row) const;
+
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
     bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
@@ -70,16 +83,19 @@ private:
     bool matchesWords(int row) const;
     const QString& foldedText(int row) const;
     void changeFilter();
-    void forgetFoldedTexts() { m_folded.clear(); }
+    void forgetRowTexts();
 
     ResultsModel* m_results = nullptr;
+    QAbstractProxyModel* m_withDisk = nullptr; // the model's rows with the disk column
     bool m_hideDead = false;
     bool m_liveOnly = false;
     QStringList m_words; // folded
-    QString m_diskHost;  // lower case
-    // Each row's title, link and destination folded for the words, made when
-    // first asked for and dropped whenever the rows change.
+    std::optional<ShareDisk> m_disk;
+    // Each row's title, link and destination folded for the words, and the
+    // disk of its share, made when first asked for and dropped whenever the
+    // rows change.
     mutable QList<QString> m_folded;
+    mutable QList<qint8> m_disks;             // kDiskUnread, kNoDisk or a ShareDisk
     QList<QMetaObject::Connection> m_watched; // what tells it the rows change
 };
 
