@@ -176,10 +176,10 @@ void TestMainWindowEngines::cleanup()
 
 void TestMainWindowEngines::writeEngines(const QString& order)
 {
-    QVERIFY(WriteIniFileStr(ConfigFilePath(), kEngines, u"Order"_s, order));
+    QVERIFY(IniFile(ConfigFilePath()).setValue(kEngines, u"Order"_s, order));
     WindowFixture::askBaiduOverHttp();
     const QString bing = m_bing->url().toString(QUrl::RemovePath);
-    QVERIFY(WriteIniFileStr(ConfigFilePath(), kEngines, u"bing"_s, bing));
+    QVERIFY(IniFile(ConfigFilePath()).setValue(kEngines, u"bing"_s, bing));
 }
 
 // Types the keyword, presses Enter and waits until the search has reported.
@@ -284,10 +284,10 @@ void TestMainWindowEngines::engineMenu_listsTheOrderAndChoosingMovesToFront()
 
     child<QAction>(u"bingEngineAction"_s)->trigger();
     QCOMPARE(engineMenuItems(), (QStringList{u"*必应"_s, u"搜狗"_s, u"百度"_s}));
-    QCOMPARE(ReadIniFileStr(ConfigFilePath(), kEngines, u"Order"_s, QString()),
+    QCOMPARE(IniFile(ConfigFilePath()).value(kEngines, u"Order"_s, QString()),
              u"bing,sogou,baidu"_s);
     // Bing's own address stays as the file had it.
-    QCOMPARE(ReadIniFileStr(ConfigFilePath(), kEngines, u"bing"_s, QString()),
+    QCOMPARE(IniFile(ConfigFilePath()).value(kEngines, u"bing"_s, QString()),
              m_bing->url().toString(QUrl::RemovePath));
     QCOMPARE(statePanel()->text(), QString());
 

@@ -121,11 +121,11 @@ void TestMainWindowShares::init()
     qunsetenv("http_proxy");
     qputenv("no_proxy", "127.0.0.1");
     const QString config = ConfigFilePath();
-    QVERIFY(WriteIniFileStr(config, u"Engines"_s, u"Order"_s, u"bing"_s));
-    QVERIFY(
-        WriteIniFileStr(config, u"Engines"_s, u"bing"_s, m_bing->url().toString(QUrl::RemovePath)));
-    QVERIFY(WriteIniFileStr(config, u"Shares"_s, u"baidu"_s,
-                            m_service->url().toString(QUrl::RemovePath)));
+    QVERIFY(IniFile(config).setValue(u"Engines"_s, u"Order"_s, u"bing"_s));
+    QVERIFY(IniFile(config).setValue(u"Engines"_s, u"bing"_s,
+                                     m_bing->url().toString(QUrl::RemovePath)));
+    QVERIFY(IniFile(config).setValue(u"Shares"_s, u"baidu"_s,
+                                     m_service->url().toString(QUrl::RemovePath)));
 }
 
 void TestMainWindowShares::cleanup()
@@ -218,7 +218,7 @@ void TestMainWindowShares::shares_areCheckedShownCountedAndDeadOnesHidden()
 
 void TestMainWindowShares::optionOff_noColumnAndNoRequests()
 {
-    QVERIFY(WriteIniFileStr(ConfigFilePath(), u"Main"_s, u"CheckShareLinks"_s, u"0"_s));
+    QVERIFY(IniFile(ConfigFilePath()).setValue(u"Main"_s, u"CheckShareLinks"_s, u"0"_s));
     createWindow(0);
     auto* option = child<QAction>(u"checkShareLinksAction"_s);
     QVERIFY(!option->isChecked());
@@ -233,13 +233,13 @@ void TestMainWindowShares::optionOff_noColumnAndNoRequests()
     // Switched on, the rows shown are checked, and the choice is kept.
     option->trigger();
     QVERIFY(option->isChecked());
-    QCOMPARE(ReadIniFileStr(ConfigFilePath(), u"Main"_s, u"CheckShareLinks"_s, QString()), u"1"_s);
+    QCOMPARE(IniFile(ConfigFilePath()).value(u"Main"_s, u"CheckShareLinks"_s, QString()), u"1"_s);
     QTRY_COMPARE(stateColumn(), (QStringList{u"有效"_s, u"已失效"_s}));
     QVERIFY(!view()->isColumnHidden(ResultsModel::StateColumn));
 
     // Off again: the column and the counts go.
     option->trigger();
-    QCOMPARE(ReadIniFileStr(ConfigFilePath(), u"Main"_s, u"CheckShareLinks"_s, QString()), u"0"_s);
+    QCOMPARE(IniFile(ConfigFilePath()).value(u"Main"_s, u"CheckShareLinks"_s, QString()), u"0"_s);
     QVERIFY(view()->isColumnHidden(ResultsModel::StateColumn));
     QCOMPARE(panel(), u"来自 必应"_s);
 }

@@ -156,9 +156,9 @@ void TestMainWindowSources::init()
     qputenv("no_proxy", "127.0.0.1");
     qunsetenv("NO_PROXY");
     const QString settings = ConfigFilePath();
-    QVERIFY(WriteIniFileStr(settings, u"Engines"_s, u"Order"_s, u"bing"_s));
-    QVERIFY(WriteIniFileStr(settings, u"Engines"_s, u"bing"_s,
-                            m_bing->url().toString(QUrl::RemovePath)));
+    QVERIFY(IniFile(settings).setValue(u"Engines"_s, u"Order"_s, u"bing"_s));
+    QVERIFY(IniFile(settings).setValue(u"Engines"_s, u"bing"_s,
+                                       m_bing->url().toString(QUrl::RemovePath)));
 }
 
 void TestMainWindowSources::cleanup()
