@@ -3,6 +3,7 @@
 // shares; a second server imitates the share service that Config.ini names.
 #define QTEST_QPA_MOUSE_HANDLING
 
+#include "BingPage.h"
 #include "MainWindow.h"
 #include "ResultsView.h"
 #include "SarnivoApplication.h"
@@ -42,16 +43,10 @@ QString share(const QString& id)
 // Bing's page with these destinations, each behind Bing's redirect.
 QByteArray bingPage(const QStringList& targets)
 {
-    QString html = u"<html><body><ol id=\"b_results\">\n"_s;
-    for (int k = 0; k < targets.size(); ++k) {
-        const QByteArray coded = targets[k].toUtf8().toBase64(QByteArray::Base64UrlEncoding
-                                                              | QByteArray::OmitTrailingEquals);
-        html += u"<li class=\"b_algo\"><h2><a href=\"https://www.bing.com/ck/a?!&amp;u=a1%1\">"
-                u"Share %2</a></h2></li>\n"_s.arg(QString::fromLatin1(coded))
-                    .arg(k + 1);
-    }
-    html += u"</ol></body></html>\n"_s;
-    return html.toUtf8();
+    QList<test::BingRow> rows;
+    for (int k = 0; k < targets.size(); ++k)
+        rows.append({u"Share %1"_s.arg(k + 1), targets[k], QString()});
+    return test::BingPage(rows);
 }
 
 // What the share service says of each short id, as its pages say it.
