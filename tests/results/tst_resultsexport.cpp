@@ -1,3 +1,4 @@
+#include "CsvReader.h"
 #include "TestData.h"
 #include "results/ResultsExport.h"
 
@@ -18,77 +19,12 @@ using namespace Qt::StringLiterals;
 
 using namespace sarnivo;
 
+using sarnivo::test::ReadCsv;
+using Records = sarnivo::test::CsvRecords;
 using sarnivo::test::ReadFileBytes;
 using sarnivo::test::WriteFileBytes;
 
 namespace {
-
-using Records = QList<QStringList>;
-
-// CSV read strictly as RFC 4180 has it, every record ending with CR LF:
-// nullopt for anything else (a bare CR or LF outside quotes, a quote
-// inside an unquoted field, text after a closing quote, an open quote at
-// the end).
-std::optional<Records> readCsv(const QString& text)
-{
-    enum class At { FieldStart, Unquoted, Quoted, AfterQuote };
-    Records records;
-    QStringList record;
-    QString field;
-    At at = At::FieldStart;
-    const auto endField = [&] {
-        record.append(field);
-        field.clear();
-        at = At::FieldStart;
-    };
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        const bool lineEnd = c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n';
-        switch (at) {
-        case At::Quoted:
-            if (c == u'"')
-                at = At::AfterQuote;
-            else
-                field += c;
-            continue;
-        case At::AfterQuote:
-            if (c == u'"') {
-                field += c;
-                at = At::Quoted;
-                continue;
-            }
-            if (c != u',' && !lineEnd)
-                return std::nullopt;
-            break;
-        case At::FieldStart:
-            if (c == u'"') {
-                at = At::Quoted;
-                continue;
-            }
-            break;
-        case At::Unquoted:
-            if (c == u'"')
-                return std::nullopt;
-            break;
-        }
-        if (c == u',') {
-            endField();
-        } else if (lineEnd) {
-            endField();
-            records.append(record);
-            record.clear();
-            ++i;
-        } else if (c == u'\r' || c == u'\n') {
-            return std::nullopt;
-        } else {
-            field += c;
-            at = At::Unquoted;
-        }
-    }
-    if (at != At::FieldStart || !record.isEmpty())
-        return std::nullopt;
-    return records;
-}
 
 const QByteArray kBom = "\xef\xbb\xbf"_ba;
 const CsvOptions kForScripts{false, false};
@@ -145,9 +81,9 @@ void TestResultsExport::testReader_refusesWhatIsNotCsv_data()
 void TestResultsExport::testReader_refusesWhatIsNotCsv()
 {
     QFETCH(QString, text);
-    QVERIFY(!readCsv(text));
+    QVERIFY(!ReadCsv(text));
     const Records good = {{u"a"_s, u"b\r\n\"c\""_s, QString()}};
-    QCOMPARE(readCsv(u"a,\"b\r\n\"\"c\"\"\",\r\n"_s), good);
+    QCOMPARE(ReadCsv(u"a,\"b\r\n\"\"c\"\"\",\r\n"_s), good);
 }
 
 void TestResultsExport::titles_readBackFromCsvAndJson_data()
@@ -197,7 +133,7 @@ void TestResultsExport::titles_readBackFromCsvAndJson()
     // The window's file: byte order mark, guarded cells.
     const QByteArray csv = ExportCsv(rows);
     QVERIFY(csv.startsWith(kBom));
-    const std::optional<Records> read = readCsv(QString::fromUtf8(csv.sliced(kBom.size())));
+    const std::optional<Records> read = ReadCsv(QString::fromUtf8(csv.sliced(kBom.size())));
     QVERIFY(read);
     QCOMPARE(read->size(), 3);
     QCOMPARE(read->at(0), header);
@@ -209,7 +145,7 @@ void TestResultsExport::titles_readBackFromCsvAndJson()
     // For scripts: every text exactly.
     const QByteArray plain = ExportCsv(rows, kForScripts);
     QVERIFY(!plain.startsWith(kBom));
-    QCOMPARE(readCsv(QString::fromUtf8(plain)),
+    QCOMPARE(ReadCsv(QString::fromUtf8(plain)),
              Records({header, cellsOf(rows.at(0)), cellsOf(rows.at(1))}));
 
     QJsonParseError error;
