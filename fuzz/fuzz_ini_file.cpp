@@ -94,5 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     checkOtherLinesKept(rest, *written);
     if (SetIniValue(*written, section, key, value) != written)
         fuzz::Fail("writing the same value twice changed the file");
+    const std::optional<QByteArray> removed = RemoveIniValue(*written, section, key);
+    if (!removed || FindIniValue(*removed, section, key))
+        fuzz::Fail("a key just written could not be removed");
     return 0;
 }

@@ -1,14 +1,20 @@
 #include "RowPrinter.h"
 
+#include "JsonText.h"
+
+#include "results/ResultsExport.h"
 #include "results/ResultsModel.h"
 #include "shares/ShareLink.h"
+#include "shares/ShareState.h"
 
 #include <QIODevice>
+#include <QJsonArray>
 #include <QStringEncoder>
 #include <QTextStream>
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -22,21 +28,6 @@ namespace {
 bool isControl(char16_t c)
 {
     return c < 0x20 || (c >= 0x7f && c <= 0x9f);
-}
-
-bool needsJsonEscape(QChar c)
-{
-    return c.unicode() < 0x20 || c == QLatin1Char('"') || c == QLatin1Char('\\');
-}
-
-// The rows go out one field at a time into the stream's buffer: no row, and
-// no field without anything to escape, is copied on the way.
-void writeJsonString(QTextStream& out, const QString& text)
-{
-    if (std::none_of(text.cbegin(), text.cend(), needsJsonEscape))
-        out << '"' << text << '"';
-    else
-        out << JsonString(text);
 }
 
 bool needsFieldEscape(char16_t c)
@@ -75,13 +66,28 @@ qsizetype nextEscape(QStringView field, qsizetype from)
     return at;
 }
 
-// UTF-8 bytes gathered in one large buffer and handed to the device a
+// The output of the rows, gathered in one large buffer and handed on a
 // buffer at a time: a long list costs no stream call per field and no
-// string per escaped field.
-class ByteWriter
+// string per escaped field. Its bytes go straight to the stream's device
+// when the stream would write UTF-8 there anyway; otherwise (a stream on a
+// string, say) into the stream as text. Every piece put in is whole UTF-8,
+// so a buffer never ends inside a character. As a device, it takes the CSV
+// writer's lines.
+class OutputBuffer final : public QIODevice
 {
 public:
-    explicit ByteWriter(QIODevice* device) : m_device(device) { m_buffer.resize(kBufferSize); }
+    explicit OutputBuffer(QTextStream& out) : m_out(out)
+    {
+        m_out.flush();
+        if (m_out.device() && m_out.encoding() == QStringConverter::Utf8
+            && !m_out.generateByteOrderMark())
+            m_device = m_out.device();
+        m_ok = m_out.status() == QTextStream::Ok;
+        m_buffer.resize(kBufferSize);
+        open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    }
+
+    bool isSequential() const override { return true; }
 
     bool ok() const { return m_ok; }
 
@@ -89,6 +95,13 @@ public:
     {
         *room(1) = c;
         ++m_used;
+    }
+
+    void putBytes(QByteArrayView bytes)
+    {
+        char* at = room(bytes.size());
+        std::copy(bytes.begin(), bytes.end(), at);
+        m_used += bytes.size();
     }
 
     void putNumber(qsizetype n)
@@ -122,13 +135,33 @@ public:
         }
     }
 
-    // Hands over what is left; false when the device took less than all.
-    bool flush()
+    // Hands over what is gathered; false once anything was not taken. A
+    // failure shows in the stream's status, as for its own writes.
+    bool handOver()
     {
-        if (m_ok && m_used > 0)
-            m_ok = m_device->write(m_buffer.constData(), m_used) == m_used;
+        if (m_ok && m_used > 0) {
+            if (m_device) {
+                m_ok = m_device->write(m_buffer.constData(), m_used) == m_used;
+            } else {
+                m_out << QString::fromUtf8(m_buffer.constData(), m_used);
+                m_ok = m_out.status() == QTextStream::Ok;
+            }
+            if (!m_ok)
+                m_out.setStatus(QTextStream::WriteFailed);
+        }
         m_used = 0;
         return m_ok;
+    }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        if (!m_ok)
+            return -1;
+        putBytes(QByteArrayView(data, qsizetype(size)));
+        return size;
     }
 
 private:
@@ -137,7 +170,7 @@ private:
     char* room(qsizetype bytes)
     {
         if (m_used + bytes > m_buffer.size()) {
-            flush();
+            handOver();
             if (bytes > m_buffer.size())
                 m_buffer.resize(bytes);
         }
@@ -170,7 +203,8 @@ private:
         m_used = at - m_buffer.data();
     }
 
-    QIODevice* m_device;
+    QTextStream& m_out;
+    QIODevice* m_device = nullptr;
     QByteArray m_buffer;
     qsizetype m_used = 0;
     bool m_ok = true;
@@ -179,143 +213,174 @@ private:
     QStringEncoder m_encoder{QStringConverter::Utf8, QStringConverter::Flag::Stateless};
 };
 
-// Whether the rows may go to the stream's device as bytes: what the stream
-// would write there is UTF-8 without a byte order mark.
-bool writesUtf8ToDevice(const QTextStream& out)
+// The field with the controls a terminal could take as commands written as
+// EscapeField writes them; tab and line feed, which CSV holds in a quoted
+// field, stay.
+QString forTerminal(const QString& field)
 {
-    return out.device() && out.encoding() == QStringConverter::Utf8 && !out.generateByteOrderMark()
-           && out.status() == QTextStream::Ok;
+    const auto drives = [](QChar c) {
+        return isControl(c.unicode()) && c != QLatin1Char('\t') && c != QLatin1Char('\n');
+    };
+    if (std::none_of(field.cbegin(), field.cend(), drives))
+        return field;
+    QString shown;
+    for (const QChar c : field)
+        shown += drives(c) ? EscapeField(QString(c)) : QString(c);
+    return shown;
 }
 
-void writeTextRow(ByteWriter& writer, qsizetype i, const SearchResult& row, const QString* share)
+// The caption the window's state column shows for a share state word.
+QString shareCaption(const QString& word)
 {
-    if (!row.link.isEmpty())
-        writer.putNumber(i + 1);
-    writer.put('\t');
-    writer.putField(row.title);
-    writer.put('\t');
-    writer.putField(row.link);
-    if (share) {
-        writer.put('\t');
-        writer.putField(*share);
+    for (const ShareState state : {ShareState::Valid, ShareState::NeedsCode, ShareState::Dead,
+                                   ShareState::Unknown, ShareState::Checking}) {
+        if (ShareStateWord(state) == word)
+            return ShareStateCaption(state);
     }
-    writer.put('\n');
+    return QString();
 }
 
-void writeTextRow(QTextStream& out, qsizetype i, const SearchResult& row, const QString* share)
+QByteArray jsonKey(const char* key)
 {
-    if (!row.link.isEmpty())
-        out << i + 1;
-    out << '\t' << EscapeField(row.title) << '\t' << EscapeField(row.link);
-    if (share)
-        out << '\t' << EscapeField(*share);
-    out << '\n';
-}
-
-// `shareOf(i)` gives row i's share state word when the rows carry one.
-template <typename ShareOf>
-void printText(QTextStream& out, const SearchResults& rows, bool shares, ShareOf shareOf)
-{
-    TextRowWriter writer(out);
-    for (qsizetype i = 0; i < rows.size() && writer.ok(); ++i) {
-        const QString share = shares ? shareOf(i) : QString();
-        writer.write(i, rows.at(i), shares ? &share : nullptr);
-    }
-    writer.finish();
-}
-
-template <typename Rows, typename ShareOf>
-void printJson(QTextStream& out, const Rows& rows, const PrintOptions& options, ShareOf shareOf)
-{
-    // Written by hand so the keys keep the documented order.
-    out << "{\"count\": " << rows.size() << ", \"rows\": [";
-    for (qsizetype i = 0; i < rows.size() && out.status() == QTextStream::Ok; ++i) {
-        const auto& row = rows.at(i);
-        if (i > 0)
-            out << ", ";
-        out << "{\"row\": " << i + 1 << ", \"number\": \"";
-        if (!row.link.isEmpty())
-            out << i + 1;
-        out << "\", \"title\": ";
-        writeJsonString(out, row.title);
-        out << ", \"link\": ";
-        writeJsonString(out, row.link);
-        out << ", \"target\": ";
-        writeJsonString(out, row.target);
-        out << ", \"size\": ";
-        writeJsonString(out, row.size);
-        out << ", \"date\": ";
-        writeJsonString(out, row.date);
-        if (options.shares) {
-            out << ", \"share\": ";
-            writeJsonString(out, shareOf(i));
-            out << ", \"disk\": ";
-            writeJsonString(out,
-                            row.link.isEmpty() ? QString() : ShareDiskWordOf(row.openAddress()));
-        }
-        out << '}';
-    }
-    const double elapsedSeconds = options.elapsedSeconds;
-    const bool parsed = elapsedSeconds >= 0;
-    out << "], \"found\": " << JsonString(FoundCountText(rows.size()))
-        << ", \"elapsed\": " << JsonString(parsed ? ElapsedText(elapsedSeconds) : QString())
-        << ", \"found_count\": " << rows.size()
-        << ", \"elapsed_ms\": " << QString::number(parsed ? elapsedSeconds * 1000.0 : 0.0, 'f', 3);
-    if (!options.engine.isEmpty())
-        out << ", \"engine\": " << JsonString(options.engine);
-    out << "}\n";
-}
-
-template <typename ShareOf>
-void print(QTextStream& out, const SearchResults& rows, const PrintOptions& options,
-           ShareOf shareOf)
-{
-    if (options.format == RowFormat::Json)
-        printJson(out, rows, options, shareOf);
-    else
-        printText(out, rows, options.shares, shareOf);
+    return JsonBytes(QJsonValue(QLatin1String(key)));
 }
 
 } // namespace
 
-struct TextRowWriter::Bytes
+class RowWriter::Output
 {
-    explicit Bytes(QIODevice* device) : writer(device) {}
-    ByteWriter writer;
+public:
+    Output(QTextStream& out, const PrintOptions& options, qsizetype count)
+        : buffer(out), options(options), count(count)
+    {
+        switch (options.format) {
+        case RowFormat::Text:
+            break;
+        case RowFormat::Json:
+            buffer.put('{');
+            member("count", count);
+            buffer.putBytes(", ");
+            buffer.putBytes(jsonKey("rows"));
+            buffer.putBytes(": [");
+            break;
+        case RowFormat::Csv:
+            // For the programs that read a pipe: no byte order mark, which
+            // they would take for part of the first column's name, and no
+            // formula guard, which would change the text they read.
+            csv = std::make_unique<CsvRowWriter>(&buffer, CsvOptions{false, false});
+            break;
+        }
+    }
+
+    void write(qsizetype index, const SearchResult& row, const QString* share)
+    {
+        const QString number = row.link.isEmpty() ? QString() : QString::number(index + 1);
+        switch (options.format) {
+        case RowFormat::Text:
+            if (!row.link.isEmpty())
+                buffer.putNumber(index + 1);
+            buffer.put('\t');
+            buffer.putField(row.title);
+            buffer.put('\t');
+            buffer.putField(row.link);
+            if (share) {
+                buffer.put('\t');
+                buffer.putField(*share);
+            }
+            buffer.put('\n');
+            break;
+        case RowFormat::Json: {
+            QJsonArray values{index + 1,  number,   row.title, row.link,
+                              row.target, row.size, row.date};
+            if (share) {
+                values.append(*share);
+                values.append(row.link.isEmpty() ? QString() : ShareDiskWordOf(row.openAddress()));
+            }
+            buffer.putBytes(written > 0 ? ",\n" : "\n");
+            buffer.putBytes(share ? jsonShareRow(values) : jsonRow(values));
+            break;
+        }
+        case RowFormat::Csv: {
+            ExportRow exported{number, row, share ? shareCaption(*share) : QString()};
+            if (options.terminal) {
+                SearchResult& r = exported.result;
+                for (QString* field : {&r.title, &r.link, &r.target, &r.size, &r.date})
+                    *field = forTerminal(*field);
+            }
+            csv->write(exported);
+            break;
+        }
+        }
+        ++written;
+    }
+
+    void finish()
+    {
+        if (finished)
+            return;
+        finished = true;
+        if (options.format == RowFormat::Json) {
+            Q_ASSERT(written == count || !buffer.ok());
+            const bool parsed = options.elapsedSeconds >= 0;
+            buffer.putBytes(written > 0 ? "\n]" : "]");
+            buffer.putBytes(", ");
+            member("found", FoundCountText(count));
+            buffer.putBytes(", ");
+            member("elapsed", parsed ? ElapsedText(options.elapsedSeconds) : QString());
+            buffer.putBytes(", ");
+            member("found_count", count);
+            buffer.putBytes(", ");
+            // Milliseconds to the microsecond.
+            member("elapsed_ms", parsed ? std::round(options.elapsedSeconds * 1e6) / 1e3 : 0.0);
+            if (!options.engine.isEmpty()) {
+                buffer.putBytes(", ");
+                member("engine", options.engine);
+            }
+            buffer.putBytes("}\n");
+        }
+        buffer.handOver();
+    }
+
+    void member(const char* key, const QJsonValue& value)
+    {
+        buffer.putBytes(jsonKey(key));
+        buffer.putBytes(": ");
+        buffer.putBytes(JsonBytes(value));
+    }
+
+    OutputBuffer buffer;
+    const PrintOptions options;
+    const qsizetype count;
+    qsizetype written = 0;
+    bool finished = false;
+    const JsonObjectText jsonRow{"row", "number", "title", "link", "target", "size", "date"};
+    const JsonObjectText jsonShareRow{"row",  "number", "title", "link", "target",
+                                      "size", "date",   "share", "disk"};
+    std::unique_ptr<CsvRowWriter> csv;
 };
 
-TextRowWriter::TextRowWriter(QTextStream& out) : m_out(out)
-{
-    if (writesUtf8ToDevice(out)) {
-        out.flush();
-        m_bytes = std::make_unique<Bytes>(out.device());
-    }
-}
+RowWriter::RowWriter(QTextStream& out, const PrintOptions& options, qsizetype count)
+    : m_output(std::make_unique<Output>(out, options, count))
+{}
 
-TextRowWriter::~TextRowWriter()
+RowWriter::~RowWriter()
 {
     finish();
 }
 
-bool TextRowWriter::ok() const
+bool RowWriter::ok() const
 {
-    return m_bytes ? m_bytes->writer.ok() : m_out.status() == QTextStream::Ok;
+    return m_output->buffer.ok();
 }
 
-void TextRowWriter::write(qsizetype index, const SearchResult& row, const QString* share)
+void RowWriter::write(qsizetype index, const SearchResult& row, const QString* share)
 {
-    if (m_bytes)
-        writeTextRow(m_bytes->writer, index, row, share);
-    else
-        writeTextRow(m_out, index, row, share);
+    m_output->write(index, row, share);
 }
 
-void TextRowWriter::finish()
+void RowWriter::finish()
 {
-    // The stream reports a failure, as for its own writes.
-    if (m_bytes && !m_bytes->writer.flush())
-        m_out.setStatus(QTextStream::WriteFailed);
-    m_bytes.reset();
+    m_output->finish();
 }
 
 QString EscapeField(const QString& field)
@@ -359,47 +424,18 @@ QString EscapeField(const QString& field)
 
 QString JsonString(const QString& text)
 {
-    QString json;
-    json.reserve(text.size() + 2);
-    json += QLatin1Char('"');
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case u'"':
-            json += QLatin1String("\\\"");
-            break;
-        case u'\\':
-            json += QLatin1String("\\\\");
-            break;
-        case u'\b':
-            json += QLatin1String("\\b");
-            break;
-        case u'\f':
-            json += QLatin1String("\\f");
-            break;
-        case u'\n':
-            json += QLatin1String("\\n");
-            break;
-        case u'\r':
-            json += QLatin1String("\\r");
-            break;
-        case u'\t':
-            json += QLatin1String("\\t");
-            break;
-        default:
-            if (c.unicode() < 0x20)
-                json += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-            else
-                json += c;
-        }
-    }
-    json += QLatin1Char('"');
-    return json;
+    return QString::fromUtf8(JsonBytes(QJsonValue(text)));
 }
 
 void PrintRows(QTextStream& out, const SearchResults& results, const PrintOptions& options,
                const QStringList& shares)
 {
-    print(out, results, options, [&shares](qsizetype i) { return shares.value(i); });
+    RowWriter writer(out, options, results.size());
+    for (qsizetype i = 0; i < results.size() && writer.ok(); ++i) {
+        const QString share = options.shares ? shares.value(i) : QString();
+        writer.write(i, results.at(i), options.shares ? &share : nullptr);
+    }
+    writer.finish();
 }
 
 void PrintRows(QTextStream& out, const SearchResults& results, double elapsedSeconds,

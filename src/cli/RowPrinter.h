@@ -15,6 +15,7 @@ namespace sarnivo {
 enum class RowFormat {
     Text, // one row per line: number, title, link, separated by tabs
     Json, // one object with the count, the rows and both status panels' texts
+    Csv,  // the window's export columns, one record per row, for programs
 };
 
 // A cell as one tab-separated field that a page cannot use to drive the
@@ -23,32 +24,9 @@ enum class RowFormat {
 // U+0080 to U+009F) is written \xHH, its code in two lowercase hex digits.
 QString EscapeField(const QString& field);
 
-// The text as a JSON string literal, quotes included.
+// The text as a JSON string literal, quotes included, as QJsonDocument
+// writes it, with DEL and the C1 controls written \u007f to \u009f.
 QString JsonString(const QString& text);
-
-// Text rows written one at a time, in the form PrintRows writes them, for a
-// parse that hands its rows over as it makes them. A failed write shows in
-// the stream's status.
-class TextRowWriter
-{
-public:
-    explicit TextRowWriter(QTextStream& out);
-    ~TextRowWriter();
-    TextRowWriter(const TextRowWriter&) = delete;
-    TextRowWriter& operator=(const TextRowWriter&) = delete;
-
-    // False once a write has failed.
-    bool ok() const;
-    // Row `index` (from 0), with its share state word as a fourth field when given.
-    void write(qsizetype index, const SearchResult& row, const QString* share = nullptr);
-    // Hands what is gathered to the stream's device.
-    void finish();
-
-private:
-    struct Bytes;
-    QTextStream& m_out;
-    std::unique_ptr<Bytes> m_bytes;
-};
 
 struct PrintOptions
 {
@@ -57,21 +35,47 @@ struct PrintOptions
     // at all (a page that did not load), which leaves the elapsed text empty.
     double elapsedSeconds = 0;
     QString engine;      // the engine whose page it was, named in the JSON object when set
-    bool shares = false; // each row's share state: a fourth field, "share" in JSON
+    bool shares = false; // each row's share state: a fourth field, "share" in JSON, 状态 in CSV
+    // The rows go to a terminal. CSV keeps every field exactly for the
+    // programs it is meant for; on a terminal it writes the controls that
+    // could drive it (all but tab and line feed) as EscapeField writes them.
+    bool terminal = false;
 };
 
-// Rows as the window's result list shows them: row k (from 1) carries the
-// number k when it has a link, an empty number otherwise.
-// The same straight from the parse's results, without a copy of a long
-// list; `shares` holds row i's share state word at i when options.shares.
+// Rows written one at a time as they come, in the form the options name:
+// nothing is held but a buffer of the output. Row k (from 1) carries the
+// number k when it has a link, an empty number otherwise, as the window's
+// result list shows it. A failed write shows in the stream's status.
+class RowWriter
+{
+public:
+    // `count` is how many rows will be written: the JSON form names it
+    // before them; the others need not know it.
+    RowWriter(QTextStream& out, const PrintOptions& options, qsizetype count = 0);
+    ~RowWriter();
+    RowWriter(const RowWriter&) = delete;
+    RowWriter& operator=(const RowWriter&) = delete;
+
+    // False once a write has failed.
+    bool ok() const;
+    // Row `index` (from 0), with its share state word (ShareStateWord, empty
+    // for no share) when the options ask for shares.
+    void write(qsizetype index, const SearchResult& row, const QString* share = nullptr);
+    // Ends the output (JSON: what follows the rows) and hands everything to
+    // the stream. The destructor does it if it was not done.
+    void finish();
+
+private:
+    class Output;
+    std::unique_ptr<Output> m_output;
+};
+
+// The rows of a list, as RowWriter writes them; `shares` holds row i's share
+// state word at i when options.shares.
 void PrintRows(QTextStream& out, const SearchResults& results, const PrintOptions& options,
                const QStringList& shares = {});
 
-// Rows as the window's result list shows them: row k (from 1) carries the
-// number k when it has a link, an empty number otherwise. `elapsedSeconds`
-// is the parse's time, written in the JSON form only; a negative value
-// stands for no parse at all (a search whose page did not load) and leaves
-// the elapsed text empty.
+// The same with only the elapsed time and the form given.
 void PrintRows(QTextStream& out, const SearchResults& results, double elapsedSeconds,
                RowFormat format);
 

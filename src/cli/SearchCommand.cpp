@@ -1,5 +1,7 @@
 #include "SearchCommand.h"
 
+#include "Commands.h"
+#include "Rules.h"
 #include "ShareCheck.h"
 
 #include "settings/ConfigFile.h"
@@ -11,6 +13,10 @@
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QTextStream>
+
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
 
 namespace sarnivo {
 
@@ -50,10 +56,10 @@ QList<ConfiguredEngine> EnginesToTry(const QList<Engine>& engines, const QString
     return {ConfiguredEngine{engine, engine.baseAddress()}};
 }
 
-int RunSearch(const SearchSource& source, const QString& keywordText, RowFormat format,
-              QTextStream& out, QTextStream& errors, const QList<Engine>& engines, bool checkLinks,
-              const QString& engineId)
+int RunSearch(const SearchSource& source, const QString& keywordText, const SearchOptions& options,
+              QTextStream& out, QTextStream& errors, const QList<Engine>& engines)
 {
+    const QString& engineId = options.engineId;
     QNetworkAccessManager network;
     PageLoader loader(&network);
     Search search(loader);
@@ -91,36 +97,117 @@ int RunSearch(const SearchSource& source, const QString& keywordText, RowFormat 
                          loop.quit();
                      });
     // Said as it happens: a markup change shows the day it comes.
-    QObject::connect(&search, &Search::pageNotUnderstood, &loop,
-                     [&](const SearchRequest&, const QString& who) {
-                         errors << "sarnivo-cli: " << who
-                                << ": the page was not understood (its markup may have changed)\n";
-                         errors.flush();
-                     });
+    QObject::connect(
+        &search, &Search::pageNotUnderstood, &loop, [&](const SearchRequest&, const QString& who) {
+            Complain(errors, who
+                                 + u": the page was not understood (its markup may have "
+                                   u"changed)"_s);
+        });
     if (search.start(SearchRequest{source, keywordText}) == 0)
-        return 2;
+        return kUsageStatus;
     loop.exec();
 
-    PrintOptions options;
-    options.format = format;
-    options.elapsedSeconds = elapsedSeconds;
-    options.shares = checkLinks;
-    options.engine = answeredBy;
-    const QStringList shares = checkLinks ? ShareStates(results) : QStringList();
-    if (format == RowFormat::Json || !results.isEmpty())
-        PrintRows(out, results, options, shares);
+    PrintOptions print;
+    print.format = options.format;
+    print.elapsedSeconds = elapsedSeconds;
+    print.shares = options.checkLinks;
+    print.engine = answeredBy;
+    print.terminal = options.terminal;
+    const QStringList shares = options.checkLinks ? ShareStates(results) : QStringList();
+    if (options.format != RowFormat::Text || !results.isEmpty())
+        PrintRows(out, results, print, shares);
     // The rows first, then what went wrong, when both go to one terminal.
     out.flush();
     if (!blockedAddress.isEmpty()) {
-        errors << "sarnivo-cli: " << SearchBlockedMessage(blockedBy) << '\n'
-               << "sarnivo-cli: " << blockedAddress.toString(QUrl::FullyEncoded) << '\n';
+        Complain(errors, SearchBlockedMessage(blockedBy));
+        Complain(errors, blockedAddress.toString(QUrl::FullyEncoded));
         return kSearchBlockedStatus;
     }
     if (!failureReason.isEmpty()) {
-        errors << "sarnivo-cli: " << failureReason << '\n';
+        Complain(errors, failureReason);
         return kSearchFailedStatus;
     }
     return 0;
 }
 
 } // namespace sarnivo
+
+namespace sarnivo::cli {
+
+namespace {
+
+const char kHelp[] =
+    "  sarnivo-cli search [--format json] [--check-links] [--engine ID] SOURCE KEYWORD\n"
+    "      Search SOURCE for KEYWORD the way the window does (redirects, cookies, the\n"
+    "      desktop's proxy settings, http_proxy and https_proxy included) and print the\n"
+    "      rows as parse prints them (--format text, json or csv). A site source is\n"
+    "      searched through the engines in the order engines lists, skipping those at\n"
+    "      rest (while all rest, the one back first is asked): when an engine answers\n"
+    "      with its check for a human, its page does not load or its page is not\n"
+    "      understood, the same search goes to the next, until one answers (rows or\n"
+    "      its own page of none). An engine whose page was not understood is named on\n"
+    "      standard error. --engine ID asks that engine alone, whatever its rest, with\n"
+    "      no fallback (not for a list source, which asks its own site). JSON names\n"
+    "      the engine that answered as \"engine\".\n"
+    "      When no page answers (no connection, a time limit, an HTTP error status such\n"
+    "      as 404 or 503, a page over 16 MiB, a page not understood), no rows are\n"
+    "      printed, the first reason goes to standard error and the exit status is 3.\n"
+    "      When engines answered with their verification pages (and the others did not\n"
+    "      answer), no rows are printed, the window's message naming the first engine\n"
+    "      that blocked and its search address (open it in a browser to pass the check)\n"
+    "      go to standard error and the exit status is 4. In both cases --format json\n"
+    "      prints its object with no rows, no engine and an empty elapsed text, and\n"
+    "      --format csv its header line.\n"
+    "      --check-links checks the link of every row (its destination where the page\n"
+    "      gives one) as check-link does, after the rows arrived, and prints each row\n"
+    "      with one more field, share: the state word of its cloud-disk share, empty\n"
+    "      for a row whose link is no such share. Text: a fourth tab-separated field;\n"
+    "      JSON: \"share\" in each row, and \"disk\" beside it as check-link gives it;\n"
+    "      CSV: the 状态 column, in the words the window's state column shows (有效,\n"
+    "      需提取码, 已失效, 未知).\n";
+
+void declare(QCommandLineParser& parser)
+{
+    parser.addOption(FormatOption(true));
+    parser.addOption(QCommandLineOption(
+        u"check-links"_s, u"Check each row's link as a cloud-disk share and print its state."_s));
+    parser.addOption(
+        EngineOption(u"Ask this engine alone, whatever its rest, with no fallback (site)."_s));
+    parser.addPositionalArgument(u"SOURCE"_s, u"A source's caption or index (see sources)."_s);
+    parser.addPositionalArgument(u"KEYWORD"_s, u"What to search for."_s);
+}
+
+int run(const QCommandLineParser& parser, QTextStream& out)
+{
+    const QStringList arguments = parser.positionalArguments();
+    const std::optional<RowFormat> format = FormatOf(parser, true);
+    const std::optional<QString> engineId = SingleValue(parser, u"engine"_s);
+    if (!format || !engineId || arguments.size() != 2)
+        return UsageError(kSearchCommand);
+    const int index = FindSource(arguments.at(0));
+    if (index < 0 || FirstAddress(Sources().at(index), arguments.at(1)).isEmpty())
+        return UsageError(kSearchCommand);
+    // A list source asks its own site, never an engine.
+    const SearchSource& source = Sources().at(index);
+    if (parser.isSet(u"engine"_s)
+        && (FindEngine(Rules().engines, *engineId).isNull()
+            || source.kind != SourceKind::SiteSearch))
+        return UsageError(kSearchCommand);
+
+    SearchOptions options;
+    options.format = *format;
+    options.checkLinks = parser.isSet(u"check-links"_s);
+    options.engineId = *engineId;
+    options.terminal = ::isatty(STDOUT_FILENO) == 1;
+    QTextStream errors(stderr);
+    const int status = RunSearch(source, arguments.at(1), options, out, errors, Rules().engines);
+    return status == kUsageStatus ? UsageError(kSearchCommand) : status;
+}
+
+} // namespace
+
+const Command kSearchCommand{
+    "search", "search [--format text|json|csv] [--check-links] [--engine ID] SOURCE KEYWORD", kHelp,
+    declare, run};
+
+} // namespace sarnivo::cli

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CommandLine.h"
 #include "RowPrinter.h"
 
 #include "engines/Engine.h"
@@ -13,10 +14,19 @@ namespace sarnivo {
 
 struct SearchSource;
 
-// Exit status of a search whose page did not load (or was not understood).
-inline constexpr int kSearchFailedStatus = 3;
-// Exit status of a search that an engine stopped with its verification page.
-inline constexpr int kSearchBlockedStatus = 4;
+// How a search is asked and its rows printed.
+struct SearchOptions
+{
+    RowFormat format = RowFormat::Text;
+    // Each row's link (its destination where the row has one) is checked as
+    // a share of the cloud disk before the rows are printed, and every row
+    // carries its share state.
+    bool checkLinks = false;
+    // Only this engine is asked, whatever its rest, with no fallback.
+    QString engineId;
+    // The rows go to a terminal (see PrintOptions).
+    bool terminal = false;
+};
 
 // Searches `source` for `keywordText` with the page loader and search the
 // window uses, waits for the outcome and prints the rows as `parse` prints
@@ -24,21 +34,17 @@ inline constexpr int kSearchBlockedStatus = 4;
 // `errors` when no page answered (none loaded, or none was understood); or
 // kSearchBlockedStatus with the window's message and the search address (to
 // pass the check in a browser) written to `errors` when an engine answered
-// with its verification page; or 2 when the keyword is blank and nothing was
-// requested. An engine whose page was not understood is named on `errors`
-// as the search goes on. A search that gives no rows prints none (the JSON
-// form prints its object with no rows and an empty elapsed text). With
-// `checkLinks`, each row's link (its destination where the row has one) is
-// checked as a share of the cloud disk before the rows are printed, and
-// every row carries its share state.
+// with its verification page; or kUsageStatus when the keyword is blank and
+// nothing was requested. An engine whose page was not understood is named
+// on `errors` as the search goes on. Every message is escaped (Complain). A
+// search that gives no rows prints none (the JSON form prints its object
+// with no rows and an empty elapsed text, CSV its header line).
 // The engines are `engines` as Config.ini in the working directory orders
 // and places them ([Engines] Order= and base addresses), tried in that order
 // until one answers, those at rest skipped (the rest of EngineRest's default
-// file, shared with the window); with `engineId` only that engine is asked,
-// whatever its rest, with no fallback.
-int RunSearch(const SearchSource& source, const QString& keywordText, RowFormat format,
-              QTextStream& out, QTextStream& errors, const QList<Engine>& engines,
-              bool checkLinks = false, const QString& engineId = QString());
+// file, shared with the window).
+int RunSearch(const SearchSource& source, const QString& keywordText, const SearchOptions& options,
+              QTextStream& out, QTextStream& errors, const QList<Engine>& engines);
 
 // The share state of each row, as the rows show it: the state word of the
 // row's link (its destination where it has one), empty for a row without a

@@ -229,7 +229,7 @@ void TestMainWindow::search(const QString& keyword, int results)
 
 void TestMainWindow::storeSetting(const QString& key, const QString& value)
 {
-    QVERIFY(WriteIniFileStr(ConfigFilePath(), u"Main"_s, key, value));
+    QVERIFY(IniFile(ConfigFilePath()).setValue(u"Main"_s, key, value));
 }
 
 bool TestMainWindow::singleClickMode() const
@@ -672,7 +672,7 @@ void TestMainWindow::openModeClick_switchesModeAndStoresIt()
 
     child<QAction>(item)->trigger();
     QCOMPARE(singleClickMode(), singleAfter);
-    QCOMPARE(ReadIniFileStr(ConfigFilePath(), u"Main"_s, kDoubleClickKey, u"none"_s), stored);
+    QCOMPARE(IniFile(ConfigFilePath()).value(u"Main"_s, kDoubleClickKey, u"none"_s), stored);
 
     // And back again.
     child<QAction>(item)->trigger();

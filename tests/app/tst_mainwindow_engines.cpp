@@ -4,6 +4,7 @@
 // that would open are recorded instead of being handed to the desktop.
 #define QTEST_QPA_MOUSE_HANDLING
 
+#include "BingPage.h"
 #include "MainWindow.h"
 #include "ResultsView.h"
 #include "SarnivoApplication.h"
@@ -31,6 +32,8 @@
 using namespace Qt::StringLiterals;
 
 using namespace sarnivo;
+using sarnivo::test::BingPage;
+using sarnivo::test::BingRow;
 using sarnivo::test::HttpRequest;
 using sarnivo::test::HttpResponse;
 using sarnivo::test::ReadTestData;
@@ -44,39 +47,6 @@ const QString kEngines = u"Engines"_s;
 // What an engine's server answers; Changed: a page of neither results nor
 // the engine's own page of none, as after a change of its markup.
 enum class Answer { Rows, CheckPage, ServerError, Changed };
-
-// A result of Bing's page: its heading link is Bing's own redirect, which
-// carries the destination in its "u" parameter; a result without a
-// destination links straight to its page.
-struct BingRow
-{
-    QString title;
-    QString target; // empty: the heading links to `direct`
-    QString direct;
-};
-
-QString bingLink(const QString& target)
-{
-    const QByteArray coded =
-        target.toUtf8().toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
-    return u"https://www.bing.com/ck/a?!&&p=0f&u=a1"_s + QString::fromLatin1(coded) + u"&ntb=1"_s;
-}
-
-// Shaped like Bing's result page: an ordered list of "b_algo" items, each
-// with its heading link, and an ad beside them that is no result.
-QByteArray bingPage(const QList<BingRow>& rows)
-{
-    QString html = u"<html><head><title>win7 - Search</title></head><body>"
-                   u"<ol id=\"b_results\"><li class=\"b_ad\"><h2><a href=\"https://ad.example/\">"
-                   u"Ad</a></h2></li>\n"_s;
-    for (const BingRow& row : rows) {
-        const QString link = row.target.isEmpty() ? row.direct : bingLink(row.target);
-        html += u"<li class=\"b_algo\"><h2><a href=\"%1\">%2</a></h2>"
-                u"<p>About %2</p></li>\n"_s.arg(link.toHtmlEscaped(), row.title);
-    }
-    html += u"</ol></body></html>\n"_s;
-    return html.toUtf8();
-}
 
 // Bing's check for a human.
 QByteArray bingCheckPage()
@@ -159,7 +129,7 @@ void TestMainWindowEngines::init()
         });
     m_bing =
         std::make_unique<TestHttpServer>([this, answer](const HttpRequest&, HttpResponse& out) {
-            out = answer(m_bingAnswer, bingCheckPage(), bingPage(kBingRows));
+            out = answer(m_bingAnswer, bingCheckPage(), BingPage(kBingRows));
         });
     // Baidu through the proxy; the loopback servers directly.
     qputenv("http_proxy", m_baidu->url().toEncoded());
@@ -176,10 +146,10 @@ void TestMainWindowEngines::cleanup()
 
 void TestMainWindowEngines::writeEngines(const QString& order)
 {
-    QVERIFY(WriteIniFileStr(ConfigFilePath(), kEngines, u"Order"_s, order));
+    QVERIFY(IniFile(ConfigFilePath()).setValue(kEngines, u"Order"_s, order));
     WindowFixture::askBaiduOverHttp();
     const QString bing = m_bing->url().toString(QUrl::RemovePath);
-    QVERIFY(WriteIniFileStr(ConfigFilePath(), kEngines, u"bing"_s, bing));
+    QVERIFY(IniFile(ConfigFilePath()).setValue(kEngines, u"bing"_s, bing));
 }
 
 // Types the keyword, presses Enter and waits until the search has reported.
@@ -284,10 +254,10 @@ void TestMainWindowEngines::engineMenu_listsTheOrderAndChoosingMovesToFront()
 
     child<QAction>(u"bingEngineAction"_s)->trigger();
     QCOMPARE(engineMenuItems(), (QStringList{u"*必应"_s, u"搜狗"_s, u"百度"_s}));
-    QCOMPARE(ReadIniFileStr(ConfigFilePath(), kEngines, u"Order"_s, QString()),
+    QCOMPARE(IniFile(ConfigFilePath()).value(kEngines, u"Order"_s, QString()),
              u"bing,sogou,baidu"_s);
     // Bing's own address stays as the file had it.
-    QCOMPARE(ReadIniFileStr(ConfigFilePath(), kEngines, u"bing"_s, QString()),
+    QCOMPARE(IniFile(ConfigFilePath()).value(kEngines, u"bing"_s, QString()),
              m_bing->url().toString(QUrl::RemovePath));
     QCOMPARE(statePanel()->text(), QString());
 

@@ -313,7 +313,7 @@ void TestMainWindowHistory::choosingAnEntry_selectsItsSourceAndSearches()
 
 void TestMainWindowHistory::keepHistoryOff_writesNothing()
 {
-    QVERIFY(WriteIniFileStr(ConfigFilePath(), u"Main"_s, u"KeepHistory"_s, u"0"_s));
+    QVERIFY(IniFile(ConfigFilePath()).setValue(u"Main"_s, u"KeepHistory"_s, u"0"_s));
     m_fixture.createWindow();
     search(u"win7"_s, kBaiduPan);
     search(u"电影"_s, kMagnet);

@@ -105,7 +105,7 @@ void TestMainWindowPlainText::init()
     });
     qputenv("http_proxy", m_server->url().toEncoded());
     qputenv("no_proxy", "127.0.0.1");
-    QVERIFY(WriteIniFileStr(ConfigFilePath(), u"Main"_s, u"CheckShareLinks"_s, u"0"_s));
+    QVERIFY(IniFile(ConfigFilePath()).setValue(u"Main"_s, u"CheckShareLinks"_s, u"0"_s));
     m_fixture.askBaiduOverHttp();
 }
 

@@ -3,6 +3,7 @@
 // shares; a second server imitates the share service that Config.ini names.
 #define QTEST_QPA_MOUSE_HANDLING
 
+#include "BingPage.h"
 #include "FakeShareService.h"
 #include "MainWindow.h"
 #include "ResultsView.h"
@@ -47,16 +48,10 @@ QString share(const QString& id)
 // Bing's page with these destinations, each behind Bing's redirect.
 QByteArray bingPage(const QStringList& targets)
 {
-    QString html = u"<html><body><ol id=\"b_results\">\n"_s;
-    for (int k = 0; k < targets.size(); ++k) {
-        const QByteArray coded = targets[k].toUtf8().toBase64(QByteArray::Base64UrlEncoding
-                                                              | QByteArray::OmitTrailingEquals);
-        html += u"<li class=\"b_algo\"><h2><a href=\"https://www.bing.com/ck/a?!&amp;u=a1%1\">"
-                u"Share %2</a></h2></li>\n"_s.arg(QString::fromLatin1(coded))
-                    .arg(k + 1);
-    }
-    html += u"</ol></body></html>\n"_s;
-    return html.toUtf8();
+    QList<test::BingRow> rows;
+    for (int k = 0; k < targets.size(); ++k)
+        rows.append({u"Share %1"_s.arg(k + 1), targets[k], QString()});
+    return test::BingPage(rows);
 }
 
 // What the share service says of each short id, as its pages say it.
@@ -130,11 +125,11 @@ void TestMainWindowShares::init()
     qunsetenv("http_proxy");
     qputenv("no_proxy", "127.0.0.1");
     const QString config = ConfigFilePath();
-    QVERIFY(WriteIniFileStr(config, u"Engines"_s, u"Order"_s, u"bing"_s));
-    QVERIFY(
-        WriteIniFileStr(config, u"Engines"_s, u"bing"_s, m_bing->url().toString(QUrl::RemovePath)));
-    QVERIFY(WriteIniFileStr(config, u"Shares"_s, u"baidu"_s,
-                            m_service->url().toString(QUrl::RemovePath)));
+    QVERIFY(IniFile(config).setValue(u"Engines"_s, u"Order"_s, u"bing"_s));
+    QVERIFY(IniFile(config).setValue(u"Engines"_s, u"bing"_s,
+                                     m_bing->url().toString(QUrl::RemovePath)));
+    QVERIFY(IniFile(config).setValue(u"Shares"_s, u"baidu"_s,
+                                     m_service->url().toString(QUrl::RemovePath)));
 }
 
 void TestMainWindowShares::cleanup()
@@ -235,7 +230,7 @@ void TestMainWindowShares::shares_areCheckedShownCountedAndDeadOnesHidden()
 
 void TestMainWindowShares::optionOff_noColumnAndNoRequests()
 {
-    QVERIFY(WriteIniFileStr(ConfigFilePath(), u"Main"_s, u"CheckShareLinks"_s, u"0"_s));
+    QVERIFY(IniFile(ConfigFilePath()).setValue(u"Main"_s, u"CheckShareLinks"_s, u"0"_s));
     createWindow(0);
     auto* option = child<QAction>(u"checkShareLinksAction"_s);
     QVERIFY(!option->isChecked());
@@ -250,13 +245,13 @@ void TestMainWindowShares::optionOff_noColumnAndNoRequests()
     // Switched on, the rows shown are checked, and the choice is kept.
     option->trigger();
     QVERIFY(option->isChecked());
-    QCOMPARE(ReadIniFileStr(ConfigFilePath(), u"Main"_s, u"CheckShareLinks"_s, QString()), u"1"_s);
+    QCOMPARE(IniFile(ConfigFilePath()).value(u"Main"_s, u"CheckShareLinks"_s, QString()), u"1"_s);
     QTRY_COMPARE(stateColumn(), (QStringList{u"有效"_s, u"已失效"_s}));
     QVERIFY(!view()->isColumnHidden(ResultsModel::StateColumn));
 
     // Off again: the column and the counts go.
     option->trigger();
-    QCOMPARE(ReadIniFileStr(ConfigFilePath(), u"Main"_s, u"CheckShareLinks"_s, QString()), u"0"_s);
+    QCOMPARE(IniFile(ConfigFilePath()).value(u"Main"_s, u"CheckShareLinks"_s, QString()), u"0"_s);
     QVERIFY(view()->isColumnHidden(ResultsModel::StateColumn));
     QCOMPARE(panel(), u"来自 必应"_s);
 }
@@ -343,8 +338,8 @@ void TestMainWindowShares::everyDisk_hasItsColumnAndStateAndNarrowsTheRows()
     FakeShareService services;
     const ShareServices moved = services.services();
     for (const ShareDisk disk : kShareDisks) {
-        QVERIFY(WriteIniFileStr(ConfigFilePath(), u"Shares"_s, ShareDiskWord(disk),
-                                moved.movedTo(disk).toString()));
+        QVERIFY(IniFile(ConfigFilePath())
+                    .setValue(u"Shares"_s, ShareDiskWord(disk), moved.movedTo(disk).toString()));
     }
     createWindow(0);
     const QStringList targets = {

@@ -3,6 +3,7 @@
 // as Config.ini orders) from another.
 #define QTEST_QPA_MOUSE_HANDLING
 
+#include "BingPage.h"
 #include "MainWindow.h"
 #include "ResultsView.h"
 #include "SarnivoApplication.h"
@@ -73,9 +74,7 @@ QByteArray listPage(const QList<ListPageRow>& rows)
 // One Bing result, linking straight to its page.
 QByteArray bingPage()
 {
-    return "<html><body><ol id=\"b_results\"><li class=\"b_algo\"><h2>"
-           "<a href=\"https://pan.example.org/s/1\">Site row</a></h2><p>x</p></li></ol>"
-           "</body></html>";
+    return test::BingPage({{u"Site row"_s, QString(), u"https://pan.example.org/s/1"_s}});
 }
 
 QString listSourceJson(const QString& name, const QUrl& base)
@@ -156,9 +155,9 @@ void TestMainWindowSources::init()
     qputenv("no_proxy", "127.0.0.1");
     qunsetenv("NO_PROXY");
     const QString settings = ConfigFilePath();
-    QVERIFY(WriteIniFileStr(settings, u"Engines"_s, u"Order"_s, u"bing"_s));
-    QVERIFY(WriteIniFileStr(settings, u"Engines"_s, u"bing"_s,
-                            m_bing->url().toString(QUrl::RemovePath)));
+    QVERIFY(IniFile(settings).setValue(u"Engines"_s, u"Order"_s, u"bing"_s));
+    QVERIFY(IniFile(settings).setValue(u"Engines"_s, u"bing"_s,
+                                       m_bing->url().toString(QUrl::RemovePath)));
 }
 
 void TestMainWindowSources::cleanup()

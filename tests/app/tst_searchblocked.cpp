@@ -61,7 +61,7 @@ void TestSearchBlocked::init()
     qunsetenv("no_proxy");
     qunsetenv("NO_PROXY");
     // Baidu alone: no other engine takes the search over.
-    QVERIFY(WriteIniFileStr(ConfigFilePath(), u"Engines"_s, u"Order"_s, u"baidu"_s));
+    QVERIFY(IniFile(ConfigFilePath()).setValue(u"Engines"_s, u"Order"_s, u"baidu"_s));
     WindowFixture::askBaiduOverHttp();
     m_fixture.createWindow();
 }

@@ -168,7 +168,7 @@ void TestStaysAbove::onTopWindow_staysAboveActiveWindowAndLeavesTheBandInPlace()
     QVERIFY(window()->isVisible());
     QCOMPARE(window()->winId(), frm);
     QCOMPARE(window()->frameGeometry(), frame);
-    QCOMPARE(ReadIniFileStr(ConfigFilePath(), u"Main"_s, u"OnTop"_s, u"none"_s), u"0"_s);
+    QCOMPARE(IniFile(ConfigFilePath()).value(u"Main"_s, u"OnTop"_s, u"none"_s), u"0"_s);
 
     // On again: above the other at once, without taking the focus from it.
     onTop->trigger();

@@ -196,7 +196,7 @@ void TestWindowOptions::optionAtStart_followsStoredText()
     QFETCH(QString, stored);
     QFETCH(bool, checked);
     if (!stored.isNull())
-        QVERIFY(WriteIniFileStr(ConfigFilePath(), kMain, key, stored));
+        QVERIFY(IniFile(ConfigFilePath()).setValue(kMain, key, stored));
     const QByteArray before = ReadFileBytes(ConfigFilePath());
 
     createWindow();
@@ -222,7 +222,7 @@ void TestWindowOptions::onTopClick_switchesInPlaceAndLastsAcrossRestart()
     onTopItem->trigger();
     QVERIFY(!windowOnTop());
     QVERIFY(!onTopItem->isChecked());
-    QCOMPARE(ReadIniFileStr(ConfigFilePath(), kMain, u"OnTop"_s, u"none"_s), u"0"_s);
+    QCOMPARE(IniFile(ConfigFilePath()).value(kMain, u"OnTop"_s, u"none"_s), u"0"_s);
     QCOMPARE(window()->windowHandle(), native);
     QCOMPARE(window()->winId(), id);
     QCOMPARE(window()->frameGeometry(), frame);
@@ -238,11 +238,11 @@ void TestWindowOptions::onTopClick_switchesInPlaceAndLastsAcrossRestart()
     onTopItem->trigger();
     QVERIFY(windowOnTop());
     QVERIFY(onTopItem->isChecked());
-    QCOMPARE(ReadIniFileStr(ConfigFilePath(), kMain, u"OnTop"_s, u"none"_s), u"1"_s);
+    QCOMPARE(IniFile(ConfigFilePath()).value(kMain, u"OnTop"_s, u"none"_s), u"1"_s);
     window()->setStayOnTop(false); // as the go-to prompt does for a while
     onTopItem->trigger();
     QVERIFY(!onTopItem->isChecked());
-    QCOMPARE(ReadIniFileStr(ConfigFilePath(), kMain, u"OnTop"_s, u"none"_s), u"0"_s);
+    QCOMPARE(IniFile(ConfigFilePath()).value(kMain, u"OnTop"_s, u"none"_s), u"0"_s);
     QVERIFY(!windowOnTop());
 }
 
@@ -261,7 +261,7 @@ void TestWindowOptions::goToNPrompt_takesWindowOutOfTheBandWhileOpen()
     QFETCH(QString, stored);
     QFETCH(bool, cancel);
     if (!stored.isNull())
-        QVERIFY(WriteIniFileStr(ConfigFilePath(), kMain, u"OnTop"_s, stored));
+        QVERIFY(IniFile(ConfigFilePath()).setValue(kMain, u"OnTop"_s, stored));
     const QByteArray before = ReadFileBytes(ConfigFilePath());
     createWindow();
     const bool onTop = stored.isNull();
@@ -366,7 +366,7 @@ void TestWindowOptions::skinAtStart_followsStoredNumber()
     QFETCH(QString, skin);
     QFETCH(QStringList, checked);
     if (!stored.isNull())
-        QVERIFY(WriteIniFileStr(ConfigFilePath(), kMain, u"Skin"_s, stored));
+        QVERIFY(IniFile(ConfigFilePath()).setValue(kMain, u"Skin"_s, stored));
 
     createWindow();
     QCOMPARE(window()->skinName(), skin);
@@ -391,13 +391,13 @@ void TestWindowOptions::skinClick_storesNumberThenShowsWhatIsStored()
     QFETCH(QString, stored);
     QFETCH(int, click);
     if (!stored.isNull())
-        QVERIFY(WriteIniFileStr(ConfigFilePath(), kMain, u"Skin"_s, stored));
+        QVERIFY(IniFile(ConfigFilePath()).setValue(kMain, u"Skin"_s, stored));
     createWindow();
     const QString sheetBefore = window()->styleSheet();
 
     child<QAction>(kSkinItems[click - 1])->trigger();
 
-    QCOMPARE(ReadIniFileStr(ConfigFilePath(), kMain, u"Skin"_s, u"none"_s), QString::number(click));
+    QCOMPARE(IniFile(ConfigFilePath()).value(kMain, u"Skin"_s, u"none"_s), QString::number(click));
     QCOMPARE(window()->skinName(), kSkinNames[click - 1]);
     QCOMPARE(checkedSkinItems(), QStringList{kSkinItems[click - 1]});
     QVERIFY(!window()->styleSheet().isEmpty());
@@ -447,7 +447,7 @@ void TestWindowOptions::optionClick_withUnwritableSettings_takesEffectAndSaysSo(
 
     {
         UnwritableSettings readOnly;
-        QVERIFY2(!WriteIniFileStr(ConfigFilePath(), kMain, u"OnTop"_s, u"0"_s),
+        QVERIFY2(!IniFile(ConfigFilePath()).setValue(kMain, u"OnTop"_s, u"0"_s),
                  "Config.ini still takes writes");
         child<QAction>(item)->trigger();
     }

@@ -1,4 +1,5 @@
 #include "CliRunner.h"
+#include "CsvReader.h"
 #include "FakeShareService.h"
 #include "TestData.h"
 #include "TestHttpServer.h"
@@ -16,9 +17,11 @@ using namespace Qt::StringLiterals;
 
 using sarnivo::test::CliOptions;
 using sarnivo::test::CliRun;
+using sarnivo::test::CsvRecords;
 using sarnivo::test::FakeShareService;
 using sarnivo::test::HttpRequest;
 using sarnivo::test::HttpResponse;
+using sarnivo::test::ReadCsv;
 using sarnivo::test::ReadFileBytes;
 using sarnivo::test::RunCli;
 using sarnivo::test::TestHttpServer;
@@ -308,14 +311,16 @@ void TestCheckLink::cutCacheFile_isIgnoredAndReplaced()
 
 void TestCheckLink::searchCheckLinks_addsTheShareOfEachRow_data()
 {
-    QTest::addColumn<bool>("json");
-    QTest::newRow("text") << false;
-    QTest::newRow("json") << true;
+    QTest::addColumn<QString>("format");
+    QTest::newRow("text") << u"text"_s;
+    QTest::newRow("json") << u"json"_s;
+    QTest::newRow("csv") << u"csv"_s;
 }
 
 void TestCheckLink::searchCheckLinks_addsTheShareOfEachRow()
 {
-    QFETCH(bool, json);
+    QFETCH(QString, format);
+    const bool json = format == u"json";
 
     const auto row = [](const QByteArray& title, const QByteArray& url) {
         return "<div data-tools='{\"title\":\"" + title + "\",\"url\":\"" + url + "\"}'></div>\n";
@@ -339,8 +344,8 @@ void TestCheckLink::searchCheckLinks_addsTheShareOfEachRow()
     const QProcessEnvironment proxy = sarnivo::test::ProxyEnvironment(server.url());
 
     QStringList arguments{u"search"_s, u"百度网盘"_s, u"win7"_s};
-    if (json)
-        arguments.insert(1, u"--format=json"_s);
+    if (format != u"text")
+        arguments.insert(1, u"--format="_s + format);
     const CliRun plain = folder.run(arguments, proxy);
     QCOMPARE(plain.exitCode, 0);
     QCOMPARE(server.requests().size(), 1); // the result page alone
@@ -374,6 +379,19 @@ void TestCheckLink::searchCheckLinks_addsTheShareOfEachRow()
             object.remove(u"share"_s);
             object.remove(u"disk"_s);
             QCOMPARE(object, before.at(i).toObject());
+        }
+    } else if (format == u"csv") {
+        // The state column says what the window's says.
+        const QStringList captions = {u"有效"_s, u"已失效"_s, QString(), u"有效"_s, u"需提取码"_s};
+        const std::optional<CsvRecords> before = ReadCsv(plain.outText());
+        const std::optional<CsvRecords> after = ReadCsv(checked.outText());
+        QVERIFY(before && after);
+        QCOMPARE(after->size(), shares.size() + 1);
+        QCOMPARE(before->size(), shares.size() + 1);
+        for (qsizetype i = 1; i < after->size(); ++i) {
+            QCOMPARE(before->at(i).last(), QString());
+            QCOMPARE(after->at(i).last(), captions.at(i - 1));
+            QCOMPARE(after->at(i).first(6), before->at(i).first(6));
         }
     } else {
         const QStringList before = lines(plain.out);

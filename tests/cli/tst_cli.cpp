@@ -1,12 +1,15 @@
 #include "CliRunner.h"
+#include "CsvReader.h"
 #include "TestData.h"
 #include "TestHttpServer.h"
 
 #include "engines/Engine.h"
 #include "extract/Charset.h"
+#include "results/ResultsExport.h"
 #include "sources/SourcesFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -126,6 +129,10 @@ class TestCli : public QObject
 
 private slots:
     void help_documentsEveryCommand();
+    void help_ofEachCommandNamesItsOptions_data();
+    void help_ofEachCommandNamesItsOptions();
+    void options_eachSpellingAndPlaceGivesTheSameRun_data();
+    void options_eachSpellingAndPlaceGivesTheSameRun();
     void sources_listsTwentyInGroupOrder();
     void address_isWhatTheWindowRequests_data();
     void address_isWhatTheWindowRequests();
@@ -140,6 +147,9 @@ private slots:
     void parse_readsNoMoreThanTheLoaderKeeps();
     void textOutput_cannotDriveTheTerminal_data();
     void textOutput_cannotDriveTheTerminal();
+    void json_rowsOfADensePageStreamed();
+    void csv_readsBackAsTheRows_data();
+    void csv_readsBackAsTheRows();
     void unwritableOutput_isReportedWithStatus1_data();
     void unwritableOutput_isReportedWithStatus1();
 };
@@ -174,6 +184,110 @@ void TestCli::help_documentsEveryCommand()
                                 u"[Shares], key baidu"_s,
                                 u"4 as search and parse --engine say"_s})
         QVERIFY2(run.out.contains(word), qPrintable(word));
+}
+
+void TestCli::help_ofEachCommandNamesItsOptions_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QStringList>("named");    // options and arguments its help names
+    QTest::addColumn<QStringList>("notNamed"); // what it has not
+
+    const QString format = u"--format <FORMAT>"_s;
+    QTest::newRow("sources") << u"sources"_s << QStringList() << QStringList{format};
+    QTest::newRow("engines") << u"engines"_s << QStringList{u"Order=<id>"_s} << QStringList{format};
+    QTest::newRow("rules") << u"rules"_s << QStringList() << QStringList{format};
+    QTest::newRow("address") << u"address"_s << QStringList{u"SOURCE"_s, u"KEYWORD"_s}
+                             << QStringList{format};
+    QTest::newRow("parse")
+        << u"parse"_s
+        << QStringList{format,           u"json or csv"_s, u"--engine <ID>"_s, u"--source <NAME>"_s,
+                       u"site|magnet"_s, u"FILE"_s}
+        << QStringList{u"--check-links"_s};
+    QTest::newRow("search")
+        << u"search"_s
+        << QStringList{format,      u"json or csv"_s, u"--check-links"_s, u"--engine <ID>"_s,
+                       u"SOURCE"_s, u"KEYWORD"_s}
+        << QStringList{u"--source <NAME>"_s};
+    QTest::newRow("check") << u"check"_s << QStringList{format, u"--keyword <K>"_s, u"NAME"_s}
+                           << QStringList{u"csv"_s};
+    QTest::newRow("check-link") << u"check-link"_s << QStringList{format, u"URL"_s}
+                                << QStringList{u"csv"_s, u"--engine"_s};
+}
+
+void TestCli::help_ofEachCommandNamesItsOptions()
+{
+    QFETCH(QString, command);
+    QFETCH(QStringList, named);
+    QFETCH(QStringList, notNamed);
+
+    const Run help = runCli({command, u"--help"_s});
+    QCOMPARE(help.exitCode, 0);
+    QCOMPARE(help.err, QString());
+    QVERIFY2(help.out.startsWith(u"Usage: sarnivo-cli "_s + command), qPrintable(help.out));
+    for (const QString& word : std::as_const(named) + QStringList{u"-h, --help"_s})
+        QVERIFY2(help.out.contains(word), qPrintable(word));
+    for (const QString& word : std::as_const(notNamed))
+        QVERIFY2(!help.out.contains(word), qPrintable(word));
+    // What it says of the command is what the tool's --help says of it.
+    const qsizetype start = help.out.indexOf(u"\n\n"_s) + 2;
+    const qsizetype end = help.out.indexOf(u"\nOptions:"_s);
+    QVERIFY(start > 1 && end > start);
+    const QString said = help.out.mid(start, end - start);
+    QVERIFY2(said.startsWith(u"  sarnivo-cli "_s + command), qPrintable(said));
+    QVERIFY(runCli({u"--help"_s}).out.contains(said));
+    // -h as well, and the help wherever it stands among the arguments.
+    QCOMPARE(runCli({command, u"-h"_s}).out, help.out);
+    QCOMPARE(runCli({command, u"x"_s, u"--help"_s}).out, help.out);
+}
+
+void TestCli::options_eachSpellingAndPlaceGivesTheSameRun_data()
+{
+    QTest::addColumn<QStringList>("one");
+    QTest::addColumn<QStringList>("other");
+    QTest::addColumn<QByteArray>("page"); // on standard input
+    QTest::addColumn<QString>("out");     // what the output holds
+
+    const QByteArray site = "<html><body>\n" + siteResult("一, 二")
+                            + "<a href=\"http://www.baidu.com/link?url=L1\">\n</body></html>\n";
+    const QByteArray bing = ReadTestData(u"bing-2024-03-q-microsoft-wikipedia.html"_s);
+    const QByteArray magnet = "<html><body><a class=\"title\" href=\"/x\">片</a>"
+                              "<a href=\"magnet:?xt=urn:btih:ABC\">m</a></body></html>";
+    QTest::newRow("--format csv, --format=csv after the kind")
+        << QStringList{u"parse"_s, u"--format"_s, u"csv"_s, u"site"_s}
+        << QStringList{u"parse"_s, u"site"_s, u"--format=csv"_s} << site << u"1,\"一, 二\",http"_s;
+    QTest::newRow("the last --format counts")
+        << QStringList{u"parse"_s, u"--format"_s, u"json"_s, u"--format=text"_s, u"site"_s}
+        << QStringList{u"parse"_s, u"site"_s} << site << u"1\t一, 二\thttp"_s;
+    QTest::newRow("--engine ID, --engine=ID after the file")
+        << QStringList{u"parse"_s, u"--engine"_s, u"bing"_s, u"site"_s, u"-"_s}
+        << QStringList{u"parse"_s, u"site"_s, u"-"_s, u"--engine=bing"_s} << bing
+        << u"1\tMicrosoft - Wikipedia\t"_s;
+    QTest::newRow("--source by index, --source= by caption")
+        << QStringList{u"parse"_s, u"--source"_s, u"2"_s, u"magnet"_s}
+        << QStringList{u"parse"_s, u"magnet"_s, u"--source=电影磁力下载"_s} << magnet
+        << u"\t片\t"_s;
+    // An argument that begins with '-' goes after --.
+    QTest::newRow("-- before a keyword that begins with -")
+        << QStringList{u"address"_s, u"0"_s, u"--"_s, u"-1"_s}
+        << QStringList{u"address"_s, u"--"_s, u"百度网盘"_s, u"-1"_s} << QByteArray()
+        << u"word=-1+site"_s;
+}
+
+void TestCli::options_eachSpellingAndPlaceGivesTheSameRun()
+{
+    QFETCH(QStringList, one);
+    QFETCH(QStringList, other);
+    QFETCH(QByteArray, page);
+    QFETCH(QString, out);
+
+    const Run first = runCli(one, page);
+    const Run second = runCli(other, page);
+    QCOMPARE(first.exitCode, 0);
+    QCOMPARE(first.err, QString());
+    QVERIFY2(first.out.contains(out), qPrintable(first.out));
+    QCOMPARE(second.exitCode, first.exitCode);
+    QCOMPARE(second.out, first.out);
+    QCOMPARE(second.err, first.err);
 }
 
 void TestCli::sources_listsTwentyInGroupOrder()
@@ -397,6 +511,16 @@ void TestCli::badUsage_printsOneUsageLineAndExits2_data()
         << QStringList{u"check-link"_s, u"--fast"_s, u"https://pan.baidu.com/s/1x"_s};
     QTest::newRow("search, links checked but no keyword")
         << QStringList{u"search"_s, u"--check-links"_s, u"0"_s};
+    QTest::newRow("csv for check-link")
+        << QStringList{u"check-link"_s, u"--format=csv"_s, u"https://pan.baidu.com/s/1x"_s};
+    QTest::newRow("csv for check") << QStringList{u"check"_s, u"--format"_s, u"csv"_s};
+    QTest::newRow("unknown option") << QStringList{u"parse"_s, u"--fast"_s, u"site"_s};
+    QTest::newRow("a flag given a value")
+        << QStringList{u"search"_s, u"--check-links=1"_s, u"0"_s, u"win7"_s};
+    QTest::newRow("source given twice")
+        << QStringList{u"parse"_s, u"--source=2"_s, u"--source"_s, u"2"_s, u"magnet"_s};
+    QTest::newRow("an argument that begins with -, before --")
+        << QStringList{u"address"_s, u"0"_s, u"-1"_s};
 }
 
 void TestCli::badUsage_printsOneUsageLineAndExits2()
@@ -525,8 +649,12 @@ void TestCli::textOutput_cannotDriveTheTerminal()
     const Run json = runCli({u"parse"_s, u"--format=json"_s, kind}, page);
     QCOMPARE(text.exitCode, 0);
     QCOMPARE(json.exitCode, 0);
-    // JSON writes every control it must as \u and may leave DEL and C1 as
-    // they are; it is a form for programs, not for the terminal.
+    // JSON writes every control as \u00XX, DEL and C1 too: it holds no
+    // control but the line feeds between its rows.
+    for (const QChar c : json.out)
+        QVERIFY2(c == QLatin1Char('\n')
+                     || !(c.unicode() < 0x20 || (c.unicode() >= 0x7f && c.unicode() <= 0x9f)),
+                 qPrintable(u"U+%1 in JSON"_s.arg(c.unicode(), 4, 16, QLatin1Char('0'))));
     const QJsonArray rows = jsonOf(json.out.toUtf8()).value(u"rows").toArray();
     const QStringList textRows = lines(text.out);
     QCOMPARE(textRows.size(), rows.size());
@@ -549,6 +677,105 @@ void TestCli::textOutput_cannotDriveTheTerminal()
     }
     // The fixture's control characters reached the rows, so the check above saw them.
     QVERIFY(controlInPage);
+}
+
+void TestCli::json_rowsOfADensePageStreamed()
+{
+    // A page of the limit made of the smallest rows the site's rules read.
+    // Holding them all as a list until the end took 6.6 times the page.
+    QByteArray page;
+    page.reserve(sarnivo::kMaxPageBytes);
+    qsizetype count = 0;
+    for (;;) {
+        const QByteArray row =
+            "<p data-tools='{\"title\":\"" + QByteArray::number(count + 1) + "\",\"url\":\"\"}'>\n";
+        if (page.size() + row.size() > sarnivo::kMaxPageBytes)
+            break;
+        page += row;
+        ++count;
+    }
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(u"dense.html"_s);
+    QVERIFY(sarnivo::test::WriteFileBytes(path, page));
+
+    CliOptions options;
+    options.measurePeakMemory = sarnivo::test::PeakMemoryMeasurable();
+    const CliRun run = RunCli({u"parse"_s, u"--format=json"_s, u"site"_s, path}, options);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.err, QByteArray());
+    if (options.measurePeakMemory)
+        QVERIFY2(run.peakMemoryKiB > 0 && run.peakMemoryKiB * 1024 <= 5 * page.size(),
+                 qPrintable(u"peak %1 KiB, %2 times the page"_s.arg(run.peakMemoryKiB)
+                                .arg(double(run.peakMemoryKiB) * 1024 / page.size(), 0, 'f', 1)));
+    else
+        qInfo("peak memory not measured: needs /usr/bin/time and a build without "
+              "AddressSanitizer");
+    // The count first, then a row a line.
+    QVERIFY(run.out.startsWith("{\"count\": " + QByteArray::number(count) + ", \"rows\": [\n"));
+    QCOMPARE(run.out.count('\n'), count + 2);
+    const QJsonObject json = jsonOf(run.out);
+    QCOMPARE(json.value(u"count").toInteger(), count);
+    QCOMPARE(json.value(u"found_count").toInteger(), count);
+    const QJsonArray rows = json.value(u"rows").toArray();
+    QCOMPARE(rows.size(), count);
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const QJsonObject row = rows.at(i).toObject();
+        if (row.value(u"row").toInteger() != i + 1
+            || row.value(u"title").toString() != QString::number(i + 1))
+            QFAIL(qPrintable(u"row %1: %2"_s.arg(i + 1).arg(
+                QString::fromUtf8(QJsonDocument(row).toJson(QJsonDocument::Compact)))));
+    }
+}
+
+void TestCli::csv_readsBackAsTheRows_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QByteArray>("page");
+
+    QTest::newRow("captured 2022 page")
+        << u"site"_s << ReadTestData(u"baidu-serp-2022-12-wd-worldcup.html"_s);
+    // Every field exactly as the page has it: quoted where it must be, and no
+    // mark before what a spreadsheet would take for a formula.
+    QTest::newRow("commas, quotes, line breaks, formula marks")
+        << u"site"_s
+        << "<html><body>\n" + siteResult("a, b") + siteResult("say \\\"hi\\\"")
+               + siteResult("two\\nlines\\r\\nthree") + siteResult("=1+1") + siteResult("-x")
+               + siteResult("@sum(A1)") + siteResult("\\ttab first")
+               + "<a href=\"http://www.baidu.com/link?url=L1,2\">"
+                 "<a href=\"http://www.baidu.com/link?url=L\\\"3\">\n</body></html>\n"_ba;
+    QTest::newRow("magnet list") << u"magnet"_s
+                                 << "<html><body><a class=\"title\" href=\"/x\">片, 一</a>"
+                                    "<a href=\"magnet:?xt=urn:btih:ABC\">m</a></body></html>"_ba;
+    QTest::newRow("no rows: the header alone") << u"magnet"_s << "<html><body></body></html>"_ba;
+}
+
+void TestCli::csv_readsBackAsTheRows()
+{
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, page);
+
+    const Run json = runCli({u"parse"_s, u"--format=json"_s, kind}, page);
+    const CliRun csv = RunCli({u"parse"_s, u"--format"_s, u"csv"_s, kind}, page);
+    QCOMPARE(csv.exitCode, json.exitCode);
+    QCOMPARE(csv.exitCode, 0);
+    QCOMPARE(csv.err, QByteArray());
+    // For programs that read a pipe: no byte order mark.
+    QVERIFY(!csv.out.startsWith("\xef\xbb\xbf"));
+    const std::optional<sarnivo::test::CsvRecords> records = sarnivo::test::ReadCsv(csv.outText());
+    QVERIFY2(records.has_value(), csv.out.left(300).constData());
+    QCOMPARE(records->value(0), sarnivo::ExportColumnCaptions());
+
+    const QJsonArray rows = jsonOf(json.out.toUtf8()).value(u"rows").toArray();
+    QCOMPARE(records->size(), rows.size() + 1);
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const QJsonObject row = rows.at(i).toObject();
+        QStringList fields;
+        for (const char16_t* key : {u"number", u"title", u"link", u"target", u"size", u"date"})
+            fields << row.value(QStringView(key)).toString();
+        fields << QString(); // no share state without --check-links
+        QCOMPARE(records->at(i + 1), fields);
+    }
 }
 
 void TestCli::unwritableOutput_isReportedWithStatus1_data()

@@ -1,5 +1,7 @@
+#include "CsvReader.h"
 #include "RowPrinter.h"
 
+#include "results/ResultsExport.h"
 #include "results/ResultsModel.h"
 
 #include <QBuffer>
@@ -86,6 +88,8 @@ private slots:
     void deviceRefusingTheRows_failsTheStream();
     void textAndJsonHoldTheSameRows_data();
     void textAndJsonHoldTheSameRows();
+    void csvOnATerminal_writesItsControlsEscaped_data();
+    void csvOnATerminal_writesItsControlsEscaped();
 };
 
 void TestRowPrinter::fieldsRoundTrip_data()
@@ -258,6 +262,27 @@ void TestRowPrinter::textAndJsonHoldTheSameRows()
         QCOMPARE(object.value(u"share").toString(), row.share);
     }
 
+    // CSV holds the same rows, every field exactly, the state's caption in
+    // the last column.
+    const std::optional<test::CsvRecords> records =
+        test::ReadCsv(printed(rows, options, RowFormat::Csv));
+    QVERIFY(records.has_value());
+    QCOMPARE(records->size(), rows.size() + 1);
+    QCOMPARE(records->first(), ExportColumnCaptions());
+    const QHash<QString, QString> captions = {
+        {u"valid"_s, u"有效"_s}, {u"needs_code"_s, u"需提取码"_s}, {u"dead"_s, u"已失效"_s}};
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const PrintedRow& row = rows.at(i);
+        const QString number = row.link.isEmpty() ? QString() : QString::number(i + 1);
+        QCOMPARE(records->at(i + 1), (QStringList{number,
+                                                  row.title,
+                                                  row.link,
+                                                  row.target,
+                                                  {},
+                                                  {},
+                                                  shares ? captions.value(row.share) : QString()}));
+    }
+
     // The rows of today's parsers print the same through the older call.
     if (engine.isEmpty() && !shares) {
         SearchResults results;
@@ -269,6 +294,47 @@ void TestRowPrinter::textAndJsonHoldTheSameRows()
         out.flush();
         QCOMPARE(viaResults, jsonText);
     }
+}
+
+void TestRowPrinter::csvOnATerminal_writesItsControlsEscaped_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("shown"); // on a terminal
+
+    QTest::newRow("plain") << u"流浪地球, 1080p"_s << u"流浪地球, 1080p"_s;
+    QTest::newRow("clear screen") << u"a\x1b[2Jb"_s << u"a\\x1b[2Jb"_s;
+    QTest::newRow("window title and bell") << u"\x1b]0;owned\x07t"_s << u"\\x1b]0;owned\\x07t"_s;
+    QTest::newRow("carriage return") << u"shown\rhidden"_s << u"shown\\rhidden"_s;
+    QTest::newRow("delete and C1")
+        << u"rub\x7fout \u009b31m\u0085"_s << u"rub\\x7fout \\x9b31m\\x85"_s;
+    // What CSV itself holds in a quoted field.
+    QTest::newRow("tab and line feed stay") << u"a\tb\nc"_s << u"a\tb\nc"_s;
+}
+
+void TestRowPrinter::csvOnATerminal_writesItsControlsEscaped()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, shown);
+
+    PrintOptions options;
+    options.format = RowFormat::Csv;
+    const PrintedRows rows{{title, u"http://a/?q="_s + title, u"http://b/"_s + title, {}}};
+    // For programs, each field exactly.
+    const std::optional<test::CsvRecords> piped =
+        test::ReadCsv(printed(rows, options, options.format));
+    QVERIFY(piped.has_value());
+    QCOMPARE(piped->at(1).mid(1, 3), (QStringList{title, rows[0].link, rows[0].target}));
+
+    options.terminal = true;
+    const QString text = printed(rows, options, options.format);
+    for (const QChar c : text)
+        QVERIFY2(!isControl(c) || c == u'\t' || c == u'\n' || c == u'\r',
+                 qPrintable(u"U+%1"_s.arg(c.unicode(), 4, 16, QLatin1Char('0'))));
+    // Records still end with CR LF; only fields are shown escaped.
+    const std::optional<test::CsvRecords> onTerminal = test::ReadCsv(text);
+    QVERIFY(onTerminal.has_value());
+    QCOMPARE(onTerminal->at(1).mid(1, 3),
+             (QStringList{shown, u"http://a/?q="_s + shown, u"http://b/"_s + shown}));
 }
 
 void TestRowPrinter::deviceRefusingTheRows_failsTheStream()

@@ -94,6 +94,11 @@ void TestSearchCommand::search_printsWhatParsePrintsForTheServedPage_data()
         << false << "http://www.baidu.com/s?word=win7+site:xiazai.zol.com.cn&rn=100&lm=0&ct=0"_ba;
     QTest::newRow("magnet") << QStringList{u"search"_s, u"电影磁力下载"_s, u"a b"_s} << magnetPage
                             << true << "http://www.cilimao.info/list/a%20b/1"_ba;
+    QTest::newRow("site, csv") << QStringList{u"search"_s, u"百度网盘"_s, u"世界杯"_s,
+                                              u"--format=csv"_s}
+                               << page2022 << false
+                               << "http://www.baidu.com/s?word=%E4%B8%96%E7%95%8C%E6%9D%AF"
+                                  "+site:pan.baidu.com&rn=100&lm=0&ct=0"_ba;
 }
 
 void TestSearchCommand::search_printsWhatParsePrintsForTheServedPage()
@@ -118,6 +123,8 @@ void TestSearchCommand::search_printsWhatParsePrintsForTheServedPage()
     QStringList parseArguments{u"parse"_s, magnet ? u"magnet"_s : u"site"_s};
     if (json)
         parseArguments << u"--format=json"_s;
+    if (arguments.contains(u"--format=csv"_s))
+        parseArguments << u"--format=csv"_s;
     const CliRun parsed = RunCli(parseArguments, page);
     QCOMPARE(parsed.exitCode, 0);
     QVERIFY(!run.out.isEmpty());

@@ -1,4 +1,5 @@
 #include "CliRunner.h"
+#include "CsvReader.h"
 #include "TestData.h"
 #include "TestHttpServer.h"
 
@@ -112,6 +113,8 @@ private slots:
     void search_replacedCaptionGoesToItsNewDomain();
     void badFile_saysWhyAndBuiltInsStay_data();
     void badFile_saysWhyAndBuiltInsStay();
+    void hostileFile_cannotDriveTheTerminal_data();
+    void hostileFile_cannotDriveTheTerminal();
     void check_reportsEachOutcome();
     void check_exitsZeroWhenAllOk_data();
     void check_exitsZeroWhenAllOk();
@@ -155,6 +158,18 @@ void TestSourcesCli::search_listRuleFromTheFile()
     QCOMPARE(rows.at(0)[u"date"_s].toString(), u"2024-05-01"_s);
     QCOMPARE(rows.at(1)[u"size"_s].toString(), u"1.1 GB"_s);
     QCOMPARE(rows.at(1)[u"date"_s].toString(), u"2023-12-31"_s);
+
+    // CSV gives them in its own columns.
+    const CliRun csv =
+        runIn({u"search"_s, u"--format=csv"_s, u"卡片磁力"_s, u"win7"_s},
+              {{u"sources.json"_s, sourcesFile({listEntry(u"卡片磁力"_s, own, mirrors)})}});
+    QCOMPARE(csv.exitCode, 0);
+    const std::optional<sarnivo::test::CsvRecords> records = sarnivo::test::ReadCsv(csv.outText());
+    QVERIFY(records.has_value());
+    QCOMPARE(records->size(), 3);
+    QCOMPARE(records->at(1), (QStringList{u"1"_s, u"Win7 旗舰版"_s, u"magnet:?xt=urn:btih:aa"_s,
+                                          QString(), u"4.2 GB"_s, u"2024-05-01"_s, QString()}));
+    QCOMPARE(records->at(2).mid(4, 2), (QStringList{u"1.1 GB"_s, u"2023-12-31"_s}));
 }
 
 void TestSourcesCli::search_replacedCaptionGoesToItsNewDomain()
@@ -212,6 +227,93 @@ void TestSourcesCli::badFile_saysWhyAndBuiltInsStay()
     QCOMPARE(rows.at(2), u"2\t电影磁力下载\tlist\thttp://www.cilimao.info"_s);
     if (sourceCount > 20)
         QCOMPARE(rows.at(20), u"20\t好\tlist\thttps://b.example"_s);
+}
+
+// Text that would retitle and clear the terminal, and the C1 and DEL
+// controls that some terminals obey as well.
+const QString kHostile = u"\x1b]0;owned\x07\x1b[2J\u009b31m\x7f"_s;
+
+void TestSourcesCli::hostileFile_cannotDriveTheTerminal_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<int>("hostileLines"); // messages that quote the hostile text
+
+    // Every command reads the file and says what is wrong with it: the url,
+    // the XPath, the mirror, the domain and the path of its entries.
+    QTest::newRow("sources") << QStringList{u"sources"_s} << 0 << 5;
+    // The reason of bing's failure rule, from the same file, ends the parse.
+    QTest::newRow("parse of a page the rule calls a failure")
+        << QStringList{u"parse"_s, u"--engine=bing"_s, u"site"_s} << 3 << 6;
+    QTest::newRow("search answered by that page")
+        << QStringList{u"search"_s, u"--engine"_s, u"bing"_s, u"0"_s, u"win7"_s} << 3 << 6;
+}
+
+void TestSourcesCli::hostileFile_cannotDriveTheTerminal()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(int, hostileLines);
+
+    const QByteArray failurePage = "<html><body><p>HOSTILE-FAILURE</p></body></html>";
+    TestHttpServer engine(
+        [&](const HttpRequest&, HttpResponse& out) { out = listPage(failurePage); });
+    const QJsonObject xpath{
+        {u"group"_s, u"//tr"_s}, {u"name"_s, u"./td[1]/a"_s}, {u"magnet"_s, u"./td[2]/a/@href"_s}};
+    QJsonObject badXPath = xpath;
+    badXPath.insert(u"group"_s, u"//tr["_s + kHostile);
+    const auto list = [&](const QString& name, const QString& url) {
+        return QJsonObject{
+            {u"name"_s, name}, {u"url"_s, url}, {u"paths"_s, u"/s/{k}"_s}, {u"xpath"_s, xpath}};
+    };
+    QJsonObject badXPathEntry = list(u"二"_s, u"https://b.example"_s);
+    badXPathEntry.insert(u"xpath"_s, badXPath);
+    QJsonObject mirrorEntry = list(u"三"_s, u"https://c.example"_s);
+    mirrorEntry.insert(u"mirrors"_s, QJsonArray{u"ftp://m"_s + kHostile});
+    QJsonObject pathEntry = list(u"五"_s, u"https://e.example"_s);
+    pathEntry.insert(u"paths"_s, u"/s/"_s + kHostile);
+    const QJsonArray entries{
+        list(u"一"_s, u"https://a.example/"_s + kHostile),
+        badXPathEntry,
+        mirrorEntry,
+        QJsonObject{{u"name"_s, u"四"_s},
+                    {u"kind"_s, u"site"_s},
+                    {u"domain"_s, u"x"_s + kHostile + u".com"_s}},
+        pathEntry,
+        QJsonObject{{u"kind"_s, u"engine"_s},
+                    {u"id"_s, u"bing"_s},
+                    {u"failures"_s, QJsonArray{QJsonObject{{u"pattern"_s, u"HOSTILE-FAILURE"_s},
+                                                           {u"reason"_s, kHostile}}}}},
+    };
+
+    CliOptions options;
+    options.input = failurePage;
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(WriteFileBytes(dir.filePath(u"sources.json"_s), QJsonDocument(entries).toJson()));
+    QVERIFY(WriteFileBytes(dir.filePath(u"Config.ini"_s), bingAt(engine)));
+    options.workingDirectory = dir.path();
+    options.environment = DirectEnvironment();
+    const CliRun run = RunCli(arguments, options);
+
+    QCOMPARE(run.exitCode, exitCode);
+    const QString err = run.errText();
+    for (const QChar c : err)
+        QVERIFY2(c == u'\n'
+                     || !(c.unicode() < 0x20 || (c.unicode() >= 0x7f && c.unicode() <= 0x9f)),
+                 qPrintable(u"U+%1 on standard error"_s.arg(c.unicode(), 4, 16, QLatin1Char('0'))));
+    // Each message still says what it quotes, escaped as text fields are
+    // (a domain in small letters).
+    const QString escaped = u"\\x1b]0;owned\\x07\\x1b[2J\\x9b31m\\x7f"_s;
+    qsizetype quoting = 0;
+    for (const QString& line : lines(run.err)) {
+        QVERIFY2(line.startsWith(u"sarnivo-cli: "_s), qPrintable(line));
+        quoting += line.contains(escaped, Qt::CaseInsensitive) ? 1 : 0;
+    }
+    QCOMPARE(quoting, hostileLines);
+    // The reason ends the run, the last thing said.
+    if (exitCode == 3)
+        QVERIFY2(lines(run.err).last().endsWith(escaped), qPrintable(err));
 }
 
 void TestSourcesCli::check_reportsEachOutcome()

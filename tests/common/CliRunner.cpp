@@ -1,7 +1,9 @@
 #include "CliRunner.h"
 
 #include <QEventLoop>
+#include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -20,6 +22,21 @@
 #endif
 
 namespace sarnivo::test {
+
+namespace {
+
+const QString kGnuTime = QStringLiteral("/usr/bin/time");
+
+} // namespace
+
+bool PeakMemoryMeasurable()
+{
+#ifdef SARNIVO_CLI_UNDER_ASAN
+    return false;
+#else
+    return QFile::exists(kGnuTime);
+#endif
+}
 
 CliRun RunCli(const QStringList& arguments, const CliOptions& options)
 {
@@ -59,8 +76,11 @@ CliRun RunCli(const QStringList& arguments, const CliOptions& options)
         }
     });
 
-    QStringList command = options.wrapper;
-    command << QStringLiteral(SARNIVO_CLI_PATH) << arguments;
+    const QString timeReport = freshState.filePath(QStringLiteral("time-report"));
+    QStringList command;
+    if (options.measurePeakMemory)
+        command << kGnuTime << QStringLiteral("-v") << QStringLiteral("-o") << timeReport;
+    command << options.wrapper << QStringLiteral(SARNIVO_CLI_PATH) << arguments;
     const QString program = command.takeFirst();
 
     QEventLoop loop;
@@ -89,6 +109,16 @@ CliRun RunCli(const QStringList& arguments, const CliOptions& options)
     }
     run.out = process.readAllStandardOutput();
     run.err = process.readAllStandardError();
+    if (options.measurePeakMemory) {
+        QFile report(timeReport);
+        const QString text =
+            report.open(QIODevice::ReadOnly) ? QString::fromUtf8(report.readAll()) : QString();
+        const auto peak =
+            QRegularExpression(QStringLiteral("Maximum resident set size \\(kbytes\\): (\\d+)"))
+                .match(text);
+        if (peak.hasMatch())
+            run.peakMemoryKiB = peak.captured(1).toLongLong();
+    }
     return run;
 }
 

@@ -18,6 +18,9 @@ struct CliRun
     int exitCode = -1;
     QByteArray out;
     QByteArray err;
+    // With CliOptions::measurePeakMemory: the tool's maximum resident set
+    // size as GNU time reports it, in KiB; -1 when not measured.
+    qint64 peakMemoryKiB = -1;
 
     QString outText() const { return QString::fromUtf8(out); }
     QString errText() const { return QString::fromUtf8(err); }
@@ -37,6 +40,9 @@ struct CliOptions
     // fresh folder of the run's own, so that no run rests an engine for another.
     QString stateFolder;
     QStringList wrapper; // a program and its arguments that run the tool (GNU time, say)
+    // Runs the tool under /usr/bin/time -v and reads its peak memory (see
+    // PeakMemoryMeasurable).
+    bool measurePeakMemory = false;
     // > 0: the address space the tool may take, so that a run that would grow
     // without end fails soon instead of taking the machine's memory. Not
     // applied under AddressSanitizer, which reserves terabytes up front.
@@ -49,6 +55,11 @@ struct CliOptions
 CliRun RunCli(const QStringList& arguments, const CliOptions& options = {});
 // The same with these bytes on standard input.
 CliRun RunCli(const QStringList& arguments, const QByteArray& input);
+
+// Whether a run can measure the tool's peak memory: GNU time is installed
+// (Debian package time), and the tool is no AddressSanitizer build, whose
+// shadow memory would count too.
+bool PeakMemoryMeasurable();
 
 // This process's environment with the proxy variables of every spelling
 // removed and http_proxy and https_proxy both set to `proxy`, so that the

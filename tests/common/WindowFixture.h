@@ -61,8 +61,9 @@ public:
     // loopback server posing as the http proxy answers for it.
     static void askBaiduOverHttp()
     {
-        QVERIFY(WriteIniFileStr(ConfigFilePath(), QStringLiteral("Engines"),
-                                QStringLiteral("baidu"), QStringLiteral("http://www.baidu.com")));
+        QVERIFY(IniFile(ConfigFilePath())
+                    .setValue(QStringLiteral("Engines"), QStringLiteral("baidu"),
+                              QStringLiteral("http://www.baidu.com")));
     }
 
     // In cleanup(): the window closes, the folder goes.

@@ -148,9 +148,9 @@ void TestEngineSettings::writtenOrder_readsBack()
         QVERIFY(WriteFileBytes(path, ini));
     QVERIFY(WriteEngineOrder(path, ids));
     QCOMPARE(describe(ReadEngineSettings(path, BuiltInEngines())), engines);
-    QCOMPARE(FindIniFileValue(path, u"Engines"_s, u"Order"_s), std::optional(ids.join(u',')));
+    QCOMPARE(IniFile(path).find(u"Engines"_s, u"Order"_s), std::optional(ids.join(u',')));
     // The rest of the file is as it was.
-    QCOMPARE(FindIniFileValue(path, u"Window"_s, u"Top"_s),
+    QCOMPARE(IniFile(path).find(u"Window"_s, u"Top"_s),
              ini.contains("Top=1") ? std::optional(u"1"_s) : std::nullopt);
 }
 

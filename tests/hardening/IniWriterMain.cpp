@@ -23,8 +23,8 @@ int main(int argc, char** argv)
     const QString keys[] = {u"OnTop"_s, u"isDoubleClickOpen"_s, u"Skin"_s};
 
     for (long long n = first; n < first + count; ++n) {
-        if (!sarnivo::WriteIniFileStr(sarnivo::ConfigFilePath(), u"Main"_s, keys[n % 3],
-                                      u"v"_s + QString::number(n)))
+        if (!sarnivo::IniFile(sarnivo::ConfigFilePath())
+                 .setValue(u"Main"_s, keys[n % 3], u"v"_s + QString::number(n)))
             return 2;
         if (n == first) {
             std::fputs("wrote\n", stdout);

@@ -162,8 +162,8 @@ void TestSettingsCrash::killedWriter_leavesLastOrPreviousValues()
     // The store reads what the last landed write put there.
     const QString startDir = QDir::currentPath();
     QVERIFY(QDir::setCurrent(dir.path()));
-    const QString value = sarnivo::ReadIniFileStr(sarnivo::ConfigFilePath(), u"Main"_s,
-                                                  kKeys[last % 3], u"default"_s);
+    const QString value =
+        sarnivo::IniFile(sarnivo::ConfigFilePath()).value(u"Main"_s, kKeys[last % 3], u"default"_s);
     QDir::setCurrent(startDir);
     QCOMPARE(value, u"v"_s + QString::number(last));
 }

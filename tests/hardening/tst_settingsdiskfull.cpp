@@ -104,8 +104,8 @@ void TestSettingsDiskFull::fullDisk_writeFailsAndKeepsOldFile()
     CurrentDirGuard guard;
     QVERIFY(QDir::setCurrent(disk));
 
-    QVERIFY(sarnivo::WriteIniFileStr(sarnivo::ConfigFilePath(), u"Main"_s, u"OnTop"_s, u"1"_s));
-    QVERIFY(sarnivo::WriteIniFileStr(sarnivo::ConfigFilePath(), u"Main"_s, u"Skin"_s, u"3"_s));
+    QVERIFY(sarnivo::IniFile(sarnivo::ConfigFilePath()).setValue(u"Main"_s, u"OnTop"_s, u"1"_s));
+    QVERIFY(sarnivo::IniFile(sarnivo::ConfigFilePath()).setValue(u"Main"_s, u"Skin"_s, u"3"_s));
     QFile config(disk + u"/Config.ini"_s);
     QVERIFY(config.open(QIODevice::ReadOnly));
     const QByteArray before = config.readAll();
@@ -116,26 +116,25 @@ void TestSettingsDiskFull::fullDisk_writeFailsAndKeepsOldFile()
     const QStringList filesBefore = QDir(disk).entryList(QDir::Files, QDir::Name);
 
     // Small and large values: neither may leave a half-written file.
-    QVERIFY(!sarnivo::WriteIniFileStr(sarnivo::ConfigFilePath(), u"Main"_s, u"Skin"_s, u"4"_s));
-    QVERIFY(!sarnivo::WriteIniFileStr(sarnivo::ConfigFilePath(), u"Main"_s, u"OnTop"_s,
-                                      QString(20000, u'0')));
+    QVERIFY(!sarnivo::IniFile(sarnivo::ConfigFilePath()).setValue(u"Main"_s, u"Skin"_s, u"4"_s));
+    QVERIFY(!sarnivo::IniFile(sarnivo::ConfigFilePath())
+                 .setValue(u"Main"_s, u"OnTop"_s, QString(20000, u'0')));
 
     QVERIFY(config.open(QIODevice::ReadOnly));
     QCOMPARE(config.readAll(), before);
     config.close();
-    QCOMPARE(sarnivo::ReadIniFileStr(sarnivo::ConfigFilePath(), u"Main"_s, u"Skin"_s, u"default"_s),
+    QCOMPARE(sarnivo::IniFile(sarnivo::ConfigFilePath()).value(u"Main"_s, u"Skin"_s, u"default"_s),
              u"3"_s);
     // A failed write cleans up after itself, or the disk would stay full.
     QCOMPARE(QDir(disk).entryList(QDir::Files, QDir::Name), filesBefore);
 
     // Once there is room again, writes land again.
     QVERIFY(QFile::remove(filler));
-    QVERIFY(sarnivo::WriteIniFileStr(sarnivo::ConfigFilePath(), u"Main"_s, u"Skin"_s, u"4"_s));
-    QCOMPARE(sarnivo::ReadIniFileStr(sarnivo::ConfigFilePath(), u"Main"_s, u"Skin"_s, u"default"_s),
+    QVERIFY(sarnivo::IniFile(sarnivo::ConfigFilePath()).setValue(u"Main"_s, u"Skin"_s, u"4"_s));
+    QCOMPARE(sarnivo::IniFile(sarnivo::ConfigFilePath()).value(u"Main"_s, u"Skin"_s, u"default"_s),
              u"4"_s);
-    QCOMPARE(
-        sarnivo::ReadIniFileStr(sarnivo::ConfigFilePath(), u"Main"_s, u"OnTop"_s, u"default"_s),
-        u"1"_s);
+    QCOMPARE(sarnivo::IniFile(sarnivo::ConfigFilePath()).value(u"Main"_s, u"OnTop"_s, u"default"_s),
+             u"1"_s);
 }
 
 QTEST_GUILESS_MAIN(TestSettingsDiskFull)

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QScopeGuard>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -61,6 +62,11 @@ private slots:
     void writeUnstorable();
     void successiveWrites_keepEveryOption();
     void write_keepsPermissionsAndSymlink();
+
+    void remove_data();
+    void remove();
+    void removeWhatIsNotThere_writesNothing_data();
+    void removeWhatIsNotThere_writesNothing();
 
     void tenMegabyteLine_readAndKeptByteForByte();
     void binaryFile_readsDefaultsAndKeepsItsBytes();
@@ -182,7 +188,7 @@ void TestIniFile::read()
     QFETCH(QString, expected);
 
     QVERIFY(WriteFileBytes(configPath(), content));
-    QCOMPARE(ReadIniFileStr(configPath(), section, key, kDefault), expected);
+    QCOMPARE(IniFile(configPath()).value(section, key, kDefault), expected);
 }
 
 void TestIniFile::readInt_data()
@@ -210,13 +216,14 @@ void TestIniFile::readInt()
     QFETCH(int, expected);
 
     QVERIFY(WriteFileBytes(configPath(), "[Main]\nSkin=" + stored + '\n'));
-    QCOMPARE(ReadIniFileInt(configPath(), u"Main"_s, u"Skin"_s, 1), expected);
+    QCOMPARE(IniFile(configPath()).intValue(u"Main"_s, u"Skin"_s, 1), expected);
 }
 
 void TestIniFile::readMissingFile_givesDefaultAndCreatesNothing()
 {
-    QCOMPARE(ReadIniFileStr(configPath(), u"Main"_s, u"OnTop"_s, u"1"_s), u"1"_s);
-    QCOMPARE(ReadIniFileInt(configPath(), u"Main"_s, u"Skin"_s, 1), 1);
+    QCOMPARE(IniFile(configPath()).value(u"Main"_s, u"OnTop"_s, u"1"_s), u"1"_s);
+    QCOMPARE(IniFile(configPath()).intValue(u"Main"_s, u"Skin"_s, 1), 1);
+    QVERIFY(IniFile(configPath()).remove(u"Main"_s, u"OnTop"_s));
     QCOMPARE(entriesOf(folder()), QStringList());
 }
 
@@ -326,9 +333,9 @@ void TestIniFile::write()
 
     if (exists)
         QVERIFY(WriteFileBytes(configPath(), before));
-    QVERIFY(WriteIniFileStr(configPath(), section, key, value));
+    QVERIFY(IniFile(configPath()).setValue(section, key, value));
     QCOMPARE(ReadFileBytes(configPath()), after);
-    QCOMPARE(ReadIniFileStr(configPath(), section, key, kDefault), value);
+    QCOMPARE(IniFile(configPath()).value(section, key, kDefault), value);
     QCOMPARE(entriesOf(folder()), QStringList{u"Config.ini"_s});
 }
 
@@ -359,19 +366,19 @@ void TestIniFile::writeUnstorable()
 
     const QByteArray before("[Main]\nOnTop=0\n");
     QVERIFY(WriteFileBytes(configPath(), before));
-    QVERIFY(!WriteIniFileStr(configPath(), section, key, value));
+    QVERIFY(!IniFile(configPath()).setValue(section, key, value));
     QCOMPARE(ReadFileBytes(configPath()), before);
-    QCOMPARE(ReadIniFileStr(configPath(), section, key, kDefault), kDefault);
+    QCOMPARE(IniFile(configPath()).value(section, key, kDefault), kDefault);
 }
 
 void TestIniFile::successiveWrites_keepEveryOption()
 {
     const QString main = u"Main"_s;
-    QVERIFY(WriteIniFileStr(configPath(), main, u"OnTop"_s, u"0"_s));
-    QVERIFY(WriteIniFileStr(configPath(), main, u"isDoubleClickOpen"_s, u"0"_s));
-    QVERIFY(WriteIniFileStr(configPath(), main, u"Skin"_s, u"3"_s));
-    QVERIFY(WriteIniFileStr(configPath(), main, u"Skin"_s, u"5"_s));
-    QVERIFY(WriteIniFileStr(configPath(), main, u"ontop"_s, u"1"_s));
+    QVERIFY(IniFile(configPath()).setValue(main, u"OnTop"_s, u"0"_s));
+    QVERIFY(IniFile(configPath()).setValue(main, u"isDoubleClickOpen"_s, u"0"_s));
+    QVERIFY(IniFile(configPath()).setValue(main, u"Skin"_s, u"3"_s));
+    QVERIFY(IniFile(configPath()).setValue(main, u"Skin"_s, u"5"_s));
+    QVERIFY(IniFile(configPath()).setValue(main, u"ontop"_s, u"1"_s));
     QCOMPARE(ReadFileBytes(configPath()),
              QByteArray("[Main]\nOnTop=1\nisDoubleClickOpen=0\nSkin=5\n"));
 }
@@ -388,11 +395,103 @@ void TestIniFile::write_keepsPermissionsAndSymlink()
     const QFileDevice::Permissions before = QFile::permissions(target);
     QVERIFY(QFile::link(target, configPath()));
 
-    QVERIFY(WriteIniFileStr(configPath(), u"Main"_s, u"OnTop"_s, u"1"_s));
+    QVERIFY(IniFile(configPath()).setValue(u"Main"_s, u"OnTop"_s, u"1"_s));
     QVERIFY(QFileInfo(configPath()).isSymLink());
     QCOMPARE(ReadFileBytes(target), QByteArray("[Main]\nOnTop=1\n"));
     QCOMPARE(QFile::permissions(target), before);
     QCOMPARE(entriesOf(m_dir->filePath(u"real"_s)), QStringList{u"settings.ini"_s});
+}
+
+void TestIniFile::remove_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QByteArray>("after");
+
+    const QString main = u"Main"_s;
+    const QString onTop = u"OnTop"_s;
+    QTest::newRow("the key's line, its neighbours kept")
+        << QByteArray("; mine\n[Main]\nSkin=3\nOnTop=0\nBig=x\n") << main << onTop
+        << QByteArray("; mine\n[Main]\nSkin=3\nBig=x\n");
+    QTest::newRow("the only key: the header stays")
+        << QByteArray("[Main]\nOnTop=0\n\n[Other]\nb=2\n") << main << onTop
+        << QByteArray("[Main]\n\n[Other]\nb=2\n");
+    QTest::newRow("names in other case and with blanks")
+        << QByteArray(" [ mAIN ]\n  ontop \t= 0\nSkin=3\n") << u" Main\t"_s << u"OnTop "_s
+        << QByteArray(" [ mAIN ]\nSkin=3\n");
+    // A read finds the first of them: after a remove none is left to find.
+    QTest::newRow("every line of the key, in every section of the name")
+        << QByteArray("[Main]\nOnTop=0\nOnTop=1\n[Other]\nOnTop=2\n[main]\nONTOP=3\nSkin=3\n")
+        << main << onTop << QByteArray("[Main]\n[Other]\nOnTop=2\n[main]\nSkin=3\n");
+    QTest::newRow("carriage return and line feed go together")
+        << QByteArray("[Main]\r\nOnTop=0\r\nSkin=3\r\n") << main << onTop
+        << QByteArray("[Main]\r\nSkin=3\r\n");
+    QTest::newRow("last line without a line break")
+        << QByteArray("[Main]\nSkin=3\nOnTop=0") << main << onTop << QByteArray("[Main]\nSkin=3\n");
+    QTest::newRow("byte order mark kept") << QByteArray("\xEF\xBB\xBF[Main]\nOnTop=0\n") << main
+                                          << onTop << QByteArray("\xEF\xBB\xBF[Main]\n");
+    QTest::newRow("a key before any section is in none")
+        << QByteArray("OnTop=9\n[Main]\nOnTop=0\n") << main << onTop
+        << QByteArray("OnTop=9\n[Main]\n");
+    QTest::newRow("a comment that looks like the key stays")
+        << QByteArray("[Main]\n;OnTop=1\nOnTop=0\n") << main << onTop
+        << QByteArray("[Main]\n;OnTop=1\n");
+    // Notepad's "Unicode" is written back as UTF-16 with its mark.
+    const auto utf16 = [](const QString& text) {
+        return "\xFF\xFE"_ba + QByteArray(QStringEncoder(QStringEncoder::Utf16LE)(text));
+    };
+    QTest::newRow("UTF-16 file stays UTF-16")
+        << utf16(u"[主]\nOnTop=0\n键=1\n"_s) << u"主"_s << onTop << utf16(u"[主]\n键=1\n"_s);
+}
+
+void TestIniFile::remove()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    QFETCH(QByteArray, after);
+
+    QVERIFY(WriteFileBytes(configPath(), before));
+    IniFile file(configPath());
+    QVERIFY(file.find(section, key).has_value());
+    QVERIFY(file.remove(section, key));
+    QCOMPARE(ReadFileBytes(configPath()), after);
+    QCOMPARE(file.find(section, key), std::nullopt);
+    QCOMPARE(file.value(section, key, kDefault), kDefault);
+    QCOMPARE(entriesOf(folder()), QStringList{u"Config.ini"_s});
+    // A second remove finds nothing and changes nothing.
+    QVERIFY(file.remove(section, key));
+    QCOMPARE(ReadFileBytes(configPath()), after);
+}
+
+void TestIniFile::removeWhatIsNotThere_writesNothing_data()
+{
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+
+    QTest::newRow("no such key") << u"Main"_s << u"Skin"_s;
+    QTest::newRow("the key in another section") << u"Other"_s << u"OnTop"_s;
+    QTest::newRow("no such section") << u"None"_s << u"OnTop"_s;
+    // Names no line can hold are never found, so never removed.
+    QTest::newRow("empty key") << u"Main"_s << QString();
+    QTest::newRow("equals in key") << u"Main"_s << u"OnTop=0"_s;
+    QTest::newRow("line feed in section") << u"Ma\nin"_s << u"OnTop"_s;
+}
+
+void TestIniFile::removeWhatIsNotThere_writesNothing()
+{
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+
+    // A read-only file shows a write: its replacement would be writable.
+    const QByteArray before("[Main]\nOnTop=0\n");
+    QVERIFY(WriteFileBytes(configPath(), before));
+    QVERIFY(QFile::setPermissions(configPath(), QFile::ReadOwner));
+    QVERIFY(IniFile(configPath()).remove(section, key));
+    QCOMPARE(ReadFileBytes(configPath()), before);
+    QCOMPARE(QFile::permissions(configPath()) & QFile::WriteOwner, QFileDevice::Permissions());
+    QCOMPARE(entriesOf(folder()), QStringList{u"Config.ini"_s});
 }
 
 void TestIniFile::tenMegabyteLine_readAndKeptByteForByte()
@@ -401,15 +500,15 @@ void TestIniFile::tenMegabyteLine_readAndKeptByteForByte()
 
     const QByteArray before = "[Main]\nOnTop=0\nBig=" + big + "\nSkin=4\n";
     QVERIFY(WriteFileBytes(configPath(), before));
-    QCOMPARE(ReadIniFileStr(configPath(), u"Main"_s, u"Big"_s, kDefault), QString(2047, u'x'));
-    QCOMPARE(ReadIniFileInt(configPath(), u"Main"_s, u"Skin"_s, 1), 4);
-    QVERIFY(WriteIniFileStr(configPath(), u"Main"_s, u"OnTop"_s, u"1"_s));
+    QCOMPARE(IniFile(configPath()).value(u"Main"_s, u"Big"_s, kDefault), QString(2047, u'x'));
+    QCOMPARE(IniFile(configPath()).intValue(u"Main"_s, u"Skin"_s, 1), 4);
+    QVERIFY(IniFile(configPath()).setValue(u"Main"_s, u"OnTop"_s, u"1"_s));
     QCOMPARE(ReadFileBytes(configPath()), "[Main]\nOnTop=1\nBig=" + big + "\nSkin=4\n");
 
     // One line of nothing but the long text: no entry in it, and it stays.
     QVERIFY(WriteFileBytes(configPath(), big));
-    QCOMPARE(ReadIniFileStr(configPath(), u"Main"_s, u"OnTop"_s, kDefault), kDefault);
-    QVERIFY(WriteIniFileStr(configPath(), u"Main"_s, u"OnTop"_s, u"1"_s));
+    QCOMPARE(IniFile(configPath()).value(u"Main"_s, u"OnTop"_s, kDefault), kDefault);
+    QVERIFY(IniFile(configPath()).setValue(u"Main"_s, u"OnTop"_s, u"1"_s));
     QCOMPARE(ReadFileBytes(configPath()), big + "\n\n[Main]\nOnTop=1\n");
 }
 
@@ -421,11 +520,11 @@ void TestIniFile::binaryFile_readsDefaultsAndKeepsItsBytes()
         byte = char(generator.bounded(256));
     QVERIFY(WriteFileBytes(configPath(), binary));
 
-    QCOMPARE(ReadIniFileStr(configPath(), u"Main"_s, u"OnTop"_s, kDefault), kDefault);
-    QCOMPARE(ReadIniFileInt(configPath(), u"Main"_s, u"Skin"_s, 1), 1);
-    QVERIFY(WriteIniFileStr(configPath(), u"Main"_s, u"OnTop"_s, u"0"_s));
+    QCOMPARE(IniFile(configPath()).value(u"Main"_s, u"OnTop"_s, kDefault), kDefault);
+    QCOMPARE(IniFile(configPath()).intValue(u"Main"_s, u"Skin"_s, 1), 1);
+    QVERIFY(IniFile(configPath()).setValue(u"Main"_s, u"OnTop"_s, u"0"_s));
     QVERIFY(ReadFileBytes(configPath()).startsWith(binary));
-    QCOMPARE(ReadIniFileStr(configPath(), u"Main"_s, u"OnTop"_s, kDefault), u"0"_s);
+    QCOMPARE(IniFile(configPath()).value(u"Main"_s, u"OnTop"_s, kDefault), u"0"_s);
 }
 
 void TestIniFile::directoryNamedConfig_givesFailureResults()
@@ -434,9 +533,10 @@ void TestIniFile::directoryNamedConfig_givesFailureResults()
     const QString inside = m_dir->filePath(u"Config.ini/kept"_s);
     QVERIFY(WriteFileBytes(inside, "kept"));
 
-    QCOMPARE(ReadIniFileStr(configPath(), u"Main"_s, u"OnTop"_s, kDefault), QString());
-    QCOMPARE(ReadIniFileInt(configPath(), u"Main"_s, u"Skin"_s, 1), -1);
-    QVERIFY(!WriteIniFileStr(configPath(), u"Main"_s, u"OnTop"_s, u"1"_s));
+    QCOMPARE(IniFile(configPath()).value(u"Main"_s, u"OnTop"_s, kDefault), QString());
+    QCOMPARE(IniFile(configPath()).intValue(u"Main"_s, u"Skin"_s, 1), -1);
+    QVERIFY(!IniFile(configPath()).setValue(u"Main"_s, u"OnTop"_s, u"1"_s));
+    QVERIFY(!IniFile(configPath()).remove(u"Main"_s, u"OnTop"_s));
     QVERIFY(QFileInfo(configPath()).isDir());
     QCOMPARE(ReadFileBytes(inside), QByteArray("kept"));
     QCOMPARE(entriesOf(folder()), QStringList{u"Config.ini"_s});
@@ -449,9 +549,10 @@ void TestIniFile::parentIsAFile_readsDefaultWriteFails()
     const QString path = plain + u"/Config.ini"_s;
 
     // No such file can exist, so reads give the default; no write can succeed.
-    QCOMPARE(ReadIniFileStr(path, u"Main"_s, u"OnTop"_s, kDefault), kDefault);
-    QCOMPARE(ReadIniFileInt(path, u"Main"_s, u"Skin"_s, 1), 1);
-    QVERIFY(!WriteIniFileStr(path, u"Main"_s, u"OnTop"_s, u"1"_s));
+    QCOMPARE(IniFile(path).value(u"Main"_s, u"OnTop"_s, kDefault), kDefault);
+    QCOMPARE(IniFile(path).intValue(u"Main"_s, u"Skin"_s, 1), 1);
+    QVERIFY(!IniFile(path).setValue(u"Main"_s, u"OnTop"_s, u"1"_s));
+    QVERIFY(IniFile(path).remove(u"Main"_s, u"OnTop"_s));
     QCOMPARE(ReadFileBytes(plain), QByteArray("plain"));
 }
 
@@ -476,11 +577,13 @@ void TestIniFile::writeCutShortByFullDisk_keepsOldFile()
     limit.rlim_cur = 4096;
     QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limit), 0);
 
-    const bool written = WriteIniFileStr(configPath(), u"Main"_s, u"OnTop"_s, u"1"_s);
+    const bool written = IniFile(configPath()).setValue(u"Main"_s, u"OnTop"_s, u"1"_s);
+    const bool removed = IniFile(configPath()).remove(u"Main"_s, u"OnTop"_s);
     restore();
     restoreOnExit.dismiss();
 
     QVERIFY(!written);
+    QVERIFY(!removed);
     QCOMPARE(ReadFileBytes(configPath()), before);
     QCOMPARE(entriesOf(folder()), QStringList{u"Config.ini"_s});
 }
@@ -496,7 +599,7 @@ void TestIniFile::unwritableFolder_writeFailsKeepsFile()
         QSKIP("This process writes into read-only folders (running as root); the failure path "
               "is covered by directoryNamedConfig, parentIsAFile and writeCutShortByFullDisk.");
 
-    QVERIFY(!WriteIniFileStr(configPath(), u"Main"_s, u"OnTop"_s, u"1"_s));
+    QVERIFY(!IniFile(configPath()).setValue(u"Main"_s, u"OnTop"_s, u"1"_s));
     QCOMPARE(ReadFileBytes(configPath()), before);
     QCOMPARE(entriesOf(folder()), QStringList{u"Config.ini"_s});
 }
@@ -526,9 +629,10 @@ void TestIniFile::unreadable()
         QSKIP("This process reads files whatever their permissions (running as root); the "
               "failure path is covered by directoryNamedConfig.");
 
-    QCOMPARE(ReadIniFileStr(configPath(), u"Main"_s, u"OnTop"_s, kDefault), QString());
-    QCOMPARE(ReadIniFileInt(configPath(), u"Main"_s, u"Skin"_s, 1), -1);
-    QVERIFY(!WriteIniFileStr(configPath(), u"Main"_s, u"OnTop"_s, u"1"_s));
+    QCOMPARE(IniFile(configPath()).value(u"Main"_s, u"OnTop"_s, kDefault), QString());
+    QCOMPARE(IniFile(configPath()).intValue(u"Main"_s, u"Skin"_s, 1), -1);
+    QVERIFY(!IniFile(configPath()).setValue(u"Main"_s, u"OnTop"_s, u"1"_s));
+    QVERIFY(!IniFile(configPath()).remove(u"Main"_s, u"OnTop"_s));
     restore();
     restoreOnExit.dismiss();
     QCOMPARE(ReadFileBytes(configPath()), before);

@@ -58,7 +58,7 @@ QList<ConfiguredEngine> DefaultEngines(const QList<Engine>& known)
 
 bool WriteEngineOrder(const QString& iniPath, const QStringList& ids)
 {
-    return WriteIniFileStr(iniPath, EngineSettingsSection(), EngineOrderKey(), ids.join(u','));
+    return IniFile(iniPath).setValue(EngineSettingsSection(), EngineOrderKey(), ids.join(u','));
 }
 
 QString EngineSettingsSection()
@@ -76,9 +76,9 @@ QList<ConfiguredEngine> ReadEngineSettings(const QString& iniPath, const QList<E
     const QString section = EngineSettingsSection();
     QList<ConfiguredEngine> engines;
     for (const Engine& engine :
-         orderOf(ReadIniFileStr(iniPath, section, EngineOrderKey(), QString()), known)) {
+         orderOf(IniFile(iniPath).value(section, EngineOrderKey(), QString()), known)) {
         const QUrl configured =
-            baseAddressOf(ReadIniFileStr(iniPath, section, engine.id(), QString()));
+            baseAddressOf(IniFile(iniPath).value(section, engine.id(), QString()));
         engines.append({engine, configured.isEmpty() ? engine.baseAddress() : configured});
     }
     return engines;

@@ -343,11 +343,42 @@ std::optional<QByteArray> SetIniValue(QByteArrayView text, const QString& sectio
     return result;
 }
 
-QString ReadIniFileStr(const QString& path, const QString& section, const QString& key,
-                       const QString& defaultValue)
+std::optional<QByteArray> RemoveIniValue(QByteArrayView text, const QString& section,
+                                         const QString& key)
+{
+    const QStringView sectionName = trimmedBlanks(QStringView(section));
+    const QStringView keyName = trimmedBlanks(QStringView(key));
+    // A name no line can hold is never found, so there is nothing to remove.
+    if (!isStorableName(sectionName, keyName))
+        return std::nullopt;
+
+    // One pass, keeping the text between the lines that go: a file with the
+    // key on many lines costs no more than one read of it.
+    QByteArray result;
+    qsizetype kept = 0;
+    bool inSection = false;
+    for (qsizetype pos = bodyStart(text); pos < text.size();) {
+        const qsizetype begin = pos;
+        const IniLine line = lineAt(text, pos);
+        pos = line.next;
+        if (line.kind == LineKind::Section) {
+            inSection = sameName(line.name, sectionName);
+        } else if (line.kind == LineKind::Key && inSection && sameName(line.name, keyName)) {
+            result += text.sliced(kept, begin - kept);
+            kept = line.next;
+        }
+    }
+    if (kept == 0)
+        return std::nullopt;
+    result += text.sliced(kept);
+    return result;
+}
+
+QString IniFile::value(const QString& section, const QString& key,
+                       const QString& defaultValue) const
 {
     QByteArray text;
-    switch (readText(path, text)) {
+    switch (readText(m_path, text)) {
     case FileState::Unreadable:
         return QString();
     case FileState::Missing:
@@ -358,11 +389,10 @@ QString ReadIniFileStr(const QString& path, const QString& section, const QStrin
     return FindIniValue(text, section, key).value_or(defaultValue);
 }
 
-int ReadIniFileInt(const QString& path, const QString& section, const QString& key,
-                   int defaultValue)
+int IniFile::intValue(const QString& section, const QString& key, int defaultValue) const
 {
     QByteArray text;
-    switch (readText(path, text)) {
+    switch (readText(m_path, text)) {
     case FileState::Unreadable:
         return -1;
     case FileState::Missing:
@@ -374,24 +404,38 @@ int ReadIniFileInt(const QString& path, const QString& section, const QString& k
     return value ? ParseIntegerText(*value).value_or(defaultValue) : defaultValue;
 }
 
-bool WriteIniFileStr(const QString& path, const QString& section, const QString& key,
-                     const QString& value)
+std::optional<QString> IniFile::find(const QString& section, const QString& key) const
+{
+    QByteArray text;
+    if (readText(m_path, text) != FileState::Read)
+        return std::nullopt;
+    return FindIniValue(text, section, key);
+}
+
+bool IniFile::setValue(const QString& section, const QString& key, const QString& value)
 {
     QByteArray text;
     FileEncoding encoding = FileEncoding::Utf8;
-    if (readText(path, text, &encoding) == FileState::Unreadable)
+    if (readText(m_path, text, &encoding) == FileState::Unreadable)
         return false;
     const std::optional<QByteArray> updated = SetIniValue(text, section, key, value);
-    return updated && replaceFile(path, fromUtf8Text(*updated, encoding));
+    return updated && replaceFile(m_path, fromUtf8Text(*updated, encoding));
 }
 
-std::optional<QString> FindIniFileValue(const QString& path, const QString& section,
-                                        const QString& key)
+bool IniFile::remove(const QString& section, const QString& key)
 {
     QByteArray text;
-    if (readText(path, text) != FileState::Read)
-        return std::nullopt;
-    return FindIniValue(text, section, key);
+    FileEncoding encoding = FileEncoding::Utf8;
+    switch (readText(m_path, text, &encoding)) {
+    case FileState::Unreadable:
+        return false;
+    case FileState::Missing:
+        return true;
+    case FileState::Read:
+        break;
+    }
+    const std::optional<QByteArray> updated = RemoveIniValue(text, section, key);
+    return !updated || replaceFile(m_path, fromUtf8Text(*updated, encoding));
 }
 
 } // namespace sarnivo

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 namespace sarnivo {
 
@@ -52,23 +53,48 @@ std::optional<QString> FindIniValue(QByteArrayView text, const QString& section,
 std::optional<QByteArray> SetIniValue(QByteArrayView text, const QString& section,
                                       const QString& key, const QString& value);
 
-// The settings store's operations on the file at `path`. A missing file,
-// section or key gives the default; a file that cannot be read (a directory,
-// no permission, an empty path) gives "" or -1.
-QString ReadIniFileStr(const QString& path, const QString& section, const QString& key,
-                       const QString& defaultValue);
-int ReadIniFileInt(const QString& path, const QString& section, const QString& key,
-                   int defaultValue);
+// The text without `key` in `section`: every key line of the name in every
+// section of the name is dropped, with its line break, every other byte kept
+// as it was; nullopt when the text holds no such key (nothing to change).
+std::optional<QByteArray> RemoveIniValue(QByteArrayView text, const QString& section,
+                                         const QString& key);
 
-// The key's value in the file at `path`; nullopt when the file is missing or
-// cannot be read, or holds no such key.
-std::optional<QString> FindIniFileValue(const QString& path, const QString& section,
-                                        const QString& key);
+// The settings file at a path, read afresh by every call, so that two
+// programs sharing it see each other's changes. A missing file, section or
+// key gives the default.
+class IniFile
+{
+public:
+    explicit IniFile(QString path) : m_path(std::move(path)) {}
 
-// Writes a new file beside the old one, synced to disk, and renames it over
-// the old one, so a crash or a full disk leaves the old file or the new one,
-// never a mix. False, with the old file untouched, when that cannot be done.
-bool WriteIniFileStr(const QString& path, const QString& section, const QString& key,
-                     const QString& value);
+    const QString& path() const { return m_path; }
+
+    // The value of `key` in `section`; `defaultValue` when the file, section
+    // or key is missing; "" when the file cannot be read (a directory, no
+    // permission, an empty path).
+    QString value(const QString& section, const QString& key,
+                  const QString& defaultValue = QString()) const;
+    // The value as an integer (ParseIntegerText), `defaultValue` when it is
+    // none or missing; -1 when the file cannot be read.
+    int intValue(const QString& section, const QString& key, int defaultValue) const;
+    // The value; nullopt when the file is missing or cannot be read, or holds
+    // no such key.
+    std::optional<QString> find(const QString& section, const QString& key) const;
+
+    // Sets the value: writes a new file beside the old one, synced to disk,
+    // and renames it over the old one, so a crash or a full disk leaves the
+    // old file or the new one, never a mix. False, with the old file
+    // untouched, when that cannot be done.
+    bool setValue(const QString& section, const QString& key, const QString& value);
+    // Takes the key out of the file (every line of it, see RemoveIniValue),
+    // replacing the file as setValue does. True when the file holds no such
+    // key afterwards: also when it never did, and then nothing is written (a
+    // missing file stays missing). False, with the old file untouched, when
+    // the file cannot be read or replaced.
+    bool remove(const QString& section, const QString& key);
+
+private:
+    QString m_path;
+};
 
 } // namespace sarnivo

@@ -7,7 +7,7 @@
 
 namespace sarnivo {
 
-// The integer text rule shared by ReadIniFileInt and the go-to-n prompt; nullopt when the text is not an integer.
+// The integer text rule shared by IniFile::intValue and the go-to-n prompt; nullopt when the text is not an integer.
 //
 // Accepted: leading spaces (U+0020 only), an optional '+' or '-', then either
 // decimal digits whose signed value lies in the qint32 range, or a hex marker

@@ -24,49 +24,49 @@ bool WindowOptions::stayOnTop() const
 {
     // Exactly "1" is yes; no file, no section or no key counts as "1", and
     // so does a file that cannot be read.
-    return FindIniFileValue(m_path, kSection, kOnTopKey).value_or(kYes) == kYes;
+    return IniFile(m_path).find(kSection, kOnTopKey).value_or(kYes) == kYes;
 }
 
 bool WindowOptions::setStayOnTop(bool onTop)
 {
-    return WriteIniFileStr(m_path, kSection, kOnTopKey, onTop ? kYes : kNo);
+    return IniFile(m_path).setValue(kSection, kOnTopKey, onTop ? kYes : kNo);
 }
 
 bool WindowOptions::doubleClickOpens() const
 {
-    return FindIniFileValue(m_path, kSection, kDoubleClickKey).value_or(kYes) == kYes;
+    return IniFile(m_path).find(kSection, kDoubleClickKey).value_or(kYes) == kYes;
 }
 
 bool WindowOptions::setDoubleClickOpens(bool doubleClick)
 {
-    return WriteIniFileStr(m_path, kSection, kDoubleClickKey, doubleClick ? kYes : kNo);
+    return IniFile(m_path).setValue(kSection, kDoubleClickKey, doubleClick ? kYes : kNo);
 }
 
 bool WindowOptions::checkShareLinks() const
 {
-    return FindIniFileValue(m_path, kSection, kCheckSharesKey).value_or(kYes) == kYes;
+    return IniFile(m_path).find(kSection, kCheckSharesKey).value_or(kYes) == kYes;
 }
 
 bool WindowOptions::setCheckShareLinks(bool check)
 {
-    return WriteIniFileStr(m_path, kSection, kCheckSharesKey, check ? kYes : kNo);
+    return IniFile(m_path).setValue(kSection, kCheckSharesKey, check ? kYes : kNo);
 }
 
 bool WindowOptions::keepHistory() const
 {
-    return FindIniFileValue(m_path, kSection, kKeepHistoryKey).value_or(kYes) == kYes;
+    return IniFile(m_path).find(kSection, kKeepHistoryKey).value_or(kYes) == kYes;
 }
 
 bool WindowOptions::setKeepHistory(bool keep)
 {
-    return WriteIniFileStr(m_path, kSection, kKeepHistoryKey, keep ? kYes : kNo);
+    return IniFile(m_path).setValue(kSection, kKeepHistoryKey, keep ? kYes : kNo);
 }
 
 int WindowOptions::skin() const
 {
     // No file, an unreadable one, no key or a value that is no integer
     // gives the first skin; an integer out of range names none.
-    const std::optional<QString> text = FindIniFileValue(m_path, kSection, kSkinKey);
+    const std::optional<QString> text = IniFile(m_path).find(kSection, kSkinKey);
     const int number = text ? ParseIntegerText(*text).value_or(1) : 1;
     return number >= 1 && number <= kSkinCount ? number : 0;
 }
@@ -75,7 +75,7 @@ bool WindowOptions::setSkin(int number)
 {
     if (number < 1 || number > kSkinCount)
         return false;
-    return WriteIniFileStr(m_path, kSection, kSkinKey, QString::number(number));
+    return IniFile(m_path).setValue(kSection, kSkinKey, QString::number(number));
 }
 
 } // namespace sarnivo

@@ -57,7 +57,7 @@ ShareServices ShareServiceAddress(const QString& configPath)
     ShareServices services;
     for (const ShareDisk disk : kShareDisks) {
         const QString value =
-            ReadIniFileStr(configPath, QStringLiteral("Shares"), ShareDiskWord(disk), {});
+            IniFile(configPath).value(QStringLiteral("Shares"), ShareDiskWord(disk), {});
         services.moveTo(disk, QUrl(value.trimmed(), QUrl::StrictMode));
     }
     return services;
