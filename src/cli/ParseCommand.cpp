@@ -31,20 +31,20 @@ const char kHelp[] =
     "      lowercase hex digits (an escape character is \\x1b), so no page can drive\n"
     "      the terminal.\n"
     "      --format json prints one JSON object instead, a row a line (here on two):\n"
-    "        {\"count\": <rows>, \"rows\": [\n"
+    "        {\"rows\": [\n"
     "        {\"row\": 1, \"number\": \"1\", \"title\": \"...\", \"link\": \"...\",\n"
     "         \"target\": \"...\", \"size\": \"...\", \"date\": \"...\"},\n"
     "        ...\n"
-    "        ], \"found\": \"<found count text>\", \"elapsed\": \"<elapsed time text>\",\n"
-    "        \"found_count\": <rows>, \"elapsed_ms\": <milliseconds the parse took>,\n"
-    "        \"engine\": \"<ID>\"}\n"
+    "        ], \"count\": <rows>, \"found\": \"<found count text>\",\n"
+    "        \"elapsed\": \"<elapsed time text>\", \"found_count\": <rows>,\n"
+    "        \"elapsed_ms\": <milliseconds the parse took>,"
+    " \"engine\": \"<ID>\"}\n"
     "      where \"target\" is the destination the page gives for the link, empty when\n"
     "      it gives none, \"size\" and \"date\" what a list source's page says of the\n"
     "      row (empty elsewhere), and \"engine\" names the engine whose page it was\n"
     "      (list sources have none). Every control character, DEL and U+0080 to\n"
-    "      U+009F included, is written \\u00XX. The count comes first: the page is\n"
-    "      read once to count the rows and once more to write them, so that no list\n"
-    "      of rows is held.\n"
+    "      U+009F included, is written \\u00XX. Each row is written as it is read\n"
+    "      and the count follows the rows, so that no list of rows is held.\n"
     "      --format csv prints the rows as CSV with the columns of the window's\n"
     "      export, 序号,资源名称,链接,目标,大小,日期,状态 (number, title, link,\n"
     "      target, size, date, share state), a header line and then a record a row,\n"
@@ -140,35 +140,18 @@ bool readPage(QFile& file, const QString& fileName, QByteArray& bytes, QString& 
 EngineAnswer writeRows(const Engine& engine, const LoadedPage& page, PrintOptions options,
                        QTextStream& out)
 {
-    if (options.format != RowFormat::Json) {
-        RowWriter writer(out, options);
-        qsizetype index = 0;
-        const EngineAnswer answer = engine.read(page, [&](SearchResult&& row) {
-            if (writer.ok())
-                writer.write(index++, row);
-        });
-        writer.finish();
-        return answer;
-    }
-
-    // The JSON object names the count before the rows. The read is pure (the
-    // same page always gives the same rows), so a first read counts them and
-    // a second writes them as they come: a page of a million tiny rows is
-    // never held as a list of rows.
+    // Each row is written as the parse makes it and the count follows the
+    // rows: a page of a million tiny rows is never held as a list of rows.
+    RowWriter writer(out, options);
+    qsizetype index = 0;
     QElapsedTimer clock;
     clock.start();
-    const EngineAnswer answer = engine.read(page, [](SearchResult&&) {});
-    const bool rows = answer.kind == EngineAnswer::Kind::Rows;
-    options.elapsedSeconds = rows ? double(clock.nsecsElapsed()) / 1e9 : -1;
-    const qsizetype count = rows ? answer.rowCount : 0;
-    RowWriter writer(out, options, count);
-    if (count > 0) {
-        qsizetype index = 0;
-        engine.read(page, [&](SearchResult&& row) {
-            if (index < count && writer.ok())
-                writer.write(index++, row);
-        });
-    }
+    const EngineAnswer answer = engine.read(page, [&](SearchResult&& row) {
+        if (writer.ok())
+            writer.write(index++, row);
+    });
+    writer.setElapsedSeconds(
+        answer.kind == EngineAnswer::Kind::Rows ? double(clock.nsecsElapsed()) / 1e9 : -1);
     writer.finish();
     return answer;
 }

@@ -250,16 +250,14 @@ QByteArray jsonKey(const char* key)
 class RowWriter::Output
 {
 public:
-    Output(QTextStream& out, const PrintOptions& options, qsizetype count)
-        : buffer(out), options(options), count(count)
+    Output(QTextStream& out, const PrintOptions& options)
+        : buffer(out), options(options), elapsedSeconds(options.elapsedSeconds)
     {
         switch (options.format) {
         case RowFormat::Text:
             break;
         case RowFormat::Json:
             buffer.put('{');
-            member("count", count);
-            buffer.putBytes(", ");
             buffer.putBytes(jsonKey("rows"));
             buffer.putBytes(": [");
             break;
@@ -320,18 +318,19 @@ public:
             return;
         finished = true;
         if (options.format == RowFormat::Json) {
-            Q_ASSERT(written == count || !buffer.ok());
-            const bool parsed = options.elapsedSeconds >= 0;
+            const bool parsed = elapsedSeconds >= 0;
             buffer.putBytes(written > 0 ? "\n]" : "]");
             buffer.putBytes(", ");
-            member("found", FoundCountText(count));
+            member("count", written);
             buffer.putBytes(", ");
-            member("elapsed", parsed ? ElapsedText(options.elapsedSeconds) : QString());
+            member("found", FoundCountText(written));
             buffer.putBytes(", ");
-            member("found_count", count);
+            member("elapsed", parsed ? ElapsedText(elapsedSeconds) : QString());
+            buffer.putBytes(", ");
+            member("found_count", written);
             buffer.putBytes(", ");
             // Milliseconds to the microsecond.
-            member("elapsed_ms", parsed ? std::round(options.elapsedSeconds * 1e6) / 1e3 : 0.0);
+            member("elapsed_ms", parsed ? std::round(elapsedSeconds * 1e6) / 1e3 : 0.0);
             if (!options.engine.isEmpty()) {
                 buffer.putBytes(", ");
                 member("engine", options.engine);
@@ -350,7 +349,7 @@ public:
 
     OutputBuffer buffer;
     const PrintOptions options;
-    const qsizetype count;
+    double elapsedSeconds;
     qsizetype written = 0;
     bool finished = false;
     const JsonObjectText jsonRow{"row", "number", "title", "link", "target", "size", "date"};
@@ -359,9 +358,14 @@ public:
     std::unique_ptr<CsvRowWriter> csv;
 };
 
-RowWriter::RowWriter(QTextStream& out, const PrintOptions& options, qsizetype count)
-    : m_output(std::make_unique<Output>(out, options, count))
+RowWriter::RowWriter(QTextStream& out, const PrintOptions& options)
+    : m_output(std::make_unique<Output>(out, options))
 {}
+
+void RowWriter::setElapsedSeconds(double seconds)
+{
+    m_output->elapsedSeconds = seconds;
+}
 
 RowWriter::~RowWriter()
 {
@@ -430,7 +434,7 @@ QString JsonString(const QString& text)
 void PrintRows(QTextStream& out, const SearchResults& results, const PrintOptions& options,
                const QStringList& shares)
 {
-    RowWriter writer(out, options, results.size());
+    RowWriter writer(out, options);
     for (qsizetype i = 0; i < results.size() && writer.ok(); ++i) {
         const QString share = options.shares ? shares.value(i) : QString();
         writer.write(i, results.at(i), options.shares ? &share : nullptr);

@@ -49,9 +49,9 @@ struct PrintOptions
 class RowWriter
 {
 public:
-    // `count` is how many rows will be written: the JSON form names it
-    // before them; the others need not know it.
-    RowWriter(QTextStream& out, const PrintOptions& options, qsizetype count = 0);
+    // The JSON form names the count after the rows, so no row need be held
+    // until the end.
+    RowWriter(QTextStream& out, const PrintOptions& options);
     ~RowWriter();
     RowWriter(const RowWriter&) = delete;
     RowWriter& operator=(const RowWriter&) = delete;
@@ -61,6 +61,9 @@ public:
     // Row `index` (from 0), with its share state word (ShareStateWord, empty
     // for no share) when the options ask for shares.
     void write(qsizetype index, const SearchResult& row, const QString* share = nullptr);
+    // What the parse took, when it is known only after the rows were written
+    // (options.elapsedSeconds otherwise); negative: nothing was parsed.
+    void setElapsedSeconds(double seconds);
     // Ends the output (JSON: what follows the rows) and hands everything to
     // the stream. The destructor does it if it was not done.
     void finish();

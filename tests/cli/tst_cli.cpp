@@ -406,7 +406,7 @@ void TestCli::parse_fixture()
 
     const Run json = runCli({u"parse"_s, u"--format"_s, u"json"_s, kind, file});
     QCOMPARE(json.exitCode, exitCode);
-    QVERIFY2(json.out.startsWith(u"{\"count\": "_s), qPrintable(json.out.left(80)));
+    QVERIFY2(json.out.startsWith(u"{\"rows\": ["_s), qPrintable(json.out.left(80)));
     QJsonParseError error;
     const QJsonObject page = QJsonDocument::fromJson(json.out.toUtf8(), &error).object();
     QCOMPARE(error.error, QJsonParseError::NoError);
@@ -711,8 +711,9 @@ void TestCli::json_rowsOfADensePageStreamed()
     else
         qInfo("peak memory not measured: needs /usr/bin/time and a build without "
               "AddressSanitizer");
-    // The count first, then a row a line.
-    QVERIFY(run.out.startsWith("{\"count\": " + QByteArray::number(count) + ", \"rows\": [\n"));
+    // A row a line as each is read, then the count.
+    QVERIFY(run.out.startsWith("{\"rows\": [\n"));
+    QVERIFY(run.out.contains("\n], \"count\": " + QByteArray::number(count) + ", "));
     QCOMPARE(run.out.count('\n'), count + 2);
     const QJsonObject json = jsonOf(run.out);
     QCOMPARE(json.value(u"count").toInteger(), count);
