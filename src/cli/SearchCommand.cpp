@@ -12,6 +12,8 @@
 #include <QNetworkAccessManager>
 #include <QTextStream>
 
+#include <algorithm>
+
 namespace sarnivo {
 
 QStringList ShareStates(const SearchResults& rows)
@@ -52,7 +54,7 @@ QList<ConfiguredEngine> EnginesToTry(const QList<Engine>& engines, const QString
 
 int RunSearch(const SearchSource& source, const QString& keywordText, RowFormat format,
               QTextStream& out, QTextStream& errors, const QList<Engine>& engines, bool checkLinks,
-              const QString& engineId)
+              const QString& engineId, int pages)
 {
     QNetworkAccessManager network;
     PageLoader loader(&network);
@@ -62,8 +64,8 @@ int RunSearch(const SearchSource& source, const QString& keywordText, RowFormat 
     search.setRest(&rest);
     search.setChosenEngine(engineId);
 
-    // The loader always ends its load (its time limits see to that), and
-    // with one request exactly one of the three outcomes follows.
+    // The loader always ends its load (its time limits and the search's
+    // deadline see to that), and each request reports exactly once.
     QEventLoop loop;
     SearchResults results;
     double elapsedSeconds = -1;
@@ -71,21 +73,37 @@ int RunSearch(const SearchSource& source, const QString& keywordText, RowFormat 
     QUrl blockedAddress;
     QString blockedBy;
     QString answeredBy;
+    // A later page's trouble ends the paging; the first page's is the search's.
+    const auto laterPage = [&](const SearchRequest& request, const QString& note) {
+        if (request.page <= 1)
+            return false;
+        errors << "sarnivo-cli: page " << request.page << ": " << note << '\n';
+        errors.flush();
+        loop.quit();
+        return true;
+    };
     QObject::connect(&search, &Search::resultsReady, &loop,
-                     [&](const SearchRequest&, const SearchResults& rows, double seconds,
+                     [&](const SearchRequest& request, const SearchResults& rows, double seconds,
                          const QString& engine) {
-                         results = rows;
-                         elapsedSeconds = seconds;
+                         results += rows;
+                         elapsedSeconds = std::max(elapsedSeconds, 0.0) + seconds;
                          answeredBy = engine;
-                         loop.quit();
+                         if (request.page >= pages || search.more() == 0)
+                             loop.quit();
                      });
+    QObject::connect(&search, &Search::noMoreResults, &loop, &QEventLoop::quit);
     QObject::connect(&search, &Search::searchFailed, &loop,
-                     [&](const SearchRequest&, const QString& reason) {
+                     [&](const SearchRequest& request, const QString& reason) {
+                         if (laterPage(request, reason))
+                             return;
                          failureReason = reason;
                          loop.quit();
                      });
     QObject::connect(&search, &Search::searchBlocked, &loop,
-                     [&](const SearchRequest&, const QUrl& address, const QString& who) {
+                     [&](const SearchRequest& request, const QUrl& address, const QString& who) {
+                         if (laterPage(request, SearchBlockedMessage(who) + u' '
+                                                    + address.toString(QUrl::FullyEncoded)))
+                             return;
                          blockedAddress = address;
                          blockedBy = who;
                          loop.quit();

@@ -36,9 +36,19 @@ inline constexpr int kSearchBlockedStatus = 4;
 // until one answers, those at rest skipped (the rest of EngineRest's default
 // file, shared with the window); with `engineId` only that engine is asked,
 // whatever its rest, with no fallback.
+// With `pages` above 1, the pages after the first follow as the window's
+// 更多结果 asks for them (Search::more(): the engine that answered, at least
+// a second after its page before, rows already printed left out), until
+// `pages` pages came or the results end; all rows are printed as one list,
+// numbered on. A later page that fails or is blocked ends the paging with a
+// note on `errors`; the rows so far are printed and the status is the first
+// page's.
 int RunSearch(const SearchSource& source, const QString& keywordText, RowFormat format,
               QTextStream& out, QTextStream& errors, const QList<Engine>& engines,
-              bool checkLinks = false, const QString& engineId = QString());
+              bool checkLinks = false, const QString& engineId = QString(), int pages = 1);
+
+// The most pages `search --pages` asks for.
+inline constexpr int kMaxSearchPages = 10;
 
 // The share state of each row, as the rows show it: the state word of the
 // row's link (its destination where it has one), empty for a row without a

@@ -32,11 +32,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const char kUsage[] = "usage: sarnivo-cli sources | engines | rules | address SOURCE KEYWORD"
-                      " | search [--format json] [--check-links] [--engine ID] SOURCE KEYWORD"
-                      " | parse [--format json] [--engine ID | --source NAME] site|magnet [FILE]"
-                      " | check-link [--format json] URL..."
-                      " | check [--format json] [--keyword K] [NAME...] | --help\n";
+const char kUsage[] =
+    "usage: sarnivo-cli sources | engines | rules | address SOURCE KEYWORD"
+    " | search [--format json] [--check-links] [--engine ID] [--pages N] SOURCE KEYWORD"
+    " | parse [--format json] [--engine ID | --source NAME] site|magnet [FILE]"
+    " | check-link [--format json] URL..."
+    " | check [--format json] [--keyword K] [NAME...] | --help\n";
 
 const char kHelp[] =
     "sarnivo-cli - search the Sarnivo sources from a terminal\n"
@@ -110,7 +111,8 @@ const char kHelp[] =
     "      the site's own page of no results nor one its rules know (its markup changed,\n"
     "      say), or is a page the rules call a failure, standard error says so and the\n"
     "      exit status is 3.\n"
-    "  sarnivo-cli search [--format json] [--check-links] [--engine ID] SOURCE KEYWORD\n"
+    "  sarnivo-cli search [--format json] [--check-links] [--engine ID] [--pages N] SOURCE\n"
+    "                    KEYWORD\n"
     "      Search SOURCE for KEYWORD the way the window does (redirects, cookies, the\n"
     "      desktop's proxy settings, http_proxy and https_proxy included) and print the\n"
     "      rows as parse prints them. A site source is searched through the engines in\n"
@@ -134,6 +136,12 @@ const char kHelp[] =
     "      with one more field, share: the state word of its cloud-disk share, empty\n"
     "      for a row whose link is no such share. Text: a fourth tab-separated field;\n"
     "      JSON: \"share\" in each row, and \"disk\" beside it as check-link gives it.\n"
+    "      --pages N (1 to 10, default 1) asks for up to N pages, as the window's\n"
+    "      更多结果 does: the pages after the first come from the engine (or site) that\n"
+    "      answered, at least a second apart, rows already printed left out; they end\n"
+    "      early at a page with no new row. The rows of all pages are printed as one\n"
+    "      list, numbered on. A later page that fails or is blocked ends them with a\n"
+    "      note on standard error; the exit status is the first page's.\n"
     "  sarnivo-cli check [--format json] [--keyword K] [NAME...]\n"
     "      Search each source named (a caption or an index; every source when none is\n"
     "      named) once for K (default 电影) as search would, and print one line per\n"
@@ -553,14 +561,29 @@ int checkLinks(QStringList args, QTextStream& out)
     return 0;
 }
 
+// Takes "--pages N" or "--pages=N" out of the arguments: N from 1 to
+// kMaxSearchPages. False when the option has no value or another one.
+bool takePagesOption(QStringList& args, int& pages)
+{
+    QStringList values;
+    if (!takeOptionValues(args, QStringLiteral("--pages"), values) || values.size() > 1)
+        return false;
+    if (values.isEmpty())
+        return true;
+    bool ok = false;
+    pages = values.first().toInt(&ok);
+    return ok && pages >= 1 && pages <= kMaxSearchPages;
+}
+
 int searchSource(QStringList args, QTextStream& out)
 {
     RowFormat format = RowFormat::Text;
     const bool shares = takeFlag(args, QStringLiteral("--check-links"));
     QString engineId;
     bool engineGiven = false;
+    int pages = 1;
     if (!takeFormatOption(args, format) || !takeEngineOption(args, engineId, engineGiven)
-        || args.size() != 2)
+        || !takePagesOption(args, pages) || args.size() != 2)
         return usageError();
     const int index = findSource(args.at(0));
     if (index < 0 || addressOf(index, args.at(1)).isEmpty())
@@ -573,7 +596,7 @@ int searchSource(QStringList args, QTextStream& out)
         return usageError();
     QTextStream errors(stderr);
     return RunSearch(source, args.at(1), format, out, errors, loadedRules().engines, shares,
-                     engineId);
+                     engineId, pages);
 }
 
 // Takes "--keyword K" or "--keyword=K" out of the arguments. False when the
