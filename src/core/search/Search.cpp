@@ -11,6 +11,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -81,10 +82,12 @@ Search::Search(PageLoader& loader, QObject* parent)
     connect(&m_loader, &PageLoader::finished, this, &Search::onPageLoaded);
     m_deadlineTimer.setSingleShot(true);
     connect(&m_deadlineTimer, &QTimer::timeout, this, &Search::onDeadline);
+    // A pause between pages is a promise to the site: never shorter.
     m_pacingTimer.setSingleShot(true);
+    m_pacingTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_pacingTimer, &QTimer::timeout, this, [this] {
         if (m_running && m_phase == Phase::Pacing)
-            loadStep();
+            loadOrWait();
     });
     // Made before any read, on the owner's thread.
     readingThreads();
@@ -231,18 +234,23 @@ quint64 Search::more()
     request.id = ++m_lastId;
     begin(request);
     m_steps = {m_nextPage};
-    // The engine is asked no sooner than a pause after its last answer.
+    loadOrWait();
+    emit started(m_current, m_nextPage.request.url);
+    return request.id;
+}
+
+// The engine is asked no sooner than a pause after its last answer.
+void Search::loadOrWait()
+{
     const qint64 waitMs = m_sinceLastAnswer.isValid()
                               ? qint64(m_pageInterval.count()) - m_sinceLastAnswer.elapsed()
                               : 0;
-    if (waitMs > 0) {
-        m_phase = Phase::Pacing;
-        m_pacingTimer.start(int(waitMs));
-    } else {
+    if (waitMs <= 0) {
         loadStep();
+        return;
     }
-    emit started(m_current, m_nextPage.request.url);
-    return request.id;
+    m_phase = Phase::Pacing;
+    m_pacingTimer.start(int(std::min<qint64>(waitMs, std::numeric_limits<int>::max())));
 }
 
 void Search::loadStep()

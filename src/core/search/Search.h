@@ -183,6 +183,7 @@ private:
     QList<Step> stepsFor(const SearchRequest& request) const;
     QString refusalFor(const SearchRequest& request) const;
     void begin(const SearchRequest& request);
+    void loadOrWait();
     void loadStep();
     void onPageLoaded(const LoadedPage& page);
     void readPage(const LoadedPage& page);
