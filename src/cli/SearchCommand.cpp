@@ -14,6 +14,8 @@
 #include <QNetworkAccessManager>
 #include <QTextStream>
 
+#include <algorithm>
+
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -68,8 +70,8 @@ int RunSearch(const SearchSource& source, const QString& keywordText, const Sear
     search.setRest(&rest);
     search.setChosenEngine(engineId);
 
-    // The loader always ends its load (its time limits see to that), and
-    // with one request exactly one of the three outcomes follows.
+    // The loader always ends its load (its time limits and the search's
+    // deadline see to that), and each request reports exactly once.
     QEventLoop loop;
     SearchResults results;
     double elapsedSeconds = -1;
@@ -77,21 +79,36 @@ int RunSearch(const SearchSource& source, const QString& keywordText, const Sear
     QUrl blockedAddress;
     QString blockedBy;
     QString answeredBy;
+    // A later page's trouble ends the paging; the first page's is the search's.
+    const auto laterPage = [&](const SearchRequest& request, const QString& note) {
+        if (request.page <= 1)
+            return false;
+        Complain(errors, u"page %1: "_s.arg(request.page) + note);
+        loop.quit();
+        return true;
+    };
     QObject::connect(&search, &Search::resultsReady, &loop,
-                     [&](const SearchRequest&, const SearchResults& rows, double seconds,
+                     [&](const SearchRequest& request, const SearchResults& rows, double seconds,
                          const QString& engine) {
-                         results = rows;
-                         elapsedSeconds = seconds;
+                         results += rows;
+                         elapsedSeconds = std::max(elapsedSeconds, 0.0) + seconds;
                          answeredBy = engine;
-                         loop.quit();
+                         if (request.page >= options.pages || search.more() == 0)
+                             loop.quit();
                      });
+    QObject::connect(&search, &Search::noMoreResults, &loop, &QEventLoop::quit);
     QObject::connect(&search, &Search::searchFailed, &loop,
-                     [&](const SearchRequest&, const QString& reason) {
+                     [&](const SearchRequest& request, const QString& reason) {
+                         if (laterPage(request, reason))
+                             return;
                          failureReason = reason;
                          loop.quit();
                      });
     QObject::connect(&search, &Search::searchBlocked, &loop,
-                     [&](const SearchRequest&, const QUrl& address, const QString& who) {
+                     [&](const SearchRequest& request, const QUrl& address, const QString& who) {
+                         if (laterPage(request, SearchBlockedMessage(who) + u' '
+                                                    + address.toString(QUrl::FullyEncoded)))
+                             return;
                          blockedAddress = address;
                          blockedBy = who;
                          loop.quit();
@@ -164,7 +181,13 @@ const char kHelp[] =
     "      for a row whose link is no such share. Text: a fourth tab-separated field;\n"
     "      JSON: \"share\" in each row, and \"disk\" beside it as check-link gives it;\n"
     "      CSV: the 状态 column, in the words the window's state column shows (有效,\n"
-    "      需提取码, 已失效, 未知).\n";
+    "      需提取码, 已失效, 未知).\n"
+    "      --pages N (1 to 10, default 1) asks for up to N pages, as the window's\n"
+    "      更多结果 does: the pages after the first come from the engine (or site) that\n"
+    "      answered, at least a second apart, rows already printed left out; they end\n"
+    "      early at a page with no new row. The rows of all pages are printed as one\n"
+    "      list, numbered on. A later page that fails or is blocked ends them with a\n"
+    "      note on standard error; the exit status is the first page's.\n";
 
 void declare(QCommandLineParser& parser)
 {
@@ -173,6 +196,8 @@ void declare(QCommandLineParser& parser)
         u"check-links"_s, u"Check each row's link as a cloud-disk share and print its state."_s));
     parser.addOption(
         EngineOption(u"Ask this engine alone, whatever its rest, with no fallback (site)."_s));
+    parser.addOption(QCommandLineOption(
+        u"pages"_s, u"Ask for up to N pages (1 to 10), as 更多结果 does."_s, u"N"_s, u"1"_s));
     parser.addPositionalArgument(u"SOURCE"_s, u"A source's caption or index (see sources)."_s);
     parser.addPositionalArgument(u"KEYWORD"_s, u"What to search for."_s);
 }
@@ -182,7 +207,11 @@ int run(const QCommandLineParser& parser, QTextStream& out)
     const QStringList arguments = parser.positionalArguments();
     const std::optional<RowFormat> format = FormatOf(parser, true);
     const std::optional<QString> engineId = SingleValue(parser, u"engine"_s);
-    if (!format || !engineId || arguments.size() != 2)
+    const std::optional<QString> pagesText = SingleValue(parser, u"pages"_s);
+    bool pagesOk = false;
+    const int pages = pagesText ? pagesText->toInt(&pagesOk) : 0;
+    if (!format || !engineId || !pagesOk || pages < 1 || pages > kMaxSearchPages
+        || arguments.size() != 2)
         return UsageError(kSearchCommand);
     const int index = FindSource(arguments.at(0));
     if (index < 0 || FirstAddress(Sources().at(index), arguments.at(1)).isEmpty())
@@ -198,6 +227,7 @@ int run(const QCommandLineParser& parser, QTextStream& out)
     options.format = *format;
     options.checkLinks = parser.isSet(u"check-links"_s);
     options.engineId = *engineId;
+    options.pages = pages;
     options.terminal = ::isatty(STDOUT_FILENO) == 1;
     QTextStream errors(stderr);
     const int status = RunSearch(source, arguments.at(1), options, out, errors, Rules().engines);
@@ -207,7 +237,8 @@ int run(const QCommandLineParser& parser, QTextStream& out)
 } // namespace
 
 const Command kSearchCommand{
-    "search", "search [--format text|json|csv] [--check-links] [--engine ID] SOURCE KEYWORD", kHelp,
-    declare, run};
+    "search",
+    "search [--format text|json|csv] [--check-links] [--engine ID] [--pages N] SOURCE KEYWORD",
+    kHelp, declare, run};
 
 } // namespace sarnivo::cli

@@ -26,7 +26,18 @@ struct SearchOptions
     QString engineId;
     // The rows go to a terminal (see PrintOptions).
     bool terminal = false;
+    // With more than 1, the pages after the first follow as the window's
+    // 更多结果 asks for them (Search::more(): the engine that answered, at
+    // least a second after its page before, rows already printed left out),
+    // until this many pages came or the results end; all rows are printed
+    // as one list, numbered on. A later page that fails or is blocked ends
+    // the paging with a note on the errors; the rows so far are printed and
+    // the status is the first page's.
+    int pages = 1;
 };
+
+// The most pages `search --pages` asks for.
+inline constexpr int kMaxSearchPages = 10;
 
 // Searches `source` for `keywordText` with the page loader and search the
 // window uses, waits for the outcome and prints the rows as `parse` prints

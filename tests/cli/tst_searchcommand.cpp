@@ -4,6 +4,7 @@
 
 #include "search/Search.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -71,6 +72,11 @@ private slots:
     void engines_fallBackFromABlockedOne();
     void rest_keptForTheNextRun();
     void notUnderstood_isNamedAndTheNextAnswers();
+    void pages_followOneAnotherASecondApart_data();
+    void pages_followOneAnotherASecondApart();
+    void pages_badCountIsAUsageError_data();
+    void pages_badCountIsAUsageError();
+    void dotKeyword_failsWithItsReason();
 };
 
 void TestSearchCommand::search_printsWhatParsePrintsForTheServedPage_data()
@@ -391,6 +397,127 @@ void TestSearchCommand::notUnderstood_isNamedAndTheNextAnswers()
     QCOMPARE(run.errText(),
              u"sarnivo-cli: 必应: the page was not understood (its markup may have changed)\n"_s);
     QCOMPARE(run.out.count('\n'), 10);
+}
+
+namespace {
+
+// A page of the magnet site with a row for each name: its title and its
+// magnet link (the name as the hash).
+QByteArray magnetPage(const QList<QByteArray>& names)
+{
+    QByteArray body = "<html><body>";
+    for (const QByteArray& name : names)
+        body += "<a class=\"title\" href=\"/d/" + name + "\">" + name
+                + "</a> magnet:?xt=urn:btih:" + name + "\n";
+    return body + "</body></html>";
+}
+
+} // namespace
+
+void TestSearchCommand::pages_followOneAnotherASecondApart_data()
+{
+    QTest::addColumn<QStringList>("options");
+    // Each page the site serves, as its row names ("500": that error).
+    QTest::addColumn<QStringList>("pages");
+    QTest::addColumn<int>("asked"); // pages asked for
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QByteArray>("err");
+
+    const QByteArray abc = "1\tAA\tmagnet:?xt=urn:btih:AA\n2\tBB\tmagnet:?xt=urn:btih:BB\n"
+                           "3\tCC\tmagnet:?xt=urn:btih:CC\n";
+    QTest::newRow("two pages, a row listed already left out")
+        << QStringList{u"--pages"_s, u"2"_s} << QStringList{u"AA BB"_s, u"BB CC"_s, u"DD"_s} << 2
+        << abc << QByteArray();
+    QTest::newRow("up to three, the third with nothing new")
+        << QStringList{u"--pages=3"_s} << QStringList{u"AA BB"_s, u"CC"_s, u"AA CC"_s, u"DD"_s} << 3
+        << abc << QByteArray();
+    QTest::newRow("one page as before") << QStringList() << QStringList{u"AA BB"_s, u"CC"_s} << 1
+                                        << abc.left(abc.indexOf("3\t")) << QByteArray();
+    QTest::newRow("a later page that fails ends them")
+        << QStringList{u"--pages"_s, u"3"_s} << QStringList{u"AA BB CC"_s, u"500"_s} << 2 << abc
+        << "sarnivo-cli: page 2: HTTP 500\n"_ba;
+}
+
+// --pages asks for the pages after the first as the window's 更多结果 does,
+// and never two of them to one host within a second.
+void TestSearchCommand::pages_followOneAnotherASecondApart()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, pages);
+    QFETCH(int, asked);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, err);
+
+    QList<qint64> arrivals; // milliseconds, on the server's clock
+    QElapsedTimer clock;
+    clock.start();
+    TestHttpServer proxy([&](const HttpRequest& request, HttpResponse& answer) {
+        arrivals.append(clock.elapsed());
+        const int page = request.target.split('/').last().toInt();
+        const QString names = pages.value(page - 1);
+        if (names == u"500") {
+            answer = HttpResponse::html("<html></html>");
+            answer.status = 500;
+            return;
+        }
+        QList<QByteArray> rows;
+        for (const QString& name : names.split(u' ', Qt::SkipEmptyParts))
+            rows.append(name.toLatin1());
+        answer = HttpResponse::html(magnetPage(rows), "text/html; charset=utf-8");
+    });
+    const CliRun run = runSearch(
+        QStringList{u"search"_s} + options + QStringList{u"电影磁力下载"_s, u"kw"_s}, proxy.url());
+
+    QCOMPARE(run.err, err);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, out);
+    QCOMPARE(proxy.requests().size(), asked);
+    for (int page = 1; page <= asked; ++page)
+        QCOMPARE(proxy.requests().at(page - 1).target,
+                 "http://www.cilimao.info/list/kw/" + QByteArray::number(page));
+    for (int i = 1; i < arrivals.size(); ++i)
+        QVERIFY2(arrivals.at(i) - arrivals.at(i - 1) >= 1000,
+                 qPrintable(QString::number(arrivals.at(i) - arrivals.at(i - 1))));
+}
+
+void TestSearchCommand::pages_badCountIsAUsageError_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::newRow("none") << QStringList{u"--pages=0"_s};
+    QTest::newRow("more than ten") << QStringList{u"--pages"_s, u"11"_s};
+    QTest::newRow("not a number") << QStringList{u"--pages"_s, u"two"_s};
+    QTest::newRow("negative") << QStringList{u"--pages=-1"_s};
+    QTest::newRow("twice") << QStringList{u"--pages=2"_s, u"--pages=3"_s};
+    QTest::newRow("no value") << QStringList{u"电影"_s, u"--pages"_s};
+}
+
+void TestSearchCommand::pages_badCountIsAUsageError()
+{
+    QFETCH(QStringList, options);
+
+    TestHttpServer proxy;
+    QStringList arguments{u"search"_s, u"电影磁力下载"_s};
+    if (!options.contains(u"电影"_s))
+        arguments.append(u"电影"_s);
+    const CliRun run = runSearch(arguments + options, proxy.url());
+
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY(run.err.startsWith("usage: "));
+    QCOMPARE(run.out, QByteArray());
+    QCOMPARE(proxy.requests().size(), 0);
+}
+
+// A keyword the magnet site's address would carry as a ".." segment: no
+// request, the reason, and the status of a search that failed.
+void TestSearchCommand::dotKeyword_failsWithItsReason()
+{
+    TestHttpServer proxy;
+    const CliRun run = runSearch({u"search"_s, u"电影磁力下载"_s, u".."_s}, proxy.url());
+
+    QCOMPARE(run.exitCode, 3);
+    QCOMPARE(QString::fromUtf8(run.err), u"sarnivo-cli: "_s + DotKeywordRefusal() + u'\n');
+    QCOMPARE(run.out, QByteArray());
+    QCOMPARE(proxy.requests().size(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestSearchCommand)

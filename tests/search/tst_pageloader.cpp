@@ -4,6 +4,7 @@
 
 #include "engines/Engine.h"
 #include "search/PageLoader.h"
+#include "search/Search.h"
 #include "sources/SourcesFile.h"
 
 #include <QNetworkAccessManager>
@@ -589,16 +590,22 @@ void TestPageLoader::searchAddress_arrivesAsEncoded_data()
 {
     QTest::addColumn<SearchSource>("source");
     QTest::addColumn<QString>("keyword");
+    QTest::addColumn<bool>("refused");
 
     const SearchSource site{u"115网盘"_s, SourceKind::SiteSearch, u"115.com"_s};
     const SearchSource magnet = BuiltInSources().at(2);
-    // The keywords of the address tests: each arrives exactly as composed.
-    const QStringList keywords = {u"C#"_s,       u"AT&T"_s,       u"100%"_s,           u"a/b"_s,
-                                  u"c++ 入门"_s, u"a?b=c"_s,      u"电影 下载"_s,      u"\u3000x"_s,
-                                  u".."_s,       u"\U0001F600"_s, u"\"<x>\" [y] {z}"_s};
+    // The keywords of the address tests: each arrives exactly as composed,
+    // or, where no client can send it so, is refused.
+    const QStringList keywords = {
+        u"C#"_s,        u"AT&T"_s,    u"100%"_s, u"a/b"_s,        u"c++ 入门"_s,        u"a?b=c"_s,
+        u"电影 下载"_s, u"\u3000x"_s, u".."_s,   u"\U0001F600"_s, u"\"<x>\" [y] {z}"_s, u"."_s,
+        u"..."_s};
     for (const QString& keyword : keywords) {
-        QTest::addRow("site %s", qPrintable(keyword)) << site << keyword;
-        QTest::addRow("magnet %s", qPrintable(keyword)) << magnet << keyword;
+        // As a whole path segment, "." and ".." are resolved away by every
+        // HTTP client: Qt too, encoded or not (it decodes %2E).
+        const bool dotSegment = keyword == u"." || keyword == u"..";
+        QTest::addRow("site %s", qPrintable(keyword)) << site << keyword << false;
+        QTest::addRow("magnet %s", qPrintable(keyword)) << magnet << keyword << dotSegment;
     }
 }
 
@@ -606,6 +613,7 @@ void TestPageLoader::searchAddress_arrivesAsEncoded()
 {
     QFETCH(SearchSource, source);
     QFETCH(QString, keyword);
+    QFETCH(bool, refused);
 
     // How whole-program tests run without the internet: the search's own
     // address goes to a loopback server that poses as the proxy.
@@ -615,6 +623,22 @@ void TestPageLoader::searchAddress_arrivesAsEncoded()
     qputenv("http_proxy", "http://127.0.0.1:" + QByteArray::number(proxy.port()));
     QNetworkAccessManager network;
     PageLoader loader(&network);
+
+    if (refused) {
+        // Rather than ask another address, the search fails at once and
+        // says why; nothing leaves the program.
+        QCOMPARE(Engine(source.list).refusal({source, keyword}), DotKeywordRefusal());
+        Search search(loader);
+        QSignalSpy failed(&search, &Search::searchFailed);
+        QSignalSpy ready(&search, &Search::resultsReady);
+        QVERIFY(search.start({source, keyword}) != 0);
+        QVERIFY(failed.wait(kWaitMs));
+        QCOMPARE(failed.first().at(1).toString(), DotKeywordRefusal());
+        QCOMPARE(ready.count(), 0);
+        QCOMPARE(proxy.requests().size(), 0);
+        return;
+    }
+    QCOMPARE(Engine(source.list).refusal({source, keyword}), QString());
 
     // Baidu at the plain-http address the tests pose as; the magnet site at its own.
     const QUrl address = source.kind == SourceKind::ListSearch
@@ -628,10 +652,6 @@ void TestPageLoader::searchAddress_arrivesAsEncoded()
     QCOMPARE(page->failureReason, QString());
     QCOMPARE(proxy.requests().size(), 1);
     QCOMPARE(proxy.requests().first().header("Host"), address.host().toLatin1());
-    QEXPECT_FAIL("magnet ..",
-                 "a \"..\" path segment is resolved away by every HTTP client, "
-                 "so this keyword cannot reach the magnet site as composed",
-                 Abort);
     QCOMPARE(proxy.requests().first().target, address.toEncoded());
 }
 

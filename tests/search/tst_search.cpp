@@ -1,22 +1,29 @@
 #include "TestData.h"
 #include "TestHttpServer.h"
 
+#include "common/Keyword.h"
 #include "engines/EngineSettings.h"
+#include "engines/NextForm.h"
 #include "search/EngineRest.h"
+#include "search/NewRows.h"
 #include "search/PageLoader.h"
 #include "search/Search.h"
 #include "sources/SourcesFile.h"
 
 #include <QNetworkAccessManager>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimeZone>
 #include <QUrlQuery>
 
+#include <chrono>
 #include <memory>
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 
 using namespace sarnivo;
 using sarnivo::test::HttpRequest;
@@ -145,11 +152,13 @@ QString targetOf(const QString& id, int n)
 }
 
 // A small result page of the engine, in its own markup: rows titled
-// "<id> <n>", each link giving its destination the engine's way.
-QByteArray enginePage(const QString& id, int count)
+// "<id> <n>" (n from `first`), each link giving its destination the engine's
+// way. DuckDuckGo's page ends with its next form when `nextForm` is given.
+QByteArray enginePage(const QString& id, int count, int first = 1,
+                      const QByteArray& nextForm = QByteArray())
 {
     QByteArray rows;
-    for (int n = 1; n <= count; ++n) {
+    for (int n = first; n < first + count; ++n) {
         const QByteArray title = (id + u' ' + QString::number(n)).toUtf8();
         const QByteArray target = targetOf(id, n).toUtf8();
         if (id == u"bing")
@@ -182,7 +191,7 @@ QByteArray enginePage(const QString& id, int count)
     if (id == u"bing")
         rows = "<ol id=\"b_results\">" + rows + "</ol>";
     else if (id == u"duckduckgo")
-        rows = "<div id=\"links\">" + rows + "</div>";
+        rows = "<div id=\"links\">" + rows + "</div>" + nextForm;
     return "<html><head><title>results</title></head><body>" + rows + "</body></html>";
 }
 
@@ -252,6 +261,143 @@ SearchSource listSource(const QList<QUrl>& bases)
     return SearchSource{u"列表站"_s, SourceKind::ListSearch, QString(), rules};
 }
 
+// DuckDuckGo's form that asks for the results after the first `offset`, as
+// its page without JavaScript writes it: the button is no field.
+QByteArray ddgNavForm(const QString& query, int offset, const QByteArray& button = "Next",
+                      const QByteArray& action = "/html/")
+{
+    const QByteArray n = QByteArray::number(offset);
+    return "<div class=\"nav-link\"><form action=\"" + action
+           + "\" method=\"post\">"
+             "<input type=\"submit\" class='btn btn--alt' value=\""
+           + button
+           + "\" />"
+             "<input type=\"hidden\" name=\"q\" value=\""
+           + query.toHtmlEscaped().toUtf8()
+           + "\" />"
+             "<input type=\"hidden\" name=\"s\" value=\""
+           + n
+           + "\" />"
+             "<input type=\"hidden\" name=\"nextParams\" value=\"\" />"
+             "<input type=\"hidden\" name=\"v\" value=\"l\" />"
+             "<input type=\"hidden\" name=\"o\" value=\"json\" />"
+             "<input type=\"hidden\" name=\"dc\" value=\""
+           + QByteArray::number(offset + 1)
+           + "\" />"
+             "<input type=\"hidden\" name=\"api\" value=\"d.js\" />"
+             "<input type=\"hidden\" name=\"vqd\" value=\"4-abc\" />"
+             "<input name=\"kl\" value=\"wt-wt\" type=\"hidden\" />"
+             "</form></div>";
+}
+
+// The page a request asks for, by its engine's page parameter (the magnet
+// site: the path's last segment; DuckDuckGo: the offset its form sent).
+int pageAsked(const HttpRequest& request)
+{
+    const QUrl address = addressOf(request);
+    const QUrlQuery query(address);
+    const auto number = [](const QString& text, int absent) {
+        bool ok = false;
+        const int n = text.toInt(&ok);
+        return ok ? n : absent;
+    };
+    if (address.path().startsWith(u"/list/"))
+        return number(address.path().section(u'/', -1), 1);
+    const QString id = engineAsked(request);
+    if (id == u"baidu")
+        return number(query.queryItemValue(u"pn"_s), 0) / 100 + 1;
+    if (id == u"bing")
+        return (number(query.queryItemValue(u"first"_s), 1) - 1) / 10 + 1;
+    if (id == u"sogou")
+        return number(query.queryItemValue(u"page"_s), 1);
+    if (id == u"so360")
+        return number(query.queryItemValue(u"pn"_s), 1);
+    if (id == u"duckduckgo")
+        return number(QUrlQuery(QString::fromLatin1(request.body)).queryItemValue(u"s"_s), 0) / 30
+               + 1;
+    return 1;
+}
+
+// Page p of the engine (or the magnet site) asked: three rows of its own,
+// the 3p-2nd to the 3p-th (Baidu's and the magnet site's tagged "p<p>"),
+// and on DuckDuckGo's page its form for the page after.
+HttpResponse pagedAnswer(const HttpRequest& request)
+{
+    const QString id = engineAsked(request);
+    const int page = pageAsked(request);
+    if (id.isEmpty() || id == u"baidu")
+        return HttpResponse::html(resultPage("p" + QByteArray::number(page), 3),
+                                  "text/html; charset=utf-8");
+    const QByteArray form =
+        id == u"duckduckgo" ? ddgNavForm(queryAsked(request), page * 30) : QByteArray();
+    return HttpResponse::html(enginePage(id, 3, (page - 1) * 3 + 1, form),
+                              "text/html; charset=utf-8");
+}
+
+// A request as the server saw it: its target, and a POST's method and body.
+QByteArray described(const HttpRequest& request)
+{
+    return request.method == "POST" ? "POST " + request.target + ' ' + request.body
+                                    : request.target;
+}
+
+// The titles "<id> <n>" of the engine's rows n in [first, last].
+QStringList engineTitles(const QString& id, int first, int last)
+{
+    QStringList list;
+    for (int n = first; n <= last; ++n)
+        list.append(id + u' ' + QString::number(n));
+    return list;
+}
+
+// Pages read as the engine reads them, except those whose address holds
+// `marker`: their read waits until the test lets it go.
+class HeldReader
+{
+public:
+    explicit HeldReader(QByteArray marker) : m_state(std::make_shared<State>())
+    {
+        m_state->marker = std::move(marker);
+    }
+    // Never leaves a read waiting, whatever became of the test.
+    ~HeldReader() { release(); }
+
+    Search::Reader reader() const
+    {
+        return [state = m_state](const Engine& engine, const LoadedPage& page) {
+            if (!page.requestedUrl.toEncoded().contains(state->marker))
+                return engine.read(page);
+            state->entered.release();
+            state->gate.acquire();
+            const EngineAnswer answer = engine.read(page);
+            state->left.release();
+            return answer;
+        };
+    }
+    // Runs the event loop until `count` held reads have begun.
+    bool waitUntilEntered(int count)
+    {
+        return QTest::qWaitFor([&] { return m_state->entered.available() >= count; }, kWaitMs);
+    }
+    // Lets every held read go, and those still to come.
+    void release() { m_state->gate.release(1'000'000); }
+    // Runs the event loop until `count` held reads have ended.
+    bool waitUntilLeft(int count)
+    {
+        return QTest::qWaitFor([&] { return m_state->left.available() >= count; }, kWaitMs);
+    }
+
+private:
+    struct State
+    {
+        QByteArray marker;
+        QSemaphore entered;
+        QSemaphore gate;
+        QSemaphore left;
+    };
+    std::shared_ptr<State> m_state;
+};
+
 } // namespace
 
 class TestSearch : public QObject
@@ -288,6 +434,21 @@ private slots:
     void rest_blockedEngineWaitsItsTurn();
     void rest_chosenEngineIsAskedAtOnce();
     void rest_whileAllRest_theOneBackFirstIsAsked();
+    void paging_asksTheNextPagesOfTheEngineThatAnswered_data();
+    void paging_asksTheNextPagesOfTheEngineThatAnswered();
+    void paging_reportOfAFurtherPage_data();
+    void paging_reportOfAFurtherPage();
+    void paging_endsWithANewerSearch_data();
+    void paging_endsWithANewerSearch();
+    void paging_nextFormOfDuckDuckGosPage_data();
+    void paging_nextFormOfDuckDuckGosPage();
+    void listedRows_dropsRowsTheListHolds_data();
+    void listedRows_dropsRowsTheListHolds();
+    void read_leavesTheOwnersThreadFree();
+    void deadline_endsTheSearch_data();
+    void deadline_endsTheSearch();
+    void refusedKeyword_failsAtOnce_data();
+    void refusedKeyword_failsAtOnce();
 
 private:
     // Every page of these tests comes from this server, which poses as the
@@ -1098,6 +1259,586 @@ void TestSearch::rest_whileAllRest_theOneBackFirstIsAsked()
     QVERIFY(reports.wait());
     QCOMPARE(m_proxy->requests().size(), before + 1);
     QCOMPARE(reports.ready.first().at(3).toString(), u"sogou"_s);
+}
+
+// More results: each engine's next pages by its own rule, from the engine
+// (or the magnet site) that answered; the first page's address as always.
+void TestSearch::paging_asksTheNextPagesOfTheEngineThatAnswered_data()
+{
+    QTest::addColumn<QString>("engine"); // an engine's id, or "magnet"
+    QTest::addColumn<QByteArray>("second");
+    QTest::addColumn<QByteArray>("third");
+
+    QTest::newRow("baidu")
+        << u"baidu"_s
+        << "http://www.baidu.com/s?word=win7+site:pan.baidu.com&rn=100&lm=0&ct=0&pn=100"_ba
+        << "http://www.baidu.com/s?word=win7+site:pan.baidu.com&rn=100&lm=0&ct=0&pn=200"_ba;
+    QTest::newRow("bing") << u"bing"_s << "/search?q=win7%20site%3Apan.baidu.com&first=11"_ba
+                          << "/search?q=win7%20site%3Apan.baidu.com&first=21"_ba;
+    QTest::newRow("sogou") << u"sogou"_s << "/web?query=win7%20site%3Apan.baidu.com&page=2"_ba
+                           << "/web?query=win7%20site%3Apan.baidu.com&page=3"_ba;
+    QTest::newRow("so360") << u"so360"_s << "/s?q=win7%20site%3Apan.baidu.com&pn=2"_ba
+                           << "/s?q=win7%20site%3Apan.baidu.com&pn=3"_ba;
+    // Its page's own next form, posted as it stands: the second page's form
+    // for the third.
+    QTest::newRow("duckduckgo")
+        << u"duckduckgo"_s
+        << "POST /html/ q=win7%20site%3Apan.baidu.com&s=30&nextParams=&v=l&o=json&dc=31&api=d.js"
+           "&vqd=4-abc&kl=wt-wt"_ba
+        << "POST /html/ q=win7%20site%3Apan.baidu.com&s=60&nextParams=&v=l&o=json&dc=61&api=d.js"
+           "&vqd=4-abc&kl=wt-wt"_ba;
+    QTest::newRow("magnet site") << u"magnet"_s << "http://www.cilimao.info/list/win7/2"_ba
+                                 << "http://www.cilimao.info/list/win7/3"_ba;
+}
+
+void TestSearch::paging_asksTheNextPagesOfTheEngineThatAnswered()
+{
+    QFETCH(QString, engine);
+    QFETCH(QByteArray, second);
+    QFETCH(QByteArray, third);
+
+    const bool magnet = engine == u"magnet";
+    const SearchSource source = magnet ? kMagnet : kSite;
+    // Sogou blocks first: the pages after come from the engine that answered.
+    if (!magnet)
+        m_search->setEngines(
+            {{builtIn(u"sogou"_s), TestHttpServer::refusedUrl()},
+             {builtIn(engine), engine == u"baidu" ? kBaiduOverHttp : m_proxy->url()}});
+    m_search->setPageInterval(0ms);
+    m_proxy->setHandler(
+        [](const HttpRequest& request, HttpResponse& out) { out = pagedAnswer(request); });
+    Reports reports(*m_search);
+    QSignalSpy started(m_search.get(), &Search::started);
+    const qsizetype before = m_proxy->requests().size();
+
+    QVERIFY(!m_search->canAskMore());
+    QCOMPARE(m_search->more(), 0u); // nothing answered yet
+    const quint64 first = m_search->start({source, u"win7"_s});
+    QVERIFY(!m_search->canAskMore());
+    QVERIFY(reports.wait());
+    QCOMPARE(reports.ready.count(), 1);
+    QVERIFY(m_search->canAskMore());
+    const QString answeredBy = reports.ready.first().at(3).toString();
+
+    quint64 previous = first;
+    for (int page = 2; page <= 3; ++page) {
+        const quint64 id = m_search->more();
+        QVERIFY(id > previous);
+        previous = id;
+        QVERIFY(m_search->isRunning());
+        QVERIFY(!m_search->canAskMore());
+        QVERIFY(reports.wait());
+        QCOMPARE(reports.count(), page);
+        QCOMPARE(reports.ready.count(), page);
+        const SearchRequest request = reports.requestOf(reports.ready);
+        QCOMPARE(request.id, id);
+        QCOMPARE(request.page, page);
+        QCOMPARE(request.keyword, u"win7"_s);
+        QCOMPARE(request.source.caption, source.caption);
+        QCOMPARE(reports.ready.last().at(3).toString(), answeredBy);
+        const QStringList rows = titles(reports.ready.last().at(1).value<SearchResults>());
+        const QString tag = u"p"_s + QString::number(page);
+        if (magnet)
+            QCOMPARE(rows, expectedTitles(u"magnet"_s, tag, 3));
+        else if (engine == u"baidu")
+            QCOMPARE(rows, expectedTitles(u"site"_s, tag, 3));
+        else
+            QCOMPARE(rows, engineTitles(engine, page * 3 - 2, page * 3));
+        QVERIFY(m_search->canAskMore());
+    }
+
+    // The pages after the first went to the one that answered, and only to it.
+    const QList<HttpRequest> asked = m_proxy->requests().mid(before);
+    QCOMPARE(asked.size(), 3);
+    QCOMPARE(described(asked.at(1)), second);
+    QCOMPARE(described(asked.at(2)), third);
+    QCOMPARE(started.count(), 3);
+    QCOMPARE(started.at(2).at(0).value<SearchRequest>().page, 3);
+    QCOMPARE(started.at(2).at(1).toUrl(), addressOf(asked.at(2)));
+}
+
+// What a further page reports, and whether the paging goes on after it.
+void TestSearch::paging_reportOfAFurtherPage_data()
+{
+    // Bing's second page: "rows <first>" (its rows first to first+2), "none"
+    // (its page of none), "500", "check", "changed" (not understood), "hang".
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("report"); // ready, noMore, failed or blocked
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<bool>("goesOn"); // canAskMore() after it
+
+    QTest::newRow("new rows") << u"rows 4"_s << u"ready"_s << engineTitles(u"bing"_s, 4, 6)
+                              << QString() << true;
+    QTest::newRow("rows listed already are left out")
+        << u"rows 2"_s << u"ready"_s << engineTitles(u"bing"_s, 4, 4) << QString() << true;
+    QTest::newRow("no new row ends it")
+        << u"rows 1"_s << u"noMore"_s << QStringList() << QString() << false;
+    QTest::newRow("a page of none ends it")
+        << u"none"_s << u"noMore"_s << QStringList() << QString() << false;
+    // The same page may come when asked again.
+    QTest::newRow("a page that did not load")
+        << u"500"_s << u"failed"_s << QStringList() << u"HTTP 500"_s << true;
+    QTest::newRow("no page in time")
+        << u"hang"_s << u"failed"_s << QStringList() << SearchTimedOutMessage() << true;
+    QTest::newRow("the engine's check ends it")
+        << u"check"_s << u"blocked"_s << QStringList() << QString() << false;
+    QTest::newRow("a page not understood ends it")
+        << u"changed"_s << u"failed"_s << QStringList() << u"必应：页面无法识别"_s << false;
+}
+
+void TestSearch::paging_reportOfAFurtherPage()
+{
+    QFETCH(QString, answer);
+    QFETCH(QString, report);
+    QFETCH(QStringList, rows);
+    QFETCH(QString, reason);
+    QFETCH(bool, goesOn);
+
+    QTemporaryDir state;
+    QVERIFY(state.isValid());
+    TestClock time;
+    EngineRest rest(state.filePath(u"engines.ini"_s), time.clock());
+    m_search->setRest(&rest);
+    m_search->setEngines({{builtIn(u"bing"_s), m_proxy->url()}});
+    m_search->setPageInterval(0ms);
+    int secondPages = 0; // asked so far
+    m_proxy->setHandler([&](const HttpRequest& request, HttpResponse& out) {
+        const int page = pageAsked(request);
+        out =
+            HttpResponse::html(enginePage(u"bing"_s, 3, page * 3 - 2), "text/html; charset=utf-8");
+        // Asked again, the second page comes.
+        if (page != 2 || ++secondPages > 1)
+            return;
+        if (answer.startsWith(u"rows"))
+            out = HttpResponse::html(enginePage(u"bing"_s, 3, answer.section(u' ', 1).toInt()),
+                                     "text/html; charset=utf-8");
+        else if (answer == u"none")
+            out = HttpResponse::html(enginePage(u"bing"_s, 0), "text/html; charset=utf-8");
+        else if (answer == u"500")
+            out.status = 500;
+        else if (answer == u"check")
+            out = checkAnswer(u"bing"_s);
+        else if (answer == u"changed")
+            out = HttpResponse::html("<html><body><div class=\"new-results\"></div></body></html>");
+        else if (answer == u"hang")
+            out.neverAnswer = true;
+    });
+    Reports reports(*m_search);
+    QSignalSpy noMore(m_search.get(), &Search::noMoreResults);
+    QSignalSpy unread(m_search.get(), &Search::pageNotUnderstood);
+    m_search->start({kSite, u"win7"_s});
+    QVERIFY(reports.wait());
+    QCOMPARE(reports.ready.count(), 1);
+
+    // Only a further page that hangs waits for its time to run out.
+    if (answer == u"hang")
+        m_search->setDeadline(300ms);
+    const quint64 id = m_search->more();
+    QVERIFY(QTest::qWaitFor([&] { return reports.count() + noMore.count() > 1; }, kWaitMs));
+    QCoreApplication::processEvents();
+    QCOMPARE(reports.count() + noMore.count(), 2);
+    QVERIFY(!m_search->isRunning());
+    QCOMPARE(m_search->canAskMore(), goesOn);
+    if (report == u"ready") {
+        QCOMPARE(reports.ready.count(), 2);
+        QCOMPARE(reports.requestOf(reports.ready).id, id);
+        QCOMPARE(titles(reports.ready.last().at(1).value<SearchResults>()), rows);
+    } else if (report == u"noMore") {
+        QCOMPARE(noMore.count(), 1);
+        QCOMPARE(noMore.first().first().value<SearchRequest>().id, id);
+        QCOMPARE(noMore.first().first().value<SearchRequest>().page, 2);
+    } else if (report == u"failed") {
+        QCOMPARE(reports.failed.count(), 1);
+        QCOMPARE(reports.requestOf(reports.failed).id, id);
+        QCOMPARE(reports.failed.first().at(1).toString(), reason);
+        QCOMPARE(unread.count(), answer == u"changed" ? 1 : 0);
+    } else {
+        QCOMPARE(reports.blocked.count(), 1);
+        QCOMPARE(reports.requestOf(reports.blocked).id, id);
+        QCOMPARE(reports.blocked.first().at(2).toString(), u"必应"_s);
+        QVERIFY(rest.restsUntil(u"bing"_s).isValid());
+    }
+    if (!goesOn) {
+        QCOMPARE(m_search->more(), 0u);
+        return;
+    }
+
+    // The next more() asks for the page after the last one that came: the
+    // same page again after a failure.
+    m_search->setDeadline(Search::kDefaultDeadline);
+    const qsizetype before = m_proxy->requests().size();
+    const quint64 next = m_search->more();
+    QVERIFY(next > id);
+    QVERIFY(reports.wait());
+    QCOMPARE(m_proxy->requests().size(), before + 1);
+    const int expectedPage = report == u"ready" ? 3 : 2;
+    QCOMPARE(pageAsked(m_proxy->requests().last()), expectedPage);
+    QCOMPARE(reports.requestOf(reports.ready).page, expectedPage);
+}
+
+void TestSearch::paging_endsWithANewerSearch_data()
+{
+    // When the newer search starts: while the older one's next page loads,
+    // or while it waits to be asked.
+    QTest::addColumn<bool>("loading");
+    QTest::newRow("while its next page loads") << true;
+    QTest::newRow("while its next page waits its turn") << false;
+}
+
+void TestSearch::paging_endsWithANewerSearch()
+{
+    QFETCH(bool, loading);
+
+    m_search->setEngines({{builtIn(u"bing"_s), m_proxy->url()}});
+    m_proxy->setHandler(
+        [](const HttpRequest& request, HttpResponse& out) { out = pagedAnswer(request); });
+    Reports reports(*m_search);
+    QSignalSpy noMore(m_search.get(), &Search::noMoreResults);
+    m_search->start({kSite, u"first"_s});
+    QVERIFY(reports.wait());
+
+    quint64 newer = 0;
+    if (loading) {
+        // The newer search goes out once the older one's second page is out,
+        // before the search has read it.
+        m_search->setPageInterval(0ms);
+        m_proxy->setAnswerWrittenHandler([&] {
+            if (newer == 0 && pageAsked(m_proxy->requests().last()) == 2)
+                newer = m_search->start({kSite, u"second"_s});
+        });
+    } else {
+        m_search->setPageInterval(1h);
+    }
+    const qsizetype before = m_proxy->requests().size();
+    const int answered = m_proxy->answersWritten();
+    const quint64 older = m_search->more();
+    QVERIFY(older != 0);
+    if (!loading)
+        newer = m_search->start({kSite, u"second"_s});
+    QVERIFY(reports.wait());
+    QVERIFY(m_proxy->waitForAnswers(answered + (loading ? 2 : 1)));
+    QCoreApplication::processEvents();
+
+    // Only the newer search reported: its first page.
+    QCOMPARE(reports.count(), 2);
+    QCOMPARE(noMore.count(), 0);
+    const SearchRequest reported = reports.requestOf(reports.ready);
+    QCOMPARE(reported.id, newer);
+    QCOMPARE(reported.page, 1);
+    QStringList asked;
+    for (const HttpRequest& request : m_proxy->requests().mid(before))
+        asked.append(queryAsked(request) + u" p"_s + QString::number(pageAsked(request)));
+    const QStringList firstAsked{u"first site:pan.baidu.com p2"_s};
+    QCOMPARE(asked, (loading ? firstAsked : QStringList())
+                        + QStringList{u"second site:pan.baidu.com p1"_s});
+
+    // Its own paging has begun: its next page, not the older one's.
+    m_search->setPageInterval(0ms);
+    QVERIFY(m_search->more() > newer);
+    QVERIFY(reports.wait());
+    QCOMPARE(queryAsked(m_proxy->requests().last()), u"second site:pan.baidu.com"_s);
+    QCOMPARE(pageAsked(m_proxy->requests().last()), 2);
+}
+
+// DuckDuckGo's page without JavaScript asks for its next page with a form:
+// the search posts that form as it stands, and only to the same site.
+void TestSearch::paging_nextFormOfDuckDuckGosPage_data()
+{
+    QTest::addColumn<QByteArray>("forms"); // the navigation of the page
+    QTest::addColumn<QByteArray>("next");  // the next request, described; empty: none
+
+    const QByteArray fields = "q=win7%20site%3Apan.baidu.com&s=30&nextParams=&v=l&o=json&dc=31"
+                              "&api=d.js&vqd=4-abc&kl=wt-wt";
+    const QString query = u"win7 site:pan.baidu.com"_s;
+    QTest::newRow("the first page's next form")
+        << ddgNavForm(query, 30) << "POST http://127.0.0.1/html/ " + fields;
+    QTest::newRow("a later page: its previous and its next form")
+        << ddgNavForm(query, 0, "Previous") + ddgNavForm(query, 30)
+        << "POST http://127.0.0.1/html/ " + fields;
+    QTest::newRow("the last page: only its previous form")
+        << ddgNavForm(query, 0, "Previous") << QByteArray();
+    QTest::newRow("no form at all") << QByteArray() << QByteArray();
+    QTest::newRow("a form that leaves the site")
+        << ddgNavForm(query, 30, "Next", "https://elsewhere.example/html/") << QByteArray();
+    QTest::newRow("a form that leaves for another port")
+        << ddgNavForm(query, 30, "Next", "http://127.0.0.1:8/html/") << QByteArray();
+    QTest::newRow("a relative action") << ddgNavForm(query, 30, "Next", "next?x=1#top")
+                                       << "POST http://127.0.0.1/html/next?x=1 " + fields;
+    QByteArray huge = ddgNavForm(query, 30);
+    huge.replace("4-abc", QByteArray(kMaxFormBytes, 'v'));
+    QTest::newRow("a form larger than a search's") << huge << QByteArray();
+    // Sent as a browser sends it: checked boxes, chosen options and text
+    // areas too; no buttons, nothing disabled; a GET's fields make the query.
+    QTest::newRow("a form sent with GET")
+        << "<div class=\"nav-link\"><form action=\"/html/?old=1\">"
+           "<input type=\"hidden\" name=\"q\" value=\"a b&amp;c\">"
+           "<input type=\"checkbox\" name=\"c\" checked><input type=\"checkbox\" name=\"u\">"
+           "<input type=\"radio\" name=\"r\" value=\"2\" checked>"
+           "<input type=\"text\" name=\"off\" value=\"x\" disabled>"
+           "<select name=\"kl\"><option value=\"a\">A<option value=\"b\" selected>B</select>"
+           "<textarea name=\"t\">三</textarea><button name=\"b\">Next</button>"
+           "<input type=\"image\" name=\"i\"></form></div>"_ba
+        << "http://127.0.0.1/html/?q=a%20b%26c&c=on&r=2&kl=b&t=%E4%B8%89"_ba;
+}
+
+void TestSearch::paging_nextFormOfDuckDuckGosPage()
+{
+    QFETCH(QByteArray, forms);
+    QFETCH(QByteArray, next);
+
+    const Engine ddg = builtIn(u"duckduckgo"_s);
+    const QUrl base(u"http://127.0.0.1"_s);
+    const SearchRequest request{kSite, u"win7"_s};
+    LoadedPage page;
+    page.requestedUrl = ddg.request(request, base).url;
+    page.finalUrl = page.requestedUrl;
+    page.httpStatus = 200;
+    page.contentType = "text/html; charset=utf-8";
+    page.body = enginePage(u"duckduckgo"_s, 3, 1, forms);
+    QCOMPARE(ddg.read(page).rowCount, 3);
+
+    // DuckDuckGo's second page has no address of its own.
+    QCOMPARE(ddg.request(request, base, 2).url, QUrl());
+    const PageRequest asked = ddg.nextRequest(request, base, 2, page);
+    if (next.isEmpty()) {
+        QCOMPARE(asked.url, QUrl());
+        return;
+    }
+    QCOMPARE(asked.method == "POST" ? "POST " + asked.url.toEncoded() + ' ' + asked.body
+                                    : asked.url.toEncoded(),
+             next);
+    if (asked.method == "POST")
+        QCOMPARE(asked.contentType, "application/x-www-form-urlencoded"_ba);
+}
+
+void TestSearch::listedRows_dropsRowsTheListHolds_data()
+{
+    // Rows as "link>target" (no ">": no target).
+    QTest::addColumn<QStringList>("listed");
+    QTest::addColumn<QStringList>("page");
+    QTest::addColumn<QStringList>("kept");
+
+    QTest::newRow("new rows") << QStringList{u"l1>t1"_s} << QStringList{u"l2>t2"_s, u"l3"_s}
+                              << QStringList{u"l2>t2"_s, u"l3"_s};
+    QTest::newRow("the same link")
+        << QStringList{u"l1>t1"_s} << QStringList{u"l1>t9"_s, u"l2"_s} << QStringList{u"l2"_s};
+    // An engine's redirect differs from page to page; where it leads does not.
+    QTest::newRow("another link to the same destination")
+        << QStringList{u"l1>t1"_s} << QStringList{u"l9>t1"_s} << QStringList();
+    QTest::newRow("a link that is a listed destination")
+        << QStringList{u"l1>t1"_s} << QStringList{u"t1"_s} << QStringList();
+    QTest::newRow("twice on the page")
+        << QStringList() << QStringList{u"l1>t1"_s, u"l2>t1"_s} << QStringList{u"l1>t1"_s};
+    QTest::newRow("rows without a destination are told by their link")
+        << QStringList{u"l1"_s} << QStringList{u"l1"_s, u"l2"_s} << QStringList{u"l2"_s};
+}
+
+void TestSearch::listedRows_dropsRowsTheListHolds()
+{
+    QFETCH(QStringList, listed);
+    QFETCH(QStringList, page);
+    QFETCH(QStringList, kept);
+
+    const auto rows = [](const QStringList& list) {
+        SearchResults out;
+        for (const QString& row : list)
+            out.append({u"title"_s, row.section(u'>', 0, 0), row.section(u'>', 1)});
+        return out;
+    };
+    ListedRows known;
+    AddListedRows(known, rows(listed));
+    QCOMPARE(DropListedRows(rows(page), known), rows(kept));
+    // What was kept is listed now: the same page again brings nothing new.
+    QCOMPARE(DropListedRows(rows(page), known), SearchResults());
+}
+
+// A page is read off the owner's thread: its event loop runs meanwhile, a
+// newer search's rows come while older reads still run (more of them than
+// the machine has cores), and an older read's rows never come.
+void TestSearch::read_leavesTheOwnersThreadFree()
+{
+    HeldReader held("slow");
+    m_search->setReader(held.reader());
+    Reports reports(*m_search);
+    int ticks = 0;
+    QTimer timer;
+    timer.setInterval(10);
+    connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start();
+
+    const int older = QThread::idealThreadCount() + 1;
+    for (int i = 1; i <= older; ++i) {
+        QVERIFY(m_search->start({kSite, u"slow"_s + QString::number(i)}) != 0);
+        QVERIFY(held.waitUntilEntered(i));
+        // The owner's timer goes on firing while that read waits.
+        const int before = ticks;
+        QVERIFY(QTest::qWaitFor([&] { return ticks >= before + 3; }, kWaitMs));
+    }
+    const quint64 newer = m_search->start({kMagnet, u"quick"_s});
+    QVERIFY(reports.wait());
+    QCOMPARE(reports.count(), 1);
+    QCOMPARE(reports.requestOf(reports.ready).id, newer);
+    QCOMPARE(titles(reports.ready.first().at(1).value<SearchResults>()),
+             expectedTitles(u"magnet"_s, u"quick"_s, 3));
+
+    // The older reads end, and their rows go nowhere: not before a search
+    // started after them has come and gone either.
+    held.release();
+    QVERIFY(held.waitUntilLeft(older));
+    const quint64 last = m_search->start({kMagnet, u"last"_s});
+    QVERIFY(reports.wait());
+    QCoreApplication::processEvents();
+    QCOMPARE(reports.count(), 2);
+    QCOMPARE(reports.ready.count(), 2);
+    QCOMPARE(reports.requestOf(reports.ready).id, last);
+    QVERIFY(!m_search->isRunning());
+}
+
+// Each row: the engines asked in turn as "<id>:<answer>" ("hang": no answer
+// at all; "drip": a byte at a time, never done; "check"; "held": a page whose
+// read does not end), or "list:<n>" (a list site whose n addresses hang),
+// and the deadline.
+void TestSearch::deadline_endsTheSearch_data()
+{
+    QTest::addColumn<QStringList>("engines");
+    QTest::addColumn<int>("deadlineMs");
+    QTest::addColumn<QString>("outcome"); // failed or blocked
+
+    QTest::newRow("an engine that never answers")
+        << QStringList{u"bing:hang"_s, u"sogou:hang"_s} << 300 << u"failed"_s;
+    QTest::newRow("an engine that drips its page")
+        << QStringList{u"bing:drip"_s} << 300 << u"failed"_s;
+    QTest::newRow("five addresses of a list site that hang")
+        << QStringList{u"list:5"_s} << 300 << u"failed"_s;
+    QTest::newRow("a page whose read does not end")
+        << QStringList{u"bing:held"_s} << 300 << u"failed"_s;
+    // Time enough for the check to come; the hang takes the rest.
+    QTest::newRow("an engine's check, then one that hangs")
+        << QStringList{u"bing:check"_s, u"sogou:hang"_s} << 3000 << u"blocked"_s;
+}
+
+void TestSearch::deadline_endsTheSearch()
+{
+    QFETCH(QStringList, engines);
+    QFETCH(int, deadlineMs);
+    QFETCH(QString, outcome);
+
+    QHash<QString, QString> answerOf;
+    QList<ConfiguredEngine> configured;
+    for (const QString& entry : engines) {
+        answerOf.insert(entry.section(u':', 0, 0), entry.section(u':', 1));
+        configured.append({builtIn(entry.section(u':', 0, 0)), m_proxy->url()});
+    }
+    m_proxy->setHandler([&](const HttpRequest& request, HttpResponse& out) {
+        const QString id = engineAsked(request);
+        const QString answer = answerOf.value(id);
+        out = HttpResponse::html(enginePage(id, 3), "text/html; charset=utf-8");
+        if (answer == u"hang") {
+            out.neverAnswer = true;
+        } else if (answer == u"drip") {
+            out.body = QByteArray(1'000'000, ' ') + out.body;
+            out.pieceBytes = 1;
+            out.pieceDelayMs = 50;
+        } else if (answer == u"check") {
+            out = checkAnswer(id);
+        }
+    });
+    HeldReader held("win7");
+    if (answerOf.value(u"bing"_s) == u"held")
+        m_search->setReader(held.reader());
+    std::vector<std::unique_ptr<TestHttpServer>> hanging;
+    QList<QUrl> bases;
+    for (int i = 0; i < answerOf.value(u"list"_s).toInt(); ++i) {
+        hanging.push_back(std::make_unique<TestHttpServer>(
+            [](const HttpRequest&, HttpResponse& out) { out.neverAnswer = true; }));
+        bases.append(hanging.back()->url(QString()));
+    }
+    const SearchSource source = bases.isEmpty() ? kSite : listSource(bases);
+
+    m_search->setEngines(configured);
+    m_search->setDeadline(std::chrono::milliseconds(deadlineMs));
+    Reports reports(*m_search);
+    const quint64 id = m_search->start({source, u"win7"_s});
+    QVERIFY(reports.wait());
+    QCOMPARE(reports.count(), 1);
+    QVERIFY(!m_search->isRunning());
+    QVERIFY(!m_search->canAskMore());
+    if (outcome == u"blocked") {
+        QCOMPARE(reports.blocked.count(), 1);
+        QCOMPARE(reports.requestOf(reports.blocked).id, id);
+        QCOMPARE(reports.blocked.first().at(2).toString(), u"必应"_s);
+    } else {
+        QCOMPARE(reports.failed.count(), 1);
+        QCOMPARE(reports.requestOf(reports.failed).id, id);
+        QCOMPARE(reports.failed.first().at(1).toString(), SearchTimedOutMessage());
+    }
+    // Only the first address of the list site was asked before the time ran out.
+    if (!hanging.empty())
+        QCOMPARE(hanging.front()->requests().size(), 1);
+
+    // A read given up ends in its own time, and says nothing: not before a
+    // search started after it has come and gone either.
+    held.release();
+    if (answerOf.value(u"bing"_s) == u"held") {
+        QVERIFY(held.waitUntilLeft(1));
+        m_search->setDeadline(Search::kDefaultDeadline);
+        const quint64 last = m_search->start({kMagnet, u"last"_s});
+        QVERIFY(reports.wait());
+        QCoreApplication::processEvents();
+        QCOMPARE(reports.count(), 2);
+        QCOMPARE(reports.requestOf(reports.ready).id, last);
+    }
+}
+
+void TestSearch::refusedKeyword_failsAtOnce_data()
+{
+    QTest::addColumn<QString>("keyword");
+    QTest::addColumn<QStringList>("engines"); // the paths of list sites' rules
+    QTest::addColumn<bool>("refused");
+
+    QTest::newRow("..") << u" .. "_s << QStringList{u"/search/{k}/{p}"_s} << true;
+    QTest::newRow(".") << u"."_s << QStringList{u"/search/{k}/{p}"_s} << true;
+    QTest::newRow("two placeholders make ..")
+        << u"."_s << QStringList{u"/search/{k}{k}/x"_s} << true;
+    QTest::newRow("... is a name") << u"..."_s << QStringList{u"/search/{k}/{p}"_s} << false;
+    QTest::newRow(".. within a segment") << u".."_s << QStringList{u"/search/{k}.html"_s} << false;
+    QTest::newRow(".. in the query") << u".."_s << QStringList{u"/search?q={k}"_s} << false;
+}
+
+// A keyword that would be a whole "." or ".." segment of the address cannot
+// reach the site as composed (no client sends such a segment); the search
+// says so at once instead of asking another address.
+void TestSearch::refusedKeyword_failsAtOnce()
+{
+    QFETCH(QString, keyword);
+    QFETCH(QStringList, engines);
+    QFETCH(bool, refused);
+
+    std::vector<QByteArray> targets;
+    TestHttpServer site([&](const HttpRequest& request, HttpResponse& out) {
+        targets.push_back(request.target);
+        out = HttpResponse::html(kListPage, "text/html; charset=utf-8");
+    });
+    SearchSource source = listSource({site.url(QString())});
+    source.list.request.path = engines.first();
+    Reports reports(*m_search);
+    QSignalSpy started(m_search.get(), &Search::started);
+    const quint64 id = m_search->start({source, keyword});
+    QVERIFY(id != 0);
+    QVERIFY(reports.wait());
+    QCOMPARE(started.count(), 1);
+    if (!refused) {
+        QCOMPARE(reports.ready.count(), 1);
+        QCOMPARE(targets.size(), size_t(1));
+        QVERIFY(targets.front().contains(SearchKeyword(keyword).toUtf8()));
+        return;
+    }
+    QCOMPARE(reports.failed.count(), 1);
+    QCOMPARE(reports.requestOf(reports.failed).id, id);
+    QCOMPARE(reports.failed.first().at(1).toString(), DotKeywordRefusal());
+    QCOMPARE(started.first().at(1).toUrl(), QUrl());
+    QVERIFY(targets.empty());
 }
 
 QTEST_GUILESS_MAIN(TestSearch)

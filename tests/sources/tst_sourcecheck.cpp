@@ -7,6 +7,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <chrono>
+
 using namespace Qt::StringLiterals;
 
 using namespace sarnivo;
@@ -54,6 +56,8 @@ private slots:
     void siteSource_fallsThroughTheEngines();
     void pageNotUnderstood_isItsOwnOutcome_data();
     void pageNotUnderstood_isItsOwnOutcome();
+    void budget_endsASourceThatDoesNotAnswer_data();
+    void budget_endsASourceThatDoesNotAnswer();
 };
 
 void TestSourceCheck::nothingToCheck_finishesLater()
@@ -175,6 +179,71 @@ void TestSourceCheck::pageNotUnderstood_isItsOwnOutcome()
     QVERIFY2(result.answeredBy.startsWith(answeredBy), qPrintable(result.answeredBy));
     QCOMPARE(result.reason, reason);
     QCOMPARE(SourceCheckOutcomeWord(SourceCheckOutcome::Unreadable), u"unreadable"_s);
+}
+
+void TestSourceCheck::budget_endsASourceThatDoesNotAnswer_data()
+{
+    // How the first source's site (or every engine, for a site source) answers.
+    QTest::addColumn<QString>("answer"); // hang or drip
+    QTest::addColumn<bool>("engines");
+
+    QTest::newRow("a list site that never answers") << u"hang"_s << false;
+    QTest::newRow("a list site that drips its page") << u"drip"_s << false;
+    QTest::newRow("every engine hangs") << u"hang"_s << true;
+}
+
+// A source that takes longer than its budget is failed, says why, and the
+// sources after it are checked; one on the same host only once the host is
+// free of it.
+void TestSourceCheck::budget_endsASourceThatDoesNotAnswer()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, engines);
+
+    // The slow answers on /slow/, the list site after them on /s/.
+    TestHttpServer server([&](const HttpRequest& request, HttpResponse& out) {
+        out = HttpResponse::html("<ul><li><a href=\"/a\">a</a></li></ul>");
+        if (request.target.startsWith("/s/"))
+            return;
+        if (answer == u"hang") {
+            out.neverAnswer = true;
+        } else {
+            out.body = QByteArray(1'000'000, ' ') + out.body;
+            out.pieceBytes = 1;
+            out.pieceDelayMs = 50;
+        }
+    });
+    QList<ConfiguredEngine> slowEngines;
+    SearchSource slow = kSite;
+    if (engines) {
+        slowEngines = {{builtIn(u"bing"_s), server.url(u"/slow"_s)},
+                       {builtIn(u"duckduckgo"_s), server.url(u"/slow"_s)}};
+    } else {
+        slow = listSource(u"慢"_s, server.url(QString()));
+        slow.list.request.path = u"/slow/{k}"_s;
+    }
+    // Time enough for the list site after it, which answers at once.
+    constexpr std::chrono::milliseconds budget{2'000};
+    QNetworkAccessManager network;
+    SourceCheck check(&network);
+    check.setBudget(budget);
+    QSignalSpy checked(&check, &SourceCheck::sourceChecked);
+    QSignalSpy finished(&check, &SourceCheck::finished);
+    check.start({slow, listSource(u"快"_s, server.url(QString()))}, u"x"_s, slowEngines);
+    QVERIFY(finished.wait(kWaitMs));
+    QCOMPARE(checked.count(), 2);
+
+    const auto first = checked.at(0).first().value<SourceCheckResult>();
+    QCOMPARE(first.name, slow.caption);
+    QCOMPARE(first.outcome, SourceCheckOutcome::Failed);
+    QCOMPARE(first.reason, SourceCheckTimedOutReason(budget));
+    QCOMPARE(first.reason, u"检查超时：2 秒内没有结果"_s);
+    const auto second = checked.at(1).first().value<SourceCheckResult>();
+    QCOMPARE(second.name, u"快"_s);
+    QCOMPARE(second.outcome, SourceCheckOutcome::Ok);
+    // One request at a time to the host: the slow one's, then the list site's.
+    QCOMPARE(server.requests().size(), 2);
+    QVERIFY(server.requests().last().target.startsWith("/s/"));
 }
 
 QTEST_GUILESS_MAIN(TestSourceCheck)

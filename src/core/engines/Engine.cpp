@@ -3,6 +3,7 @@
 #include "common/Keyword.h"
 #include "engines/HtmlDocument.h"
 #include "engines/Libxml.h"
+#include "engines/NextForm.h"
 #include "extract/BodySource.h"
 #include "extract/Charset.h"
 #include "extract/PageTitle.h"
@@ -76,6 +77,28 @@ QString filled(const QString& pattern, const Filling& with)
         text += pattern.at(i);
     }
     return text;
+}
+
+// Whether a placeholder fills a whole segment of the template's path with
+// "." or "..". Filled values hold no "/" (it is encoded), so each segment of
+// the template is one segment of the address.
+bool fillsDotSegment(const QString& pattern, const Filling& with)
+{
+    const QString path = pattern.section(u'?', 0, 0);
+    for (const QString& segment : path.split(u'/')) {
+        if (!segment.contains(u'{'))
+            continue;
+        const QString value = filled(segment, with);
+        if (value == u"." || value == u"..")
+            return true;
+    }
+    return false;
+}
+
+bool asksByNumber(const RequestRule& rule)
+{
+    return !rule.pageKey.isEmpty() || rule.path.contains(u"{p}"_s)
+           || (rule.method == "POST" && rule.form.contains(u"{p}"_s));
 }
 
 // ---------------------------------------------------------------------------
@@ -361,6 +384,8 @@ PageRequest Engine::request(const SearchRequest& request, const QUrl& base, int 
     const Filling with{
         keyword, request.source.kind == SourceKind::SiteSearch ? request.source.domain : QString(),
         qMax(page, 1)};
+    if (with.page > 1 && !asksByNumber(r.request))
+        return PageRequest{};
 
     QString path = filled(r.request.path, with);
     if (!path.startsWith(u'/'))
@@ -368,7 +393,8 @@ PageRequest Engine::request(const SearchRequest& request, const QUrl& base, int 
     if (with.page > 1 && !r.request.pageKey.isEmpty()) {
         path += path.contains(u'?') ? u'&' : u'?';
         path += encoded(r.request.pageKey) + u'='
-                + QString::number(r.request.pageStart + (with.page - 1) * r.request.pageStep);
+                + QString::number(qint64(r.request.pageStart)
+                                  + qint64(with.page - 1) * r.request.pageStep);
     }
     QString address = at.toString(QUrl::FullyEncoded | QUrl::RemoveQuery | QUrl::RemoveFragment);
     while (address.endsWith(u'/'))
@@ -382,6 +408,30 @@ PageRequest Engine::request(const SearchRequest& request, const QUrl& base, int 
         out.contentType = QByteArrayLiteral("application/x-www-form-urlencoded");
     }
     return out;
+}
+
+PageRequest Engine::nextRequest(const SearchRequest& request, const QUrl& base, int page,
+                                const LoadedPage& before) const
+{
+    const RequestRule& rule = rules().request;
+    if (page <= 1 || SearchKeyword(request.keyword).isEmpty())
+        return PageRequest{};
+    if (asksByNumber(rule))
+        return this->request(request, base, page);
+    if (!rule.pageForm.isEmpty())
+        return PageFormRequest(before, rule.pageForm);
+    return PageRequest{};
+}
+
+QString Engine::refusal(const SearchRequest& request) const
+{
+    const QString keyword = SearchKeyword(request.keyword);
+    if (keyword.isEmpty())
+        return QString();
+    const Filling with{
+        keyword, request.source.kind == SourceKind::SiteSearch ? request.source.domain : QString(),
+        1};
+    return fillsDotSegment(rules().request.path, with) ? DotKeywordRefusal() : QString();
 }
 
 EngineAnswer Engine::read(const LoadedPage& loaded, const RowSink& sink) const
@@ -447,6 +497,11 @@ QUrl BrowserAddress(const PageRequest& request)
     QUrl url = request.url;
     url.setQuery(QString::fromLatin1(request.body), QUrl::StrictMode);
     return url;
+}
+
+QString DotKeywordRefusal()
+{
+    return u"关键词不能只是“.”或“..”"_s;
 }
 
 bool IsValidXPath(const QString& xpath)

@@ -55,9 +55,26 @@ public:
 
     // The request for `request`'s keyword (and its source's domain) at
     // `base` (the engine's own address when empty), page `page` (from 1).
-    // A request with an empty url for a blank keyword.
+    // A request with an empty url for a blank keyword, and for a page after
+    // the first that the rules cannot ask for by its number (none given, or
+    // only through the page before: see nextRequest()). The address is
+    // composed as the rules say even for a keyword that cannot be sent as
+    // composed: see refusal().
     PageRequest request(const SearchRequest& request, const QUrl& base = QUrl(),
                         int page = 1) const;
+    // The request for page `page` (from 2) of the search whose page before
+    // it, `before`, came from `base`: by its number (the page key or {p}),
+    // or as the site's own "next" form on `before` says (pageForm). An empty
+    // url when the rules give no way to more pages or `before` has no such
+    // form (its last page).
+    PageRequest nextRequest(const SearchRequest& request, const QUrl& base, int page,
+                            const LoadedPage& before) const;
+    // Why a keyword that is not blank cannot be sent: one whose search
+    // address would hold it as a whole path segment "." or "..", which every
+    // HTTP client resolves away, encoded or not (Qt decodes %2E and drops
+    // such segments), asking another address instead. Empty when it can.
+    // Whoever sends requests asks this first.
+    QString refusal(const SearchRequest& request) const;
 
     // Reads an answer, in this order: the block rules (on any answer that
     // came, error statuses included), a load that failed, the rows; on a page
@@ -76,6 +93,9 @@ private:
 // What a browser opens to show the user the same search: a form sent with
 // POST asked for as the address's query instead.
 QUrl BrowserAddress(const PageRequest& request);
+
+// What the user reads when a keyword would be a "." or ".." path segment.
+QString DotKeywordRefusal();
 
 // True when libxml2 compiles the expression.
 bool IsValidXPath(const QString& xpath);

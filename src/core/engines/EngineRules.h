@@ -32,6 +32,10 @@ struct RequestRule
     QString pageKey;
     int pageStart = 1;
     int pageStep = 1;
+    // Or the site's own "next" form: this XPath selects it on the page before
+    // (its first node), and its fields go with its method to its action on
+    // the same site. A page without it is the last.
+    QString pageForm;
 
     friend bool operator==(const RequestRule&, const RequestRule&) = default;
 };

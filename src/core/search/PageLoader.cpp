@@ -261,6 +261,16 @@ bool PageLoader::followRedirect()
     return true;
 }
 
+void PageLoader::stop()
+{
+    // A failure still queued for the load carries the old id.
+    ++m_loadId;
+    m_busy = false;
+    releaseReply();
+    m_bytes.clear();
+    m_decoder.reset();
+}
+
 void PageLoader::SetTimeouts(int idleMs, int totalMs)
 {
     m_idleTimeoutMs = idleMs;

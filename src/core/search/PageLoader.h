@@ -53,6 +53,8 @@ public:
     // below the loader's. When it does not follow redirects, a redirect is
     // a loaded page with its status, and its finalUrl is where it points.
     void load(const PageRequest& request);
+    // Gives up the load pending, if any: finished() does not follow for it.
+    void stop();
     // A load that receives nothing for idleMs, or is not done after
     // totalMs, fails as timed out.
     void SetTimeouts(int idleMs, int totalMs);

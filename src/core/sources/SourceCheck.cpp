@@ -27,6 +27,11 @@ QString SourceCheckOutcomeWord(SourceCheckOutcome outcome)
     return QString();
 }
 
+QString SourceCheckTimedOutReason(std::chrono::milliseconds budget)
+{
+    return QStringLiteral("检查超时：%1 秒内没有结果").arg(double(budget.count()) / 1000.0);
+}
+
 SourceCheck::SourceCheck(QNetworkAccessManager* network, QObject* parent)
     : QObject(parent), m_network(network)
 {}
@@ -151,6 +156,18 @@ void SourceCheck::launch(const SearchSource& source, const QStringList& hosts)
                            ? result(SourceCheckOutcome::Failed, QString(), 0, reason)
                            : result(SourceCheckOutcome::Unreadable, unread->first(), 0, reason));
             });
+    // The source's time runs from its first request; whatever its search
+    // still waits for is given up with it.
+    auto* budget = new QTimer(owner);
+    budget->setSingleShot(true);
+    const std::chrono::milliseconds allowed = m_budget;
+    connect(budget, &QTimer::timeout, this, [this, owner, loader, result, allowed] {
+        // At once, not when the owner goes: the next source may ask the same host.
+        loader->stop();
+        report(owner, result(SourceCheckOutcome::Failed, QString(), 0,
+                             SourceCheckTimedOutReason(allowed)));
+    });
+    budget->start(m_budget);
     if (search->start(SearchRequest{source, m_keyword}) == 0) {
         const SourceCheckResult nothing =
             result(SourceCheckOutcome::Failed, QString(), 0,

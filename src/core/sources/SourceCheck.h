@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
+
 class QNetworkAccessManager;
 
 namespace sarnivo {
@@ -44,18 +46,26 @@ struct SourceCheckResult
     QString reason;
 };
 
+// Why the check of a source that ran out of its time failed.
+QString SourceCheckTimedOutReason(std::chrono::milliseconds budget);
+
 // Searches each source once with one keyword, the way a search of it goes
 // (engines in order with fallback, mirrors in turn), to tell which sources
 // still work. So that the check itself does not look like a robot to an
 // engine, a host gets one request at a time and at most four hosts are
 // asked at once: a source waits while any host it may ask is busy, so site
 // sources, which all go through the engines, are checked one after another.
+// Each source has a budget of time from its first request: when it runs
+// out, the source's search is given up and the source is `failed` with
+// SourceCheckTimedOutReason(), so that hanging engines cannot hold up the
+// check of every source behind them for long.
 class SourceCheck : public QObject
 {
     Q_OBJECT
 
 public:
     static constexpr int kMaxHostsAtOnce = 4;
+    static constexpr std::chrono::milliseconds kDefaultBudget{30'000};
 
     explicit SourceCheck(QNetworkAccessManager* network, QObject* parent = nullptr);
     ~SourceCheck() override;
@@ -68,6 +78,9 @@ public:
     // Where engines rest (see EngineRest): a check skips resting engines and
     // rests those that block, as a search does. Null (the default): none.
     void setRest(EngineRest* rest) { m_rest = rest; }
+    // The time each source may take; takes effect for sources launched after.
+    void setBudget(std::chrono::milliseconds budget) { m_budget = budget; }
+    std::chrono::milliseconds budget() const { return m_budget; }
     // Gives up what is pending and running; nothing more is reported.
     void stop();
     bool isRunning() const { return m_running; }
@@ -90,6 +103,7 @@ private:
 
     QNetworkAccessManager* m_network;
     EngineRest* m_rest = nullptr;
+    std::chrono::milliseconds m_budget = kDefaultBudget;
     QList<ConfiguredEngine> m_engines;
     QString m_keyword;
     QList<SearchSource> m_pending;

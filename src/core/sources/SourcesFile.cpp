@@ -455,6 +455,9 @@ Fault readRequestRule(const QJsonObject& object, RequestRule& rule)
     rule.pageKey = textOf(page, u"key"_s);
     rule.pageStart = page.value(u"first"_s).toInt(1);
     rule.pageStep = page.value(u"step"_s).toInt(1);
+    rule.pageForm = textOf(page, u"form"_s);
+    if (Fault fault = xpathFault(u"request.page.form"_s, rule.pageForm); !fault.isEmpty())
+        return fault;
     if (rule.method != "GET" && rule.method != "POST")
         return u"request.method "_s + quoted(QString::fromLatin1(rule.method))
                + u" 未知（可写 \"GET\" 或 \"POST\"）"_s;
