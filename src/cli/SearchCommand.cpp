@@ -154,7 +154,8 @@ namespace sarnivo::cli {
 namespace {
 
 const char kHelp[] =
-    "  sarnivo-cli search [--format json] [--check-links] [--engine ID] SOURCE KEYWORD\n"
+    "  sarnivo-cli search [--format json] [--check-links] [--engine ID] [--pages N]\n"
+    "                     SOURCE KEYWORD\n"
     "      Search SOURCE for KEYWORD the way the window does (redirects, cookies, the\n"
     "      desktop's proxy settings, http_proxy and https_proxy included) and print the\n"
     "      rows as parse prints them (--format text, json or csv). A site source is\n"
