@@ -404,7 +404,9 @@ void TestMainWindowResults::commands_followTheRowsAsShown()
     QCOMPARE(currentNumber(), 4);
 
     // Row n is result n; one the filter leaves out is not gone to.
-    for (const auto& [typed, after] : {std::pair{u"1"_s, 1}, std::pair{u"3"_s, 1}}) {
+    for (const auto& entry : {std::pair{u"1"_s, 1}, std::pair{u"3"_s, 1}}) {
+        const QString typed = entry.first;
+        const int after = entry.second;
         ModalHook hook(ModalHook::Kind::Dialog, [&](QWidget* widget) {
             auto* line = widget->findChild<QLineEdit*>();
             line->setText(typed);
