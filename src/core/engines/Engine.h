@@ -3,6 +3,7 @@
 #include "common/LoadedPage.h"
 #include "common/PageRequest.h"
 #include "engines/EngineRules.h"
+#include "engines/HtmlDocument.h"
 #include "engines/SearchRequest.h"
 #include "extract/ResultParsers.h"
 #include "extract/SearchResult.h"
@@ -14,6 +15,10 @@
 #include <memory>
 
 namespace sarnivo {
+
+// The most characters of a row's title, size and date: a page may write
+// anything there, and a row shows one line of it.
+inline constexpr qsizetype kMaxFieldChars = 1024;
 
 // What an engine's (or a list site's) answer says.
 struct EngineAnswer
@@ -31,7 +36,8 @@ struct EngineAnswer
     // Blocked: the address asked for, which a browser opens to pass the
     // check (a form's fields belong in its query: see BrowserAddress).
     QUrl blockedAddress;
-    // Why a page failed or was not understood.
+    // Why a page failed or was not understood; with rows, why they may be
+    // fewer than the page holds (it was over its ParseBudget).
     QString reason;
 };
 
@@ -64,8 +70,12 @@ public:
     // without rows the failure rules, then the "no results" marker. Links
     // resolve against the address the page came from (or its <base>). With
     // a sink, rows go to it as they are made instead of into the answer.
+    // Reading stays within `budget`: a page over it gives the rows found
+    // until then with the reason, or fails with it when there are none.
+    // Titles, sizes and dates are cut at kMaxFieldChars.
     // Pure: the same page always gives the same answer.
-    EngineAnswer read(const LoadedPage& page, const RowSink& sink = {}) const;
+    EngineAnswer read(const LoadedPage& page, const RowSink& sink = {},
+                      const ParseBudget& budget = ParseBudget()) const;
 
     friend bool operator==(const Engine& a, const Engine& b);
 
