@@ -25,14 +25,14 @@ struct ParseBudget
     // The most markup items (tags, comments, attributes) the tree takes in;
     // the page is read up to the item that passes it. A result page has a
     // few thousand; each costs about 200 bytes of tree.
-    qsizetype items = 100'000;
+    qsizetype items = 64'000;
     // The most attributes of one tag; a tag with more ends the page there
     // (the parser compares each attribute with the tag's others).
     qsizetype attributesPerTag = 1'000;
     // The most XPath steps all queries of the page take together (libxml2
     // counts each node an axis visits and each operation); past it every
     // query gives nothing.
-    unsigned long xpathOperations = 50'000'000;
+    unsigned long xpathOperations = 30'000'000;
 };
 
 // A web page parsed the way browsers and meta-search engines read broken HTML
