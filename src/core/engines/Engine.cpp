@@ -8,6 +8,7 @@
 #include "extract/PageTitle.h"
 #include "extract/RegexMatches.h"
 
+#include <QSet>
 #include <QUrlQuery>
 
 #include <libxml/tree.h>
@@ -422,9 +423,12 @@ bool operator==(const Engine& a, const Engine& b)
 QList<QUrl> Engine::bases() const
 {
     QList<QUrl> bases;
-    const auto add = [&bases](const QUrl& url) {
-        if (url.isValid() && !url.isEmpty() && !bases.contains(url))
+    QSet<QUrl> seen;
+    const auto add = [&bases, &seen](const QUrl& url) {
+        if (url.isValid() && !url.isEmpty() && !seen.contains(url)) {
+            seen.insert(url);
             bases.append(url);
+        }
     };
     add(rules().baseAddress);
     for (const QUrl& mirror : rules().mirrors)
