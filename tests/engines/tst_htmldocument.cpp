@@ -340,6 +340,13 @@ void TestHtmlDocument::paths_data()
     QTest::newRow("texts") << u"//ul//text()[. = '3']"_s << QString() << QStringList{u"3"_s};
     QTest::newRow("lists below lists")
         << u"//ul/li//li"_s << QString() << QStringList{u"l3"_s, u"l4"_s};
+    QTest::newRow("a node and all below it")
+        << u"(//a)[1]//."_s << QString() << QStringList{u"a1"_s, u"A1"_s};
+    // What fails libxml2's evaluation of the whole path fails it here too.
+    QTest::newRow("a branch that fails as it runs")
+        << u"//a | //p[.9/x]"_s << QString() << QStringList{};
+    QTest::newRow("a branch that does not compile")
+        << u"//a | //p["_s << QString() << QStringList{};
     QTest::newRow("a number is no node") << u"count(//a)"_s << QString() << QStringList{};
     QTest::newRow("nothing") << u"//nav//a"_s << QString() << QStringList{};
 }
@@ -358,7 +365,7 @@ void TestHtmlDocument::paths()
         labels << label(node);
     QCOMPARE(labels, expected);
     // As many as libxml2 finds evaluating the path whole.
-    if (!xpath.startsWith(u"count("))
+    if (!expected.isEmpty())
         QCOMPARE(page.string(u"count("_s + xpath + u")"_s, from), QString::number(expected.size()));
 }
 

@@ -100,6 +100,18 @@ bool isAsciiHexDigit(QChar c)
     return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
 }
 
+// Text that names a web address by its scheme.
+bool isWebText(QStringView text)
+{
+    return text.startsWith(u"http://", Qt::CaseInsensitive)
+           || text.startsWith(u"https://", Qt::CaseInsensitive);
+}
+
+bool isOpenable(QStringView link)
+{
+    return link.isEmpty() || isWebText(link) || link.startsWith(u"magnet:", Qt::CaseInsensitive);
+}
+
 // Browsers drop tabs and line breaks anywhere in an address and blanks at
 // its ends; pages wrap long magnet links.
 QString cleanAddressText(const QString& text)
@@ -149,28 +161,6 @@ QString rowLink(const QString& text, const QUrl& base)
     if (isWebUrl(resolved))
         return resolved.toString(QUrl::FullyEncoded);
     return QString();
-}
-
-QString targetOfLink(const XPathRule& rule, const QUrl& link)
-{
-    if (!rule.targetParameter.isEmpty()) {
-        const QUrlQuery query(link);
-        if (query.hasQueryItem(rule.targetParameter)) {
-            QString value = query.queryItemValue(rule.targetParameter, QUrl::FullyDecoded);
-            if (rule.targetCoding == TargetCoding::A1Base64Url) {
-                if (!value.startsWith(u"a1"))
-                    return QString();
-                const auto decoded = QByteArray::fromBase64Encoding(
-                    value.mid(2).toLatin1(),
-                    QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
-                if (!decoded)
-                    return QString();
-                value = QString::fromUtf8(*decoded);
-            }
-            return webAddress(value);
-        }
-    }
-    return rule.linkIsTarget && isWebUrl(link) ? link.toString(QUrl::FullyEncoded) : QString();
 }
 
 bool holdsAny(const QString& text, const QStringList& parts)
@@ -391,7 +381,7 @@ QString xpathRows(const EngineRules& rules, Page& page, const QUrl& pageUrl, con
                 break;
         }
         if (target.isEmpty())
-            target = targetOfLink(rule, QUrl(link));
+            target = LinkTarget(rule, QUrl(link));
         const QString size = shownText(field(rule.size));
         const QString date = shownText(field(rule.date));
         if (document.outOfOperations())
@@ -503,6 +493,12 @@ EngineAnswer Engine::read(const LoadedPage& loaded, const RowSink& sink,
         row.title = CutText(std::move(row.title), kMaxFieldChars);
         row.size = CutText(std::move(row.size), kMaxFieldChars);
         row.date = CutText(std::move(row.date), kMaxFieldChars);
+        // A row opens a web page or a magnet link, or nothing: a pattern a
+        // user wrote may match any text.
+        if (!isOpenable(row.link))
+            row.link.clear();
+        if (!row.target.isEmpty() && !isWebText(row.target))
+            row.target.clear();
         if (sink)
             sink(std::move(row));
         else
@@ -537,6 +533,28 @@ EngineAnswer Engine::read(const LoadedPage& loaded, const RowSink& sink,
         answer.reason = r.caption + u"：页面无法识别"_s;
     }
     return answer;
+}
+
+QString LinkTarget(const XPathRule& rule, const QUrl& link)
+{
+    if (!rule.targetParameter.isEmpty()) {
+        const QUrlQuery query(link);
+        if (query.hasQueryItem(rule.targetParameter)) {
+            QString value = query.queryItemValue(rule.targetParameter, QUrl::FullyDecoded);
+            if (rule.targetCoding == TargetCoding::A1Base64Url) {
+                if (!value.startsWith(u"a1"))
+                    return QString();
+                const auto decoded = QByteArray::fromBase64Encoding(
+                    value.mid(2).toLatin1(),
+                    QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
+                if (!decoded)
+                    return QString();
+                value = QString::fromUtf8(*decoded);
+            }
+            return webAddress(value);
+        }
+    }
+    return rule.linkIsTarget && isWebUrl(link) ? link.toString(QUrl::FullyEncoded) : QString();
 }
 
 QUrl BrowserAddress(const PageRequest& request)

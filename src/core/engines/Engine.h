@@ -83,6 +83,12 @@ private:
     std::shared_ptr<const EngineRules> m_rules;
 };
 
+// The destination a result link carries, as the rule reads it: the rule's
+// query parameter of the link in its coding (Bing's u=a1<base64url>,
+// DuckDuckGo's uddg=), else the link itself where the rule says the site
+// links straight to the page. Empty unless that is an http or https address.
+QString LinkTarget(const XPathRule& rule, const QUrl& link);
+
 // What a browser opens to show the user the same search: a form sent with
 // POST asked for as the address's query instead.
 QUrl BrowserAddress(const PageRequest& request);

@@ -723,6 +723,7 @@ struct HtmlDocument::State
     ParseBudget budget;
     bool cut = false;
     bool outOfOperations = false;
+    bool failed = false; // the path being selected failed
     XPathContext context;
     QHash<QByteArray, xmlXPathCompExprPtr> compiled;
     QHash<QString, std::shared_ptr<const Plan>> plans;
@@ -741,6 +742,32 @@ struct HtmlDocument::State
         return context.get();
     }
 
+    // The expression compiled once; null when it does not compile.
+    xmlXPathCompExprPtr compile(const QByteArray& expression)
+    {
+        auto found = compiled.find(expression);
+        if (found == compiled.end()) {
+            xmlXPathContextPtr ctx = xpath();
+            const auto compiledFrom = [ctx](const QByteArray& text) {
+                return ctx ? xmlXPathCtxtCompile(ctx,
+                                                 reinterpret_cast<const xmlChar*>(text.constData()))
+                           : nullptr;
+            };
+            // Evaluated in parentheses, which libxml2 never hands to its
+            // streaming evaluator: that one loses the node itself from
+            // ".//." (libxml2 2.9.14). Parentheses would take in a few texts
+            // that are no expression ("a) | (b"), so the text must compile
+            // as written.
+            xmlXPathCompExprPtr expr = compiledFrom(expression);
+            if (expr) {
+                xmlXPathFreeCompExpr(expr);
+                expr = compiledFrom('(' + expression + ')');
+            }
+            found = compiled.insert(expression, expr);
+        }
+        return *found;
+    }
+
     // libxml2's value of the expression from `node`; null when it does not
     // compile, fails, or the operations ran out.
     XPathObject evaluate(const QByteArray& expression, xmlNodePtr node)
@@ -750,18 +777,13 @@ struct HtmlDocument::State
         xmlXPathContextPtr ctx = xpath();
         if (!ctx)
             return nullptr;
-        auto found = compiled.find(expression);
-        if (found == compiled.end()) {
-            xmlXPathCompExprPtr expr =
-                xmlXPathCtxtCompile(ctx, reinterpret_cast<const xmlChar*>(expression.constData()));
-            found = compiled.insert(expression, expr);
-        }
-        if (!*found)
+        const xmlXPathCompExprPtr expr = compile(expression);
+        if (!expr)
             return nullptr;
         ctx->node = node ? node : reinterpret_cast<xmlNodePtr>(doc);
         ctx->contextSize = -1;
         ctx->proximityPosition = -1;
-        XPathObject result(xmlXPathCompiledEval(*found, ctx));
+        XPathObject result(xmlXPathCompiledEval(expr, ctx));
         if (ctx->opLimit != 0 && ctx->opCount >= ctx->opLimit) {
             outOfOperations = true;
             return nullptr;
@@ -810,7 +832,7 @@ struct HtmlDocument::State
         QList<HtmlNode> all;
         for (const Branch& branch : plan.branches) {
             all += run(branch, context);
-            if (outOfOperations)
+            if (failed)
                 return {};
         }
         return plan.branches.size() > 1 ? joined(std::move(all)) : all;
@@ -828,20 +850,32 @@ struct HtmlDocument::State
         }
         for (const Part& part : branch.parts) {
             if (nodes.size() == 1) {
-                nodes = nodesOf(evaluate(part.expression, nodes.first()));
+                nodes = partNodes(part, nodes.first());
             } else {
                 QList<HtmlNode> next;
                 for (HtmlNode node : std::as_const(nodes)) {
-                    next += nodesOf(evaluate(part.expression, node));
-                    if (outOfOperations)
+                    next += partNodes(part, node);
+                    if (failed)
                         return {};
                 }
                 nodes = joined(std::move(next));
             }
-            if (nodes.isEmpty() || outOfOperations)
+            if (nodes.isEmpty() || failed)
                 return {};
         }
         return nodes;
+    }
+
+    // The nodes of a part from one node. A part that fails, or gives no
+    // node set, fails the whole path, as it fails libxml2's evaluation of it.
+    QList<HtmlNode> partNodes(const Part& part, HtmlNode node)
+    {
+        const XPathObject result = evaluate(part.expression, node);
+        if (!result || result->type != XPATH_NODESET) {
+            failed = true;
+            return {};
+        }
+        return nodesOf(result);
     }
 
     QList<HtmlNode> select(const QString& xpath, HtmlNode context)
@@ -849,9 +883,17 @@ struct HtmlDocument::State
         if (!doc || xpath.isEmpty() || outOfOperations)
             return {};
         auto plan = plans.find(xpath);
-        if (plan == plans.end())
-            plan = plans.insert(xpath, makePlan(xpath));
-        return run(**plan, context ? context : reinterpret_cast<xmlNodePtr>(doc));
+        if (plan == plans.end()) {
+            // An expression libxml2 does not take whole gives nothing, even
+            // where some of its parts would compile.
+            const QByteArray whole = xpath.toUtf8();
+            plan =
+                plans.insert(xpath, compile(whole) ? makePlan(xpath)
+                                                   : std::make_shared<const Plan>(Plan{whole, {}}));
+        }
+        failed = false;
+        QList<HtmlNode> nodes = run(**plan, context ? context : reinterpret_cast<xmlNodePtr>(doc));
+        return failed ? QList<HtmlNode>() : nodes;
     }
 };
 
