@@ -163,6 +163,32 @@ QString rowLink(const QString& text, const QUrl& base)
     return QString();
 }
 
+} // namespace
+
+QString LinkTarget(const XPathRule& rule, const QUrl& link)
+{
+    if (!rule.targetParameter.isEmpty()) {
+        const QUrlQuery query(link);
+        if (query.hasQueryItem(rule.targetParameter)) {
+            QString value = query.queryItemValue(rule.targetParameter, QUrl::FullyDecoded);
+            if (rule.targetCoding == TargetCoding::A1Base64Url) {
+                if (!value.startsWith(u"a1"))
+                    return QString();
+                const auto decoded = QByteArray::fromBase64Encoding(
+                    value.mid(2).toLatin1(),
+                    QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
+                if (!decoded)
+                    return QString();
+                value = QString::fromUtf8(*decoded);
+            }
+            return webAddress(value);
+        }
+    }
+    return rule.linkIsTarget && isWebUrl(link) ? link.toString(QUrl::FullyEncoded) : QString();
+}
+
+namespace {
+
 bool holdsAny(const QString& text, const QStringList& parts)
 {
     return std::any_of(parts.cbegin(), parts.cend(), [&text](const QString& part) {
@@ -533,28 +559,6 @@ EngineAnswer Engine::read(const LoadedPage& loaded, const RowSink& sink,
         answer.reason = r.caption + u"：页面无法识别"_s;
     }
     return answer;
-}
-
-QString LinkTarget(const XPathRule& rule, const QUrl& link)
-{
-    if (!rule.targetParameter.isEmpty()) {
-        const QUrlQuery query(link);
-        if (query.hasQueryItem(rule.targetParameter)) {
-            QString value = query.queryItemValue(rule.targetParameter, QUrl::FullyDecoded);
-            if (rule.targetCoding == TargetCoding::A1Base64Url) {
-                if (!value.startsWith(u"a1"))
-                    return QString();
-                const auto decoded = QByteArray::fromBase64Encoding(
-                    value.mid(2).toLatin1(),
-                    QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
-                if (!decoded)
-                    return QString();
-                value = QString::fromUtf8(*decoded);
-            }
-            return webAddress(value);
-        }
-    }
-    return rule.linkIsTarget && isWebUrl(link) ? link.toString(QUrl::FullyEncoded) : QString();
 }
 
 QUrl BrowserAddress(const PageRequest& request)
