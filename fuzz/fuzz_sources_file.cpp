@@ -1,13 +1,17 @@
 // sources.json bytes through the reader. Whatever the file holds, the
 // built-in sources keep their places and captions, every caption is one the
-// source group can show once, every message names the file, and a source
-// taken from the file is one the program can search: its fields are those
-// of an entry of that name as written (the path one of that entry's paths,
-// the XPaths its own, trimmed), its addresses are http or https base
-// addresses that give a search address, its XPaths compile.
+// source group can show once (at most kMaxNameLength characters, none a
+// control or format character), at most kMaxAddedEntries sources and
+// engines are added, every message names the file and holds no control
+// character, and a source taken from the file is one the program can
+// search: its fields are those of an entry of that name as written (the
+// path one of that entry's paths, the rules its own, trimmed), its
+// addresses are http or https base addresses, each once and at most
+// kMaxMirrors mirrors, that give a search address, its XPaths compile.
 #include "FuzzInput.h"
 
-#include "engines/ListSource.h"
+#include "engines/Engine.h"
+#include "engines/SearchRequest.h"
 #include "sources/SourcesFile.h"
 
 #include <QHash>
@@ -15,6 +19,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -27,13 +33,33 @@ QString trimmedText(const QJsonValue& value)
     return value.toString().trimmed();
 }
 
-bool hasControlCharacter(const QString& text)
+// A character no caption or message may hold: a control or format one, a
+// line or paragraph separator, half a surrogate pair.
+bool isUnseen(char32_t c)
 {
-    for (const QChar c : text) {
-        if (c.category() == QChar::Other_Control)
-            return true;
+    switch (QChar::category(c)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+    case QChar::Other_Surrogate:
+        return true;
+    default:
+        return false;
     }
-    return false;
+}
+
+bool hasUnseenCharacter(const QString& text)
+{
+    const QList<uint> codePoints = text.toUcs4();
+    return std::any_of(codePoints.cbegin(), codePoints.cend(),
+                       [](uint c) { return isUnseen(char32_t(c)); });
+}
+
+bool isShowableCaption(const QString& caption)
+{
+    return !caption.isEmpty() && caption == caption.trimmed() && !hasUnseenCharacter(caption)
+           && caption.toUcs4().size() <= kMaxNameLength;
 }
 
 // Scheme http or https, a host, nothing after the path, no user, and no
@@ -76,16 +102,26 @@ QStringList pathsOf(const QJsonValue& paths)
     return all;
 }
 
-bool isListSourceOf(const ListRule& rule, const QJsonObject& entry)
+bool isListSourceOf(const EngineRules& rules, const QJsonObject& entry)
 {
-    const QJsonObject xpath = entry.value(u"xpath"_s).toObject();
+    if (!pathsOf(entry.value(u"paths"_s)).contains(rules.request.path))
+        return false;
+    if (entry.contains(u"results"_s) && rules.results.kind == ResultRule::Kind::Pattern) {
+        const QJsonObject results = entry.value(u"results"_s).toObject();
+        return rules.results.pattern.title == results.value(u"title"_s).toString()
+               && rules.results.pattern.link == results.value(u"link"_s).toString();
+    }
+    if (rules.results.kind != ResultRule::Kind::XPath)
+        return false;
+    const XPathRule& rule = rules.results.xpath;
+    const QJsonObject xpath =
+        entry.value(entry.contains(u"results"_s) ? u"results"_s : u"xpath"_s).toObject();
     const QString magnet = trimmedText(xpath.value(u"magnet"_s));
     const QString link = magnet.isEmpty() ? trimmedText(xpath.value(u"link"_s)) : magnet;
-    return pathsOf(entry.value(u"paths"_s)).contains(rule.pathTemplate)
-           && rule.groupXPath == trimmedText(xpath.value(u"group"_s))
-           && rule.titleXPath == trimmedText(xpath.value(u"name"_s)) && rule.linkXPath == link
-           && rule.sizeXPath == trimmedText(xpath.value(u"size"_s))
-           && rule.dateXPath == trimmedText(xpath.value(u"date"_s));
+    return rule.group == trimmedText(xpath.value(u"group"_s))
+           && rule.title == trimmedText(xpath.value(u"name"_s)) && rule.link == link
+           && rule.size == trimmedText(xpath.value(u"size"_s))
+           && rule.date == trimmedText(xpath.value(u"date"_s));
 }
 
 bool isSiteSourceOf(const SearchSource& source, const QJsonObject& entry)
@@ -93,24 +129,32 @@ bool isSiteSourceOf(const SearchSource& source, const QJsonObject& entry)
     return source.domain == trimmedText(entry.value(u"domain"_s)).toLower();
 }
 
-void checkListSource(const ListRule& rule)
+void checkListSource(const SearchSource& source)
 {
-    QList<QUrl> bases = {rule.baseUrl};
-    bases += rule.mirrors;
+    const EngineRules& rules = source.list;
+    if (rules.mirrors.size() > kMaxMirrors)
+        fuzz::Fail("more mirrors than the reader keeps");
+    QList<QUrl> bases = {rules.baseAddress};
+    bases += rules.mirrors;
+    if (QSet<QUrl>(bases.cbegin(), bases.cend()).size() != bases.size())
+        fuzz::Fail("an address of a list source twice");
+    const Engine engine(rules);
     for (const QUrl& base : std::as_const(bases)) {
         if (!isBaseAddress(base))
             fuzz::Fail("a list source's address is no http or https base address");
         // Every address the source is tried at must give a page to load.
-        const QUrl address = ListSourceAddress(rule, base, u"k"_s);
+        const QUrl address = engine.request(SearchRequest{source, u"k"_s}, base).url;
         if (!address.isValid() || address.host() != base.host())
             fuzz::Fail("a base address gives no search address on its own host");
     }
-    if (!rule.pathTemplate.contains(u"{k}"_s))
+    if (!rules.request.path.contains(u"{k}"_s))
         fuzz::Fail("a search path without the keyword's place");
-    if (rule.groupXPath.isEmpty() || rule.titleXPath.isEmpty() || rule.linkXPath.isEmpty())
+    if (rules.results.kind == ResultRule::Kind::Pattern)
+        return;
+    const XPathRule& rule = rules.results.xpath;
+    if (rule.group.isEmpty() || rule.title.isEmpty() || rule.link.isEmpty())
         fuzz::Fail("a list source without a group, title or address XPath");
-    for (const QString* xpath :
-         {&rule.groupXPath, &rule.titleXPath, &rule.linkXPath, &rule.sizeXPath, &rule.dateXPath}) {
+    for (const QString* xpath : {&rule.group, &rule.title, &rule.link, &rule.size, &rule.date}) {
         if (!xpath->isEmpty() && !IsValidXPath(*xpath))
             fuzz::Fail("a list source's XPath does not compile");
     }
@@ -133,12 +177,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray json = fuzz::Bytes(data, size);
     const SourceSet set = ParseSources(json);
 
+    static const QList<Engine> builtInEngines = BuiltInEngines();
     for (const QString& message : set.messages) {
         if (!message.startsWith(SourcesFileName()) || message.size() == SourcesFileName().size())
             fuzz::Fail("a message that does not name the file or says nothing");
+        if (hasUnseenCharacter(message))
+            fuzz::Fail("a message with a control or format character");
     }
     if (set.sources.size() < builtIns.size())
         fuzz::Fail("built-in sources lost");
+    if (set.sources.size() - builtIns.size() + set.engines.size() - builtInEngines.size()
+        > kMaxAddedEntries)
+        fuzz::Fail("more sources and engines added than the reader takes");
+    QSet<QString> ids;
+    for (qsizetype i = 0; i < set.engines.size(); ++i) {
+        const Engine& engine = set.engines.at(i);
+        if (i < builtInEngines.size() && engine.id() != builtInEngines.at(i).id())
+            fuzz::Fail("a built-in engine lost its place");
+        if (!isShowableCaption(engine.caption()) || engine.id().size() > kMaxNameLength)
+            fuzz::Fail("an engine caption or id the menu cannot show");
+        if (ids.contains(engine.id()))
+            fuzz::Fail("two engines of one id");
+        ids.insert(engine.id());
+    }
 
     // Entries of each name, for the sources that came from the file.
     QHash<QString, QList<QJsonObject>> entriesNamed;
@@ -152,8 +213,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const SearchSource& source = set.sources.at(i);
         if (i < builtIns.size() && source.caption != builtIns.at(i).caption)
             fuzz::Fail("a built-in source lost its place");
-        if (source.caption.isEmpty() || source.caption != source.caption.trimmed()
-            || hasControlCharacter(source.caption))
+        if (!isShowableCaption(source.caption))
             fuzz::Fail("a caption the source group cannot show");
         if (captions.contains(source.caption))
             fuzz::Fail("two sources of one caption");
@@ -174,12 +234,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 written = written || isSiteSourceOf(source, entry);
             break;
         case SourceKind::ListSearch:
-            checkListSource(source.list);
+            checkListSource(source);
             for (const QJsonObject& entry : entries)
                 written = written || isListSourceOf(source.list, entry);
             break;
-        case SourceKind::MagnetSearch:
-            fuzz::Fail("the file made a source of the built-in magnet site");
         }
         if (!written)
             fuzz::Fail("a source that no entry of its name writes");

@@ -347,7 +347,8 @@ void TestMainWindowSources::manySources_eachCaptionStaysReadable_data()
     QTest::newRow("24 in all: six columns of buttons") << 4 << 24;
     QTest::newRow("40 added") << 40 << 20;
     QTest::newRow("100 added") << 100 << 20;
-    QTest::newRow("2,000 added") << 2000 << 20;
+    // The file gives at most 500 sources of its own; the rest are left out.
+    QTest::newRow("2,000 written, 500 taken") << 2000 << 20;
 }
 
 void TestMainWindowSources::manySources_eachCaptionStaysReadable()
@@ -362,7 +363,8 @@ void TestMainWindowSources::manySources_eachCaptionStaysReadable()
         entries.append(
             u"{\"name\": \"添加源%1\", \"kind\": \"site\", \"domain\": \"s%1.example.com\"}"_s.arg(
                 k));
-        expected.append(u"添加源%1"_s.arg(k));
+        if (k <= 500)
+            expected.append(u"添加源%1"_s.arg(k));
     }
     writeSources(u"["_s + entries.join(u", "_s) + u"]"_s);
     m_fixture.createWindow();
@@ -397,7 +399,7 @@ void TestMainWindowSources::manySources_eachCaptionStaysReadable()
     QTest::keyClick(list, Qt::Key_End);
     QTRY_COMPARE(m_bing->requests().size(), 1);
     const QString query = QUrl::fromPercentEncoding(m_bing->requests().first().target);
-    QVERIFY2(query.contains(u"site:s%1.example.com"_s.arg(added)), qPrintable(query));
+    QVERIFY2(query.contains(u"site:s%1.example.com"_s.arg(qMin(added, 500))), qPrintable(query));
     QCOMPARE(list->currentText(), expected.last());
     for (int i = 0; i < buttons; ++i)
         QVERIFY(!sourceItem(i)->isChecked());

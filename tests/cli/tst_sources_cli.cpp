@@ -304,11 +304,17 @@ void TestSourcesCli::hostileFile_cannotDriveTheTerminal()
                  qPrintable(u"U+%1 on standard error"_s.arg(c.unicode(), 4, 16, QLatin1Char('0'))));
     // Each message still says what it quotes, escaped as text fields are
     // (a domain in small letters).
+    // The file's own messages quote its text with each unseen character as
+    // \uXXXX, and that backslash is escaped again on the way out.
     const QString escaped = u"\\x1b]0;owned\\x07\\x1b[2J\\x9b31m\\x7f"_s;
+    const QString quotedByFile = u"\\\\u001B]0;owned\\\\u0007\\\\u001B[2J\\\\u009B31m\\\\u007F"_s;
     qsizetype quoting = 0;
     for (const QString& line : lines(run.err)) {
         QVERIFY2(line.startsWith(u"sarnivo-cli: "_s), qPrintable(line));
-        quoting += line.contains(escaped, Qt::CaseInsensitive) ? 1 : 0;
+        quoting += line.contains(escaped, Qt::CaseInsensitive)
+                           || line.contains(quotedByFile, Qt::CaseInsensitive)
+                       ? 1
+                       : 0;
     }
     QCOMPARE(quoting, hostileLines);
     // The reason ends the run, the last thing said.

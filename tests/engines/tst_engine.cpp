@@ -13,6 +13,7 @@ using sarnivo::test::ReadTestData;
 
 Q_DECLARE_METATYPE(sarnivo::EngineAnswer::Kind)
 Q_DECLARE_METATYPE(sarnivo::Engine)
+Q_DECLARE_METATYPE(sarnivo::ParseBudget)
 
 namespace {
 
@@ -480,6 +481,8 @@ private slots:
     void results_data();
     void results();
     void nestedGroups_countOnce();
+    void hostilePages_data();
+    void hostilePages();
 
     void noResults_data();
     void noResults();
@@ -776,6 +779,185 @@ void TestEngine::nestedGroups_countOnce()
         {u"Three"_s, u"https://list.example/3"_s},
     };
     QCOMPARE(answer.rows, expected);
+}
+
+// A list site of the given rules at list.example.
+Engine listSite(const QString& group, const QString& title, const QString& link,
+                const QString& size = QString())
+{
+    EngineRules rules;
+    rules.caption = u"列表"_s;
+    rules.baseAddress = QUrl(u"https://list.example"_s);
+    rules.request.path = u"/s/{k}"_s;
+    rules.results.xpath.group = group;
+    rules.results.xpath.title = title;
+    rules.results.xpath.link = link;
+    rules.results.xpath.size = size;
+    return Engine(rules);
+}
+
+QString sogouBlock(int i, const QString& title)
+{
+    return u"<div class=\"vrwrap\"><h3><a href=\"/link?url="_s + QString::number(i) + u"\">"_s
+           + title + u"</a></h3></div>"_s;
+}
+
+SearchResult sogouRow(int i, const QString& title)
+{
+    return {title, sogouLink(QString::number(i))};
+}
+
+void TestEngine::hostilePages_data()
+{
+    QTest::addColumn<Engine>("site");
+    QTest::addColumn<QByteArray>("html");
+    QTest::addColumn<ParseBudget>("budget");
+    QTest::addColumn<EngineAnswer::Kind>("kind");
+    QTest::addColumn<SearchResults>("expected");
+    // The rows are a part of `expected` from its start, not all of it: the
+    // budget ran out while the rows were read.
+    QTest::addColumn<bool>("cutShort");
+    QTest::addColumn<QString>("reason");
+
+    const auto rows = EngineAnswer::Kind::Rows;
+    const ParseBudget budget;
+    const QString tooComplex = u"：页面过于复杂，只读取了一部分"_s;
+    const QString tooLarge = u"：页面过大，只读取了前面的部分"_s;
+
+    // Blocks nested in each other, each heading link left open: each row is
+    // its own heading, not the rest of the page.
+    QString nested;
+    for (int i = 0; i < 4; ++i)
+        nested += u"<div class=\"vrwrap\"><h3><a href=\"/link?url="_s + QString::number(i)
+                  + u"\">title "_s + QString::number(i) + u" "_s;
+    QTest::newRow("sogou: nested blocks with open heading links")
+        << engine(u"sogou"_s) << page(nested + u"the rest of the page"_s) << budget << rows
+        << SearchResults{sogouRow(0, u"title 0"_s), sogouRow(1, u"title 1"_s),
+                         sogouRow(2, u"title 2"_s), sogouRow(3, u"title 3 the rest of the page"_s)}
+        << false << QString();
+    QTest::newRow("sogou: heading links nested in one block")
+        << engine(u"sogou"_s)
+        << page(u"<div class=\"vrwrap\"><h3><a href=\"/link?url=1\">one <h3><a "
+                u"href=\"/link?url=2\">two <h3><a href=\"/link?url=3\">three</div>"_s)
+        << budget << rows << SearchResults{sogouRow(1, u"one"_s)} << false << QString();
+
+    // Each nested block's class test walks all it holds: with a budget that
+    // does not reach, no block is chosen and the page fails.
+    QString around;
+    for (int i = 0; i < 6; ++i)
+        around += u"<div class=\"vrwrap\"><h3><a href=\"/link?url="_s + QString::number(i)
+                  + u"\">t</a></h3>"_s;
+    around += u"<br>"_s.repeated(300) + u"</div>"_s.repeated(6);
+    ParseBudget fewOperations;
+    fewOperations.xpathOperations = 2'000;
+    QTest::newRow("sogou: nested blocks over the operation budget")
+        << engine(u"sogou"_s) << page(around) << fewOperations << EngineAnswer::Kind::Failed
+        << SearchResults{} << false << u"搜狗"_s + tooComplex;
+    SearchResults aroundRows;
+    for (int i = 0; i < 6; ++i)
+        aroundRows << sogouRow(i, u"t"_s);
+    QTest::newRow("sogou: the same within the budget")
+        << engine(u"sogou"_s) << page(around) << budget << rows << aroundRows << false << QString();
+
+    // A title that counts the whole page for each row: the rows read before
+    // the budget ran out, and why there are no more.
+    QString list = u"<ul>"_s;
+    SearchResults listRows;
+    for (int i = 1; i <= 10; ++i) {
+        list += u"<li><a href=\"/"_s + QString::number(i) + u"\">row "_s + QString::number(i)
+                + u"</a></li>"_s;
+        listRows << SearchResult{u"row "_s + QString::number(i),
+                                 u"https://list.example/"_s + QString::number(i)};
+    }
+    list += u"</ul>"_s + u"<br>"_s.repeated(200);
+    const Engine countingTitle = listSite(u"//li"_s, u"./a[count(//*) > 0]"_s, u"./a/@href"_s);
+    QTest::newRow("list rule: a title over the operation budget")
+        << countingTitle << page(list) << fewOperations << rows << listRows << true
+        << u"列表"_s + tooComplex;
+    QTest::newRow("list rule: the same within the budget")
+        << countingTitle << page(list) << budget << rows << listRows << false << QString();
+    QTest::newRow("list rule: a block XPath over the operation budget")
+        << listSite(u"//li[count(//*) > 0]"_s, u"./a"_s, u"./a/@href"_s) << page(list)
+        << fewOperations << EngineAnswer::Kind::Failed << SearchResults{} << false
+        << u"列表"_s + tooComplex;
+
+    // The page's head is 9 items, each block 8 (a start tag and its
+    // attribute, a heading, a link and its attribute, three end tags): 40
+    // take in the first 4 blocks but the last one's end tag.
+    QString blocks;
+    SearchResults blockRows;
+    for (int i = 0; i < 10; ++i) {
+        blocks += sogouBlock(i, u"t"_s + QString::number(i));
+        blockRows << sogouRow(i, u"t"_s + QString::number(i));
+    }
+    ParseBudget fewItems;
+    fewItems.items = 40;
+    QTest::newRow("sogou: a page over the item budget")
+        << engine(u"sogou"_s) << page(blocks) << fewItems << rows << blockRows.first(4) << false
+        << u"搜狗"_s + tooLarge;
+    ParseBudget fewAttributes;
+    fewAttributes.attributesPerTag = 20;
+    QString attributes;
+    for (int i = 0; i < 21; ++i)
+        attributes += u" data-"_s + QString::number(i) + u"=\"x\""_s;
+    QTest::newRow("sogou: a tag with too many attributes ends the page")
+        << engine(u"sogou"_s)
+        << page(sogouBlock(0, u"t0"_s) + u"<div class=\"vrwrap\""_s + attributes
+                + u"><h3><a href=\"/link?url=1\">t1</a></h3></div>"_s)
+        << fewAttributes << rows << SearchResults{sogouRow(0, u"t0"_s)} << false
+        << u"搜狗"_s + tooLarge;
+    QTest::newRow("sogou: a page over the item budget without rows")
+        << engine(u"sogou"_s) << page(u"<p>"_s.repeated(50) + blocks) << fewItems
+        << EngineAnswer::Kind::Failed << SearchResults{} << false << u"搜狗"_s + tooLarge;
+
+    // What a row shows is cut at 1,024 characters, never inside a character.
+    const QString x = u"x"_s.repeated(1100);
+    QTest::newRow("sogou: a title over 1,024 characters")
+        << engine(u"sogou"_s) << page(sogouBlock(1, x)) << budget << rows
+        << SearchResults{sogouRow(1, x.first(1024))} << false << QString();
+    QTest::newRow("sogou: a title cut before a character of two halves")
+        << engine(u"sogou"_s) << page(sogouBlock(1, x.first(1023) + u"\U0001D11E"_s + x)) << budget
+        << rows << SearchResults{sogouRow(1, x.first(1023))} << false << QString();
+    QTest::newRow("list rule: a size over 1,024 characters")
+        << listSite(u"//li"_s, u"./a"_s, u"./a/@href"_s, u"./span"_s)
+        << page(u"<ul><li><a href=\"/1\">one</a><span> 1  MB "_s + x + u"</span></li></ul>"_s)
+        << budget << rows
+        << SearchResults{{u"one"_s, u"https://list.example/1"_s, QString(),
+                          (u"1 MB "_s + x).first(1024)}}
+        << false << QString();
+    QTest::newRow("baidu: a data-tools title over 1,024 characters")
+        << engine(u"baidu"_s)
+        << page(
+               u"<div class=\"result c-container\"><h3 class=\"t\"><a "
+               u"href=\"http://www.baidu.com/link?url=a1\">t</a></h3><div data-tools='{\"title\":\""_s
+               + x + u"\",\"url\":\"http://www.baidu.com/link?url=a1\"}'></div></div>"_s)
+        << budget << rows << SearchResults{{x.first(1024), baiduLink(u"a1"_s)}} << false
+        << QString();
+}
+
+// A page written to cost as much as it can stays within the budget of its
+// read: the rows read until the budget ran out, with the reason, or a
+// failure that says it; and rows that show one line each.
+void TestEngine::hostilePages()
+{
+    QFETCH(Engine, site);
+    QFETCH(QByteArray, html);
+    QFETCH(ParseBudget, budget);
+    QFETCH(EngineAnswer::Kind, kind);
+    QFETCH(SearchResults, expected);
+    QFETCH(bool, cutShort);
+    QFETCH(QString, reason);
+
+    const EngineAnswer answer =
+        site.read(loaded(html, site.baseAddress().resolved(QUrl(u"/s?q=x"_s))), {}, budget);
+    QCOMPARE(answer.kind, kind);
+    QCOMPARE(answer.reason, reason);
+    if (cutShort) {
+        QVERIFY2(!answer.rows.isEmpty() && answer.rows.size() < expected.size(),
+                 qPrintable(QString::number(answer.rows.size())));
+        expected = expected.first(answer.rows.size());
+    }
+    compareResults(answer.rows, expected);
 }
 
 void TestEngine::noResults_data()

@@ -25,6 +25,14 @@ private slots:
     void queryFromANode();
     void badExpressions_giveNothing();
     void noBytes_noTree();
+
+    void paths_data();
+    void paths();
+    void hidden_takesElementsOutAndBack();
+    void itemBudget_data();
+    void itemBudget();
+    void ownText_data();
+    void ownText();
 };
 
 void TestHtmlDocument::charset_data()
@@ -268,6 +276,206 @@ void TestHtmlDocument::noBytes_noTree()
     HtmlDocument target(std::move(moved));
     QVERIFY(target.isValid());
     QCOMPARE(target.string(u"//p"_s), u"x"_s);
+}
+
+namespace {
+
+const char kTree[] =
+    "<div id='d1'><p id='p1'><a id='a1' href='h1'>A1</a></p>"
+    "<div id='d2'><p id='p2'><a id='a2' href='h2'>A2</a><a id='a3' href='h3'>A3</a>"
+    "</p></div></div>"
+    "<div id='d3'><p id='p3'><a id='a4'>A4</a></p></div>"
+    "<ul id='u1'><li id='l1'>1</li><li id='l2'>2<ul id='u2'><li id='l3'>3</li>"
+    "<li id='l4'>4</li></ul></li></ul>";
+
+// A node as the table names it: an element by its id, an attribute or a
+// text by its text.
+QString label(HtmlNode node)
+{
+    const QString id = HtmlDocument::attribute(node, "id");
+    return id.isEmpty() ? HtmlDocument::text(node) : id;
+}
+
+} // namespace
+
+void TestHtmlDocument::paths_data()
+{
+    QTest::addColumn<QString>("xpath");
+    QTest::addColumn<QString>("context"); // an id; the document when empty
+    QTest::addColumn<QStringList>("expected");
+
+    // Steps that libxml2 would merge from many nodes are taken from each
+    // node on its own; the answer is what the whole path means.
+    QTest::newRow("descendants of many")
+        << u"//div//a[@href]"_s << QString() << QStringList{u"a1"_s, u"a2"_s, u"a3"_s};
+    QTest::newRow("then attributes")
+        << u"//div//a[@href]/@href"_s << QString() << QStringList{u"h1"_s, u"h2"_s, u"h3"_s};
+    QTest::newRow("a position within each step")
+        << u"//div//a[1]"_s << QString() << QStringList{u"a1"_s, u"a2"_s, u"a4"_s};
+    QTest::newRow("a position of the whole set")
+        << u"(//div//a)[2]"_s << QString() << QStringList{u"a2"_s};
+    QTest::newRow("a position past the set") << u"(//div//a)[9]"_s << QString() << QStringList{};
+    QTest::newRow("last of the whole set")
+        << u"(//div//a)[last()]"_s << QString() << QStringList{u"a4"_s};
+    QTest::newRow("first of each list")
+        << u"//li[1]"_s << QString() << QStringList{u"l1"_s, u"l3"_s};
+    QTest::newRow("last of each list, below a list")
+        << u"//ul//li[last()]"_s << QString() << QStringList{u"l2"_s, u"l4"_s};
+    QTest::newRow("nearest ancestor of each, once each")
+        << u"//a/ancestor::div[1]"_s << QString() << QStringList{u"d1"_s, u"d2"_s, u"d3"_s};
+    QTest::newRow("parents") << u"//a/.."_s << QString() << QStringList{u"p1"_s, u"p2"_s, u"p3"_s};
+    QTest::newRow("following siblings")
+        << u"//p/following-sibling::*"_s << QString() << QStringList{u"d2"_s};
+    QTest::newRow("preceding siblings")
+        << u"//li/preceding-sibling::li"_s << QString() << QStringList{u"l1"_s, u"l3"_s};
+    QTest::newRow("a union from a node, in document order")
+        << u".//a | .//p"_s << u"d2"_s << QStringList{u"p2"_s, u"a2"_s, u"a3"_s};
+    QTest::newRow("a union written backwards") << u"//a[@id='a4'] | //a[@id='a1'] | //a[@id='a4']"_s
+                                               << QString() << QStringList{u"a1"_s, u"a4"_s};
+    QTest::newRow("a union in parentheses, then a step")
+        << u"(//a[@href] | //p)/@href"_s << QString() << QStringList{u"h1"_s, u"h2"_s, u"h3"_s};
+    QTest::newRow("up, then down") << u"..//a"_s << u"p2"_s << QStringList{u"a2"_s, u"a3"_s};
+    QTest::newRow("a predicate with a path")
+        << u"//li[.//li]"_s << QString() << QStringList{u"l2"_s};
+    QTest::newRow("texts") << u"//ul//text()[. = '3']"_s << QString() << QStringList{u"3"_s};
+    QTest::newRow("lists below lists")
+        << u"//ul/li//li"_s << QString() << QStringList{u"l3"_s, u"l4"_s};
+    QTest::newRow("a node and all below it")
+        << u"(//a)[1]//."_s << QString() << QStringList{u"a1"_s, u"A1"_s};
+    // What fails libxml2's evaluation of the whole path fails it here too.
+    QTest::newRow("a branch that fails as it runs")
+        << u"//a | //p[.9/x]"_s << QString() << QStringList{};
+    QTest::newRow("a branch that does not compile")
+        << u"//a | //p["_s << QString() << QStringList{};
+    QTest::newRow("a number is no node") << u"count(//a)"_s << QString() << QStringList{};
+    QTest::newRow("nothing") << u"//nav//a"_s << QString() << QStringList{};
+}
+
+void TestHtmlDocument::paths()
+{
+    QFETCH(QString, xpath);
+    QFETCH(QString, context);
+    QFETCH(QStringList, expected);
+
+    const HtmlDocument page{QByteArrayView(kTree)};
+    const HtmlNode from =
+        context.isEmpty() ? nullptr : page.first(u"//*[@id='"_s + context + u"']"_s);
+    QStringList labels;
+    for (HtmlNode node : page.select(xpath, from))
+        labels << label(node);
+    QCOMPARE(labels, expected);
+    // As many as libxml2 finds evaluating the path whole.
+    if (!expected.isEmpty())
+        QCOMPARE(page.string(u"count("_s + xpath + u")"_s, from), QString::number(expected.size()));
+}
+
+// Blocks taken out are neither found nor read, and come back where they were.
+void TestHtmlDocument::hidden_takesElementsOutAndBack()
+{
+    const HtmlDocument page{QByteArrayView(kTree)};
+    const QList<HtmlNode> before = page.select(u"//*"_s);
+    const HtmlNode d1 = page.first(u"//*[@id='d1']"_s);
+    {
+        const HtmlDocument::Hidden hidden(page.select(u"//*[@id='d2' or @id='l1' or @id='u2']"_s));
+        QStringList labels;
+        for (HtmlNode node : page.select(u"//a | //li"_s))
+            labels << label(node);
+        QCOMPARE(labels, QStringList({u"a1"_s, u"a4"_s, u"l2"_s}));
+        QCOMPARE(HtmlDocument::text(d1), u"A1"_s);
+    }
+    QCOMPARE(page.select(u"//*"_s), before);
+    QCOMPARE(HtmlDocument::text(d1), u"A1A2A3"_s);
+    QCOMPARE(page.string(u"string(//ul)"_s), u"1234"_s);
+}
+
+void TestHtmlDocument::itemBudget_data()
+{
+    QTest::addColumn<QByteArray>("html");
+    QTest::addColumn<qsizetype>("items");
+    QTest::addColumn<qsizetype>("attributesPerTag");
+    QTest::addColumn<bool>("cut");
+    QTest::addColumn<int>("paragraphs");
+
+    QTest::newRow("within") << QByteArray("<p>x").repeated(5) << qsizetype(5) << qsizetype(10)
+                            << false << 5;
+    QTest::newRow("cut before the item over it")
+        << QByteArray("<p>x").repeated(10) << qsizetype(5) << qsizetype(10) << true << 5;
+    QTest::newRow("end tags count: they can make an element")
+        << QByteArray("<p>x</p>").repeated(10) << qsizetype(6) << qsizetype(10) << true << 3;
+    QTest::newRow("attributes count, a quoted value as one")
+        << QByteArray("<p title=\"a > b c\" class=x>x</p><p>y") << qsizetype(4) << qsizetype(10)
+        << true << 1;
+    QTest::newRow("a script's body is its text")
+        << "<script>" + QByteArray("<p>").repeated(100) + "</SCRIPT><p>x" << qsizetype(3)
+        << qsizetype(10) << false << 1;
+    QTest::newRow("a comment's body is its text")
+        << "<!--" + QByteArray("<p>").repeated(100) + "--><p>x" << qsizetype(2) << qsizetype(10)
+        << false << 1;
+    QTest::newRow("a \"<\" of the text is no item") << QByteArray("<p>1 < 2 <= 3 <3 <-").repeated(2)
+                                                    << qsizetype(2) << qsizetype(10) << false << 2;
+    QTest::newRow("a tag of too many attributes ends the page")
+        << QByteArray("<p>x</p><p a b c>y</p>") << qsizetype(100) << qsizetype(2) << true << 1;
+    QTest::newRow("the first item over it: no tree")
+        << QByteArray("<p a b c>y</p>") << qsizetype(100) << qsizetype(2) << true << 0;
+}
+
+// The tree takes in only the page's first items: a page of millions of tags
+// costs no more than one of its budget.
+void TestHtmlDocument::itemBudget()
+{
+    QFETCH(QByteArray, html);
+    QFETCH(qsizetype, items);
+    QFETCH(qsizetype, attributesPerTag);
+    QFETCH(bool, cut);
+    QFETCH(int, paragraphs);
+
+    ParseBudget budget;
+    budget.items = items;
+    budget.attributesPerTag = attributesPerTag;
+    const HtmlDocument page(html, "UTF-8", budget);
+    QCOMPARE(page.isCut(), cut);
+    QCOMPARE(page.select(u"//p"_s).size(), paragraphs);
+}
+
+void TestHtmlDocument::ownText_data()
+{
+    QTest::addColumn<QByteArray>("html");
+    QTest::addColumn<QString>("xpath");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("simplified"); // at most 10 characters
+
+    QTest::newRow("markup inside")
+        << QByteArray("<a>one <b>two</b></a>") << u"//a"_s << u"one two"_s << u"one two"_s;
+    QTest::newRow("a link in a heading")
+        << QByteArray("<h3><a>x</a> y</h3>") << u"//h3"_s << u"x y"_s << u"x y"_s;
+    QTest::newRow("a link in a link") << QByteArray("<a>one <b><a>two</a></b> three</a>")
+                                      << u"(//a)[1]"_s << u"one  three"_s << u"one three"_s;
+    QTest::newRow("nested heading links, from the link")
+        << QByteArray("<h3><a>t1 <h3><a>t2 <h3><a>t3") << u"(//a)[1]"_s << u"t1 "_s << u"t1"_s;
+    QTest::newRow("nested heading links, from the heading")
+        << QByteArray("<h3><a>t1 <h3><a>t2 <h3><a>t3") << u"(//h3)[1]"_s << u"t1 "_s << u"t1"_s;
+    QTest::newRow("white space") << QByteArray("<p> \t a \n\n b\u3000c </p>") << u"//p"_s
+                                 << u" \t a \n\n b\u3000c "_s << u"a b c"_s;
+    QTest::newRow("cut") << QByteArray("<p>0123456789abc</p>") << u"//p"_s << u"0123456789abc"_s
+                         << u"0123456789"_s;
+    QTest::newRow("an attribute") << QByteArray("<p title=' a  b '>x</p>") << u"//p/@title"_s
+                                  << u" a  b "_s << u"a b"_s;
+}
+
+// A node's text is its own: not that of a link or heading the page nests
+// in it, which would be the rest of the page.
+void TestHtmlDocument::ownText()
+{
+    QFETCH(QByteArray, html);
+    QFETCH(QString, xpath);
+    QFETCH(QString, text);
+    QFETCH(QString, simplified);
+
+    const HtmlDocument page(html, "UTF-8");
+    const HtmlNode node = page.first(xpath);
+    QVERIFY(node);
+    QCOMPARE(HtmlDocument::text(node), text);
+    QCOMPARE(HtmlDocument::simplifiedText(node, 10), simplified);
 }
 
 QTEST_APPLESS_MAIN(TestHtmlDocument)

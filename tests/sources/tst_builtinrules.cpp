@@ -93,9 +93,16 @@ private:
             } else if (key == u"minProperties") {
                 if (value.isObject() && value.toObject().size() < rule.toInt())
                     fault(u"fewer keys than "_s + text(rule));
+            } else if (key == u"maxItems") {
+                if (value.isArray() && value.toArray().size() > rule.toInt())
+                    fault(u"more items than "_s + text(rule));
             } else if (key == u"minLength") {
                 if (value.isString() && value.toString().size() < rule.toInt())
                     fault(u"shorter than "_s + text(rule));
+            } else if (key == u"maxLength") {
+                // In characters, as JSON Schema counts them, not UTF-16 units.
+                if (value.isString() && value.toString().toUcs4().size() > rule.toInt())
+                    fault(u"longer than "_s + text(rule));
             } else if (key == u"pattern") {
                 const QRegularExpression pattern(rule.toString());
                 if (!pattern.isValid())
@@ -308,6 +315,24 @@ void TestBuiltInRules::schema_tellsWhichFieldIsWrong_data()
                       "request": {"path": "/s?q={q}", "page": {"key": "p", "step": 0}},
                       "results": {"group": "//li", "name": "a", "link": "a/@href"}})json")
         << u"/0/request/page/step: below 1"_s;
+    QTest::newRow("a name of 25 characters")
+        << QByteArray(R"json({"name": "一二三四五六七八九十一二三四五六七八九十一二三四五",
+                      "kind": "site", "domain": "a.example"})json")
+        << u"/0/name: longer than 24"_s;
+    QTest::newRow("a name that turns its text around")
+        << (QByteArray(R"json({"name": "abc)json") + "\xE2\x80\xAE"
+            + R"json(exe.txt", "kind": "site", "domain": "a.example"})json")
+        << u"/0/name: \"abc\u202Eexe.txt\" does not match"_s;
+    QTest::newRow("17 mirrors") << QByteArray(
+        R"json({"name": "镜像", "url": "https://x.example", "paths": "/s/{k}",
+                      "xpath": {"group": "//li", "name": "a", "magnet": "a/@href"},
+                      "mirrors": ["https://m1.example", "https://m2.example", "https://m3.example",
+                        "https://m4.example", "https://m5.example", "https://m6.example",
+                        "https://m7.example", "https://m8.example", "https://m9.example",
+                        "https://m10.example", "https://m11.example", "https://m12.example",
+                        "https://m13.example", "https://m14.example", "https://m15.example",
+                        "https://m16.example", "https://m17.example"]})json")
+                                << u"/0/mirrors: more items than 16"_s;
 }
 
 // The schema is no formality: a file that breaks it is told where.

@@ -1,5 +1,6 @@
 #include "TestData.h"
 
+#include "engines/EngineSettings.h"
 #include "engines/SearchRequest.h"
 #include "sources/SourcesFile.h"
 
@@ -31,6 +32,8 @@ private slots:
 
     void badEntries_data();
     void badEntries();
+    void mirrors_firstSixteenEachOnce();
+    void addedEntries_capped();
     void notJson_saysWhere();
 
     void files_data();
@@ -216,7 +219,38 @@ void TestSourcesFile::badEntries_data()
                                 << u"sources.json 第 2 项：缺少 name"_s;
     QTest::newRow("line break in name")
         << QByteArray(R"json({"name": "a\nb", "kind": "site", "domain": "a.example"})json")
-        << u"sources.json 第 2 项：name 含有控制字符"_s;
+        << u"sources.json 第 2 项：name 含有控制字符 U+000A"_s;
+    // U+202E turns the text after it around: "abc" then "txt.exe" read backwards.
+    QTest::newRow("right-to-left override in name")
+        << QByteArray(
+               R"json({"name": "abc\u202Eexe.txt", "kind": "site", "domain": "a.example"})json")
+        << u"sources.json 第 2 项：name 含有格式字符 U+202E"_s;
+    QTest::newRow("a format character past the first plane in name")
+        << QByteArray(
+               R"json({"name": "a\uDB40\uDC01b", "kind": "site", "domain": "a.example"})json")
+        << u"sources.json 第 2 项：name 含有格式字符 U+E0001"_s;
+    QTest::newRow("name longer than 24 characters")
+        << QByteArray(
+               R"json({"name": "一二三四五六七八九十一二三四五六七八九十一二三四五", "kind": "site",
+                          "domain": "a.example"})json")
+        << u"sources.json 第 2 项（名称 \"一二三四五六七八九十一二三四五六七八九十一二三四五\"）："
+           u"name \"一二三四五六七八九十一二三四五六七八九十一二三四五\" 超过 24 个字符"_s;
+    QTest::newRow("engine caption with a format character")
+        << QByteArray(R"json({"kind": "engine", "id": "bing", "caption": "必\u200F应"})json")
+        << u"sources.json 第 2 项（搜索引擎 \"bing\"）：caption 含有格式字符 U+200F"_s;
+    QTest::newRow("engine id longer than 24 characters")
+        << QByteArray(R"json({"kind": "engine", "id": "abcdefghijklmnopqrstuvwxy"})json")
+        << u"sources.json 第 2 项（搜索引擎 \"abcdefghijklmnopqrstuvwxy\"）："
+           u"id \"abcdefghijklmnopqrstuvwxy\" 超过 24 个字符"_s;
+    // What the file says is quoted with its unseen characters written out.
+    QTest::newRow("terminal escapes in a url")
+        << QByteArray(
+               R"json({"name": "坏", "url": "ftp://x\u001B]0;t\u0007\u001B[2J\u009B", "paths": ["/s/{k}"]})json")
+        << at + u"url \"ftp://x\\u001B]0;t\\u0007\\u001B[2J\\u009B\" 不是 http 或 https 地址"_s;
+    QTest::newRow("a long url is shown in part")
+        << "{\"name\": \"坏\", \"url\": \"ftp://" + QByteArray(200, 'x')
+               + "\", \"paths\": [\"/s/{k}\"]}"
+        << at + u"url \"ftp://"_s + QString(94, u'x') + u"…\" 不是 http 或 https 地址"_s;
     QTest::newRow("no url") << QByteArray(R"json({"name": "坏", "paths": ["/s/{k}"]})json")
                             << at + u"缺少 url"_s;
     QTest::newRow("url not http") << QByteArray(
@@ -277,6 +311,57 @@ void TestSourcesFile::badEntries()
     QCOMPARE(set.messages, QStringList{message});
     QCOMPARE(set.sources, ParseSources('[' + kGoodEntry + ']').sources);
     QCOMPARE(set.find(u"好站"_s)->list.baseAddress, QUrl(u"https://good.example.com"_s));
+}
+
+// A list source is tried at its first 16 mirrors, each address once; the
+// rest of a long list is skipped and said.
+void TestSourcesFile::mirrors_firstSixteenEachOnce()
+{
+    QStringList mirrors{u"https://good.example.com"_s, u"https://m1.example/"_s,
+                        u"https://m1.example"_s};
+    for (int i = 2; i <= 20; ++i)
+        mirrors << u"https://m"_s + QString::number(i) + u".example"_s;
+    QByteArray list;
+    for (const QString& mirror : mirrors)
+        list += (list.isEmpty() ? "\"" : ",\"") + mirror.toUtf8() + '"';
+    const SourceSet set = ParseSources(R"json([{"name": "镜像", "url": "https://good.example.com",
+        "paths": "/s/{k}", "xpath": {"group": "//li", "name": "a", "magnet": "a/@href"},
+        "mirrors": [)json" + list + "]}]");
+    QCOMPARE(set.messages,
+             QStringList{u"sources.json 第 1 项（名称 \"镜像\"）：mirrors 有 22 个地址，只用前 16 "
+                         u"个，其余 6 个已跳过"_s});
+    // The first 16 written: the url itself again, m1 twice, then m2 to m14.
+    QStringList expected{u"https://good.example.com"_s, u"https://m1.example"_s};
+    for (int i = 2; i <= 14; ++i)
+        expected << u"https://m"_s + QString::number(i) + u".example"_s;
+    QCOMPARE(SourceAddresses(*set.find(u"镜像"_s)), expected);
+}
+
+// Entries that add a source or an engine are read up to 500, whatever the
+// file holds; those that mend a built-in one are read wherever they stand.
+void TestSourcesFile::addedEntries_capped()
+{
+    QByteArray json = "[";
+    for (int i = 1; i <= kMaxAddedEntries + 3; ++i) {
+        json += "{\"name\": \"站" + QByteArray::number(i)
+                + "\", \"kind\": \"site\", \"domain\": \"s" + QByteArray::number(i)
+                + ".example\"},";
+        if (i == kMaxAddedEntries) // a broken one past the limit, counted, not read
+            json += "{\"name\": \"\\u202E\"},";
+    }
+    json += R"json({"name": "电影天堂", "kind": "site", "domain": "moved.example"},
+                  {"kind": "engine", "id": "sogou", "caption": "搜狗二"},
+                  {"kind": "engine", "id": "more", "caption": "更多", "url": "https://more.example",
+                   "request": {"path": "/s?q={q}"},
+                   "results": {"group": "//li", "name": "a", "link": "a/@href"}}])json";
+    const SourceSet set = ParseSources(json);
+    QCOMPARE(set.messages,
+             QStringList{u"sources.json 新增的来源和搜索引擎最多读取 500 项，其余 5 项已跳过"_s});
+    QCOMPARE(set.sources.size(), BuiltInSources().size() + kMaxAddedEntries);
+    QCOMPARE(set.sources.last().caption, u"站500"_s);
+    QCOMPARE(set.find(u"电影天堂"_s)->domain, u"moved.example"_s);
+    QCOMPARE(set.engines.size(), BuiltInEngines().size());
+    QCOMPARE(FindEngine(set.engines, u"sogou"_s).caption(), u"搜狗二"_s);
 }
 
 void TestSourcesFile::notJson_saysWhere()

@@ -123,6 +123,18 @@ bool isAsciiHexDigit(QChar c)
     return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
 }
 
+// Text that names a web address by its scheme.
+bool isWebText(QStringView text)
+{
+    return text.startsWith(u"http://", Qt::CaseInsensitive)
+           || text.startsWith(u"https://", Qt::CaseInsensitive);
+}
+
+bool isOpenable(QStringView link)
+{
+    return link.isEmpty() || isWebText(link) || link.startsWith(u"magnet:", Qt::CaseInsensitive);
+}
+
 // Browsers drop tabs and line breaks anywhere in an address and blanks at
 // its ends; pages wrap long magnet links.
 QString cleanAddressText(const QString& text)
@@ -174,7 +186,9 @@ QString rowLink(const QString& text, const QUrl& base)
     return QString();
 }
 
-QString targetOfLink(const XPathRule& rule, const QUrl& link)
+} // namespace
+
+QString LinkTarget(const XPathRule& rule, const QUrl& link)
 {
     if (!rule.targetParameter.isEmpty()) {
         const QUrlQuery query(link);
@@ -195,6 +209,8 @@ QString targetOfLink(const XPathRule& rule, const QUrl& link)
     }
     return rule.linkIsTarget && isWebUrl(link) ? link.toString(QUrl::FullyEncoded) : QString();
 }
+
+namespace {
 
 bool holdsAny(const QString& text, const QStringList& parts)
 {
@@ -225,7 +241,7 @@ bool addressMatches(const BlockRules& rules, const QUrl& url)
 class Page
 {
 public:
-    explicit Page(const LoadedPage& page) : m_page(page) {}
+    Page(const LoadedPage& page, const ParseBudget& budget) : m_page(page), m_budget(budget) {}
 
     QByteArrayView text()
     {
@@ -247,7 +263,7 @@ public:
     {
         if (!m_document) {
             text(); // decoded once, for the patterns and the document alike
-            m_document.emplace(m_utf8);
+            m_document.emplace(m_utf8, m_budget);
         }
         return *m_document;
     }
@@ -278,72 +294,154 @@ private:
     }
 
     const LoadedPage& m_page;
+    const ParseBudget& m_budget;
     Utf8Page m_utf8;
     std::optional<QByteArrayView> m_text;
     std::optional<QString> m_title;
     std::optional<HtmlDocument> m_document;
 };
 
-// Whether `node` lies inside another group than `group`: when the page
-// leaves a block unclosed, the parser nests the blocks after it inside, and
-// their fields belong to them alone.
-bool inNestedGroup(HtmlNode node, HtmlNode group, const QSet<HtmlNode>& groups)
+// The result blocks of a page and how they nest: when the page leaves a
+// block unclosed, the parser nests the blocks after it inside, and their
+// fields belong to them alone. A block's fields are read with the blocks
+// nested in it out of the tree, so that no query walks through them again
+// for each block around them (120 nested blocks around a large page would
+// otherwise cost 120 walks of it).
+class Blocks
 {
-    for (HtmlNode at = node ? node->parent : nullptr; at && at != group; at = at->parent) {
-        if (groups.contains(at))
-            return true;
+public:
+    Blocks(const HtmlDocument& document, QList<HtmlNode> blocks)
+        : m_document(document), m_blocks(std::move(blocks))
+    {
+        const qsizetype count = m_blocks.size();
+        m_starts.resize(count);
+        m_ends.resize(count);
+        m_parents.fill(-1, count);
+        m_nested.resize(count);
+        QList<qsizetype> open;
+        for (qsizetype i = 0; i < count; ++i) {
+            m_starts[i] = document.order(m_blocks.at(i));
+            m_ends[i] = document.orderEnd(m_blocks.at(i));
+            while (!open.isEmpty() && m_ends.at(open.last()) <= m_starts.at(i))
+                open.removeLast();
+            if (!open.isEmpty()) {
+                m_parents[i] = open.last();
+                m_nested[open.last()].append(m_blocks.at(i));
+            }
+            open.append(i);
+        }
     }
-    return false;
-}
 
-// The value of a field of a group: the text of the first node the
-// expression selects outside nested groups, or the expression's string
-// value when it gives no nodes (a function such as normalize-space()).
-QString fieldOf(const HtmlDocument& document, const QString& xpath, HtmlNode group,
-                const QSet<HtmlNode>& groups)
+    qsizetype size() const { return m_blocks.size(); }
+    HtmlNode at(qsizetype i) const { return m_blocks.at(i); }
+    // The blocks directly inside block i.
+    const QList<HtmlNode>& nestedIn(qsizetype i) const { return m_nested.at(i); }
+
+    // Whether a field of block i found `node` inside another block: a path
+    // that leaves the block (an absolute one, or an axis such as following)
+    // takes nothing of the others'.
+    bool inAnotherBlock(HtmlNode node, qsizetype i) const
+    {
+        const qsizetype at = m_document.order(node);
+        if (at < 0 || (m_starts.at(i) <= at && at < m_ends.at(i)))
+            return false;
+        // The last block that starts before the node, then the blocks
+        // around it, for one that holds the node.
+        qsizetype j =
+            std::upper_bound(m_starts.cbegin(), m_starts.cend(), at) - m_starts.cbegin() - 1;
+        for (; j >= 0; j = m_parents.at(j)) {
+            if (m_starts.at(j) < at && at < m_ends.at(j))
+                return true;
+        }
+        return false;
+    }
+
+private:
+    const HtmlDocument& m_document;
+    QList<HtmlNode> m_blocks;
+    QList<qsizetype> m_starts, m_ends, m_parents;
+    QList<QList<HtmlNode>> m_nested;
+};
+
+// A field of a block: the first node the expression selects outside other
+// blocks, or the expression's string value when it gives no nodes (a
+// function such as normalize-space()).
+struct Field
+{
+    HtmlNode node = nullptr;
+    QString value;
+};
+
+Field fieldOf(const HtmlDocument& document, const QString& xpath, const Blocks& blocks,
+              qsizetype block)
 {
     if (xpath.isEmpty())
-        return QString();
+        return {};
+    const HtmlNode group = blocks.at(block);
     const QList<HtmlNode> nodes = document.select(xpath, group);
     for (HtmlNode node : nodes) {
-        if (node != group && inNestedGroup(node, group, groups))
+        if (node != group && blocks.inAnotherBlock(node, block))
             continue;
-        return HtmlDocument::text(node);
+        return {node, {}};
     }
-    return nodes.isEmpty() ? document.string(xpath, group) : QString();
+    return {nullptr, nodes.isEmpty() ? document.string(xpath, group) : QString()};
 }
 
-void xpathRows(const XPathRule& rule, Page& page, const QUrl& pageUrl, const RowSink& sink)
+// A field as the row shows it: its text simplified, at most kMaxFieldChars.
+QString shownText(const Field& field)
 {
+    return field.node ? HtmlDocument::simplifiedText(field.node, kMaxFieldChars)
+                      : CutText(field.value.simplified(), kMaxFieldChars);
+}
+
+// A field as an address: its text as written.
+QString addressText(const Field& field)
+{
+    return field.node ? HtmlDocument::text(field.node) : field.value;
+}
+
+// The rows of the page; the reason they may be fewer than the page holds
+// (its budget ran out), else empty.
+QString xpathRows(const EngineRules& rules, Page& page, const QUrl& pageUrl, const RowSink& sink)
+{
+    const XPathRule& rule = rules.results.xpath;
     const HtmlDocument& document = page.document();
     if (!document.isValid() || rule.group.isEmpty())
-        return;
+        return document.isCut() ? rules.caption + u"：页面过大，只读取了前面的部分"_s : QString();
     QUrl base = pageUrl;
     const QString baseHref = cleanAddressText(document.string(QStringLiteral("(//base/@href)[1]")));
     if (!baseHref.isEmpty())
         base = pageUrl.resolved(QUrl(baseHref));
 
-    const QList<HtmlNode> list = document.select(rule.group);
-    const QSet<HtmlNode> groups(list.cbegin(), list.cend());
-    for (HtmlNode group : list) {
+    const Blocks blocks(document, document.select(rule.group));
+    for (qsizetype i = 0; i < blocks.size() && !document.outOfOperations(); ++i) {
+        const HtmlDocument::Hidden nested(blocks.nestedIn(i));
         const auto field = [&](const QString& xpath) {
-            return fieldOf(document, xpath, group, groups);
+            return fieldOf(document, xpath, blocks, i);
         };
-        const QString title = field(rule.title).simplified();
-        const QString link = rowLink(field(rule.link), base);
+        const QString title = shownText(field(rule.title));
+        const QString link = rowLink(addressText(field(rule.link)), base);
         if (link.isEmpty() || title.isEmpty())
             continue; // a header row, an advert: nothing to open or nothing to show
         QString target;
         for (const QString& xpath : rule.targets) {
-            target = webAddress(field(xpath));
+            target = webAddress(addressText(field(xpath)));
             if (!target.isEmpty())
                 break;
         }
         if (target.isEmpty())
-            target = targetOfLink(rule, QUrl(link));
-        sink(SearchResult{title, link, target, field(rule.size).simplified(),
-                          field(rule.date).simplified()});
+            target = LinkTarget(rule, QUrl(link));
+        const QString size = shownText(field(rule.size));
+        const QString date = shownText(field(rule.date));
+        if (document.outOfOperations())
+            break; // the row may lack what the budget did not reach
+        sink(SearchResult{title, link, target, size, date});
     }
+    if (document.outOfOperations())
+        return rules.caption + u"：页面过于复杂，只读取了一部分"_s;
+    if (document.isCut())
+        return rules.caption + u"：页面过大，只读取了前面的部分"_s;
+    return QString();
 }
 
 } // namespace
@@ -364,9 +462,12 @@ bool operator==(const Engine& a, const Engine& b)
 QList<QUrl> Engine::bases() const
 {
     QList<QUrl> bases;
-    const auto add = [&bases](const QUrl& url) {
-        if (url.isValid() && !url.isEmpty() && !bases.contains(url))
+    QSet<QUrl> seen;
+    const auto add = [&bases, &seen](const QUrl& url) {
+        if (url.isValid() && !url.isEmpty() && !seen.contains(url)) {
+            seen.insert(url);
             bases.append(url);
+        }
     };
     add(rules().baseAddress);
     for (const QUrl& mirror : rules().mirrors)
@@ -434,11 +535,12 @@ QString Engine::refusal(const SearchRequest& request) const
     return fillsDotSegment(rules().request.path, with) ? DotKeywordRefusal() : QString();
 }
 
-EngineAnswer Engine::read(const LoadedPage& loaded, const RowSink& sink) const
+EngineAnswer Engine::read(const LoadedPage& loaded, const RowSink& sink,
+                          const ParseBudget& budget) const
 {
     const EngineRules& r = rules();
     EngineAnswer answer;
-    Page page(loaded);
+    Page page(loaded, budget);
     // Without word of a redirect, the answer came from where it was asked.
     const QUrl& asked = loaded.requestedUrl;
     const QUrl& answeredBy = loaded.finalUrl.isEmpty() ? asked : loaded.finalUrl;
@@ -463,19 +565,33 @@ EngineAnswer Engine::read(const LoadedPage& loaded, const RowSink& sink) const
 
     const RowSink keep = [&answer, &sink](SearchResult&& row) {
         ++answer.rowCount;
+        // What a row shows stays short, whatever the page wrote.
+        row.title = CutText(std::move(row.title), kMaxFieldChars);
+        row.size = CutText(std::move(row.size), kMaxFieldChars);
+        row.date = CutText(std::move(row.date), kMaxFieldChars);
+        // A row opens a web page or a magnet link, or nothing: a pattern a
+        // user wrote may match any text.
+        if (!isOpenable(row.link))
+            row.link.clear();
+        if (!row.target.isEmpty() && !isWebText(row.target))
+            row.target.clear();
         if (sink)
             sink(std::move(row));
         else
             answer.rows.append(std::move(row));
     };
+    // Why the rows may be fewer than the page holds.
+    QString limit;
     if (r.results.kind == ResultRule::Kind::Pattern)
         PatternRowsTo(BodySource(page.text()), r.results.pattern, keep);
     else
-        xpathRows(r.results.xpath, page, answeredBy, keep);
+        limit = xpathRows(r, page, answeredBy, keep);
 
     answer.kind = EngineAnswer::Kind::Rows;
-    if (answer.rowCount > 0)
+    if (answer.rowCount > 0) {
+        answer.reason = limit;
         return answer;
+    }
     for (const FailureRule& failure : r.failures) {
         if (page.has(failure.page)) {
             answer.kind = EngineAnswer::Kind::Failed;
@@ -483,7 +599,12 @@ EngineAnswer Engine::read(const LoadedPage& loaded, const RowSink& sink) const
             return answer;
         }
     }
-    if (!r.noResults.isEmpty() && !page.has(r.noResults)) {
+    if (!r.noResults.isEmpty() && page.has(r.noResults))
+        return answer;
+    if (!limit.isEmpty()) {
+        answer.kind = EngineAnswer::Kind::Failed;
+        answer.reason = limit;
+    } else if (!r.noResults.isEmpty()) {
         answer.kind = EngineAnswer::Kind::NotUnderstood;
         answer.reason = r.caption + u"：页面无法识别"_s;
     }

@@ -3,6 +3,7 @@
 #include "common/LoadedPage.h"
 #include "common/PageRequest.h"
 #include "engines/EngineRules.h"
+#include "engines/HtmlDocument.h"
 #include "engines/SearchRequest.h"
 #include "extract/ResultParsers.h"
 #include "extract/SearchResult.h"
@@ -14,6 +15,10 @@
 #include <memory>
 
 namespace sarnivo {
+
+// The most characters of a row's title, size and date: a page may write
+// anything there, and a row shows one line of it.
+inline constexpr qsizetype kMaxFieldChars = 1024;
 
 // What an engine's (or a list site's) answer says.
 struct EngineAnswer
@@ -31,7 +36,8 @@ struct EngineAnswer
     // Blocked: the address asked for, which a browser opens to pass the
     // check (a form's fields belong in its query: see BrowserAddress).
     QUrl blockedAddress;
-    // Why a page failed or was not understood.
+    // Why a page failed or was not understood; with rows, why they may be
+    // fewer than the page holds (it was over its ParseBudget).
     QString reason;
 };
 
@@ -81,14 +87,24 @@ public:
     // without rows the failure rules, then the "no results" marker. Links
     // resolve against the address the page came from (or its <base>). With
     // a sink, rows go to it as they are made instead of into the answer.
+    // Reading stays within `budget`: a page over it gives the rows found
+    // until then with the reason, or fails with it when there are none.
+    // Titles, sizes and dates are cut at kMaxFieldChars.
     // Pure: the same page always gives the same answer.
-    EngineAnswer read(const LoadedPage& page, const RowSink& sink = {}) const;
+    EngineAnswer read(const LoadedPage& page, const RowSink& sink = {},
+                      const ParseBudget& budget = ParseBudget()) const;
 
     friend bool operator==(const Engine& a, const Engine& b);
 
 private:
     std::shared_ptr<const EngineRules> m_rules;
 };
+
+// The destination a result link carries, as the rule reads it: the rule's
+// query parameter of the link in its coding (Bing's u=a1<base64url>,
+// DuckDuckGo's uddg=), else the link itself where the rule says the site
+// links straight to the page. Empty unless that is an http or https address.
+QString LinkTarget(const XPathRule& rule, const QUrl& link);
 
 // What a browser opens to show the user the same search: a form sent with
 // POST asked for as the address's query instead.

@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QJsonValue>
+#include <QSet>
 
 #include <cstring>
 #include <optional>
@@ -155,18 +156,112 @@ int lineAt(const QByteArray& bytes, qsizetype offset)
     return int(bytes.left(offset).count('\n')) + 1;
 }
 
-QString quoted(const QString& text)
+// A character that must not reach a terminal or a caption as it is: a
+// control character (C0, DEL, C1), a format character (U+202E, which turns
+// the text after it around, and the other Cf ones), a line or paragraph
+// separator, half a surrogate pair.
+enum class Unseen { None, Control, Format };
+
+Unseen unseen(char32_t c)
 {
-    return u'"' + text + u'"';
+    switch (QChar::category(c)) {
+    case QChar::Other_Control:
+        return Unseen::Control;
+    case QChar::Other_Format:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+    case QChar::Other_Surrogate:
+        return Unseen::Format;
+    default:
+        return Unseen::None;
+    }
 }
 
-bool hasControlCharacter(const QString& text)
+// Calls `use` with each code point of the text and where it starts; a lone
+// half of a surrogate pair is its own code point.
+template <typename Use>
+void forEachCodePoint(QStringView text, Use use)
 {
-    for (const QChar c : text) {
-        if (c.category() == QChar::Other_Control)
-            return true;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text.at(i).unicode();
+        const qsizetype at = i;
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size()
+            && text.at(i + 1).isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+            ++i;
+        }
+        if (!use(c, at))
+            return;
     }
-    return false;
+}
+
+QString codePointName(char32_t c)
+{
+    return u"U+"_s + QString::number(uint(c), 16).toUpper().rightJustified(4, u'0');
+}
+
+// Why a name cannot be shown, or empty when it can.
+QString unseenFault(const QString& key, const QString& text)
+{
+    QString fault;
+    forEachCodePoint(text, [&](char32_t c, qsizetype) {
+        const Unseen kind = unseen(c);
+        if (kind == Unseen::None)
+            return true;
+        fault = key + (kind == Unseen::Control ? u" 含有控制字符 "_s : u" 含有格式字符 "_s)
+                + codePointName(c);
+        return false;
+    });
+    return fault;
+}
+
+qsizetype codePointCount(const QString& text)
+{
+    qsizetype count = 0;
+    forEachCodePoint(text, [&count](char32_t, qsizetype) {
+        ++count;
+        return true;
+    });
+    return count;
+}
+
+// Text from the file as a message shows it: in quotes, each unseen
+// character as \uXXXX (\U00XXXXXX past the first plane), at most 100
+// characters of it, so that no file can drive the terminal or fill a line.
+QString quoted(const QString& text)
+{
+    constexpr qsizetype kShown = 100;
+    QString out;
+    out.reserve(qMin(text.size(), kShown) + 2);
+    out += u'"';
+    qsizetype shown = 0;
+    forEachCodePoint(text, [&](char32_t c, qsizetype at) {
+        if (shown++ == kShown) {
+            out += u'…';
+            return false;
+        }
+        if (unseen(c) == Unseen::None) {
+            out += QStringView(text).sliced(at, c > 0xFFFF ? 2 : 1);
+        } else if (c > 0xFFFF) {
+            out += u"\\U"_s + QString::number(uint(c), 16).toUpper().rightJustified(8, u'0');
+        } else {
+            out += u"\\u"_s + QString::number(uint(c), 16).toUpper().rightJustified(4, u'0');
+        }
+        return true;
+    });
+    out += u'"';
+    return out;
+}
+
+// Why a name or caption of an entry cannot be one, or empty when it can.
+QString nameFault(const QString& key, const QString& name)
+{
+    if (QString fault = unseenFault(key, name); !fault.isEmpty())
+        return fault;
+    if (codePointCount(name) > kMaxNameLength)
+        return key + u" "_s + quoted(name) + u" 超过 "_s + QString::number(kMaxNameLength)
+               + u" 个字符"_s;
+    return QString();
 }
 
 // The value of a key as trimmed text; empty when missing or not text.
@@ -537,17 +632,26 @@ EntryResult listEntry(const QJsonObject& entry, SearchSource source, const QStri
         return failed(fault);
 
     // A bad mirror costs only itself: the site is still found at its url.
+    // The first kMaxMirrors are read, each address once.
     const QJsonValue mirrors = entry.value(u"mirrors"_s);
     const QJsonArray mirrorList = mirrors.isString() ? QJsonArray{mirrors} : mirrors.toArray();
-    for (const QJsonValue& mirror : mirrorList) {
-        const QString text = mirror.toString().trimmed();
+    QSet<QUrl> seen{rules.baseAddress};
+    for (qsizetype i = 0; i < qMin(mirrorList.size(), kMaxMirrors); ++i) {
+        const QString text = mirrorList.at(i).toString().trimmed();
         const std::optional<QUrl> address = baseAddress(text);
-        if (address)
-            rules.mirrors.append(*address);
-        else
+        if (!address)
             result.warnings.append(u"mirrors 中的 "_s + quoted(text)
                                    + u" 不是 http 或 https 地址，已忽略"_s);
+        else if (!seen.contains(*address)) {
+            seen.insert(*address);
+            rules.mirrors.append(*address);
+        }
     }
+    if (mirrorList.size() > kMaxMirrors)
+        result.warnings.append(u"mirrors 有 "_s + QString::number(mirrorList.size())
+                               + u" 个地址，只用前 "_s + QString::number(kMaxMirrors)
+                               + u" 个，其余 "_s + QString::number(mirrorList.size() - kMaxMirrors)
+                               + u" 个已跳过"_s);
 
     source.kind = SourceKind::ListSearch;
     result.source = source;
@@ -563,6 +667,9 @@ EntryResult engineEntry(const QJsonObject& entry, const QList<Engine>& engines)
         return failed(u"缺少 id"_s);
     if (!isEngineId(id))
         return failed(u"id "_s + quoted(id) + u" 只能由小写字母、数字、- 和 _ 组成"_s);
+    if (id.size() > kMaxNameLength)
+        return failed(u"id "_s + quoted(id) + u" 超过 "_s + QString::number(kMaxNameLength)
+                      + u" 个字符"_s);
     const Engine known = FindEngine(engines, id);
     EngineRules rules = known.isNull() ? EngineRules{} : known.rules();
     rules.id = id;
@@ -571,8 +678,8 @@ EntryResult engineEntry(const QJsonObject& entry, const QList<Engine>& engines)
         rules.caption = textOf(entry, u"caption"_s);
     if (rules.caption.isEmpty())
         rules.caption = id;
-    if (hasControlCharacter(rules.caption))
-        return failed(u"caption 含有控制字符"_s);
+    if (QString fault = nameFault(u"caption"_s, rules.caption); !fault.isEmpty())
+        return failed(fault);
     if (entry.contains(u"url"_s)) {
         const QString url = textOf(entry, u"url"_s);
         const std::optional<QUrl> base = baseAddress(url);
@@ -623,8 +730,8 @@ EntryResult parseEntry(const QJsonValue& value, const QStringList& pathKeys,
     source.caption = textOf(entry, u"name"_s);
     if (source.caption.isEmpty())
         return failed(u"缺少 name"_s);
-    if (hasControlCharacter(source.caption))
-        return failed(u"name 含有控制字符"_s);
+    if (QString fault = nameFault(u"name"_s, source.caption); !fault.isEmpty())
+        return failed(fault);
     if (kind == u"site"
         || (kind.isEmpty() && !entry.contains(u"url"_s) && entry.contains(u"domain"_s)))
         return siteEntry(entry, source);
@@ -640,7 +747,7 @@ QString entryLabel(const QString& fileName, qsizetype index, const QJsonValue& v
     const QJsonObject object = value.toObject();
     const bool engine = object.value(u"kind"_s).toString().trimmed().toLower() == u"engine";
     const QString name = object.value(engine ? u"id"_s : u"name"_s).toString().trimmed();
-    if (!name.isEmpty() && !hasControlCharacter(name))
+    if (!name.isEmpty() && unseenFault(QString(), name).isEmpty())
         label += (engine ? u"（搜索引擎 "_s : u"（名称 "_s) + quoted(name) + u"）"_s;
     return label + u"："_s;
 }
@@ -735,8 +842,38 @@ SourceSet ApplySources(SourceSet set, const QByteArray& json, const QString& fil
     const QList<QStringList> pathKeys = PathKeyScanner(text).pathKeys();
     QHash<QString, qsizetype> entryOfName;   // caption -> index of the entry that set it
     QHash<QString, qsizetype> entryOfEngine; // engine id -> index of the entry that set it
+    // Entries that mend a built-in source or engine are always read; the
+    // others (added ones, and any that cannot be one: broken, or a second of
+    // a name) up to kMaxAddedEntries, the rest only counted.
+    const auto mendsBuiltIn = [&](const QJsonValue& value) {
+        const QJsonObject object = value.toObject();
+        if (object.value(u"kind"_s).toString().trimmed().toLower() == u"engine") {
+            const QString id = object.value(u"id"_s).toString().trimmed();
+            if (entryOfEngine.contains(id))
+                return false;
+            for (qsizetype j = 0; j < builtInEngines; ++j) {
+                if (set.engines.at(j).id() == id)
+                    return true;
+            }
+            return false;
+        }
+        const QString name = object.value(u"name"_s).toString().trimmed();
+        if (entryOfName.contains(name))
+            return false;
+        for (qsizetype j = 0; j < builtInCount; ++j) {
+            if (set.sources.at(j).caption == name)
+                return true;
+        }
+        return false;
+    };
+    qsizetype others = 0;
+    qsizetype skipped = 0;
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const QJsonValue value = entries.at(i);
+        if (!mendsBuiltIn(value) && ++others > kMaxAddedEntries) {
+            ++skipped;
+            continue;
+        }
         const QString label = entryLabel(fileName, i, value);
         EntryResult result = parseEntry(value, pathKeys.value(i), set.engines);
         if (result.engine) {
@@ -784,6 +921,10 @@ SourceSet ApplySources(SourceSet set, const QByteArray& json, const QString& fil
         else
             set.sources.append(source);
     }
+    if (skipped > 0)
+        set.messages.append(fileName + u" 新增的来源和搜索引擎最多读取 "_s
+                            + QString::number(kMaxAddedEntries) + u" 项，其余 "_s
+                            + QString::number(skipped) + u" 项已跳过"_s);
     return set;
 }
 

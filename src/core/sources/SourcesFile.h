@@ -49,6 +49,20 @@ struct SourceSet
     const SearchSource* find(const QString& caption) const;
 };
 
+// What one file may hold. An entry over a limit is left out or cut short,
+// with a message: a file of 40,000 mirrors or 50,000 sources is no list the
+// programs can use.
+//   the mirrors of a list source read: its first 16, each address once;
+inline constexpr qsizetype kMaxMirrors = 16;
+//   entries that add a source or an engine (and any other entry that does
+//   not mend a built-in one) read, the rest skipped;
+inline constexpr qsizetype kMaxAddedEntries = 500;
+//   characters of a name, an engine's caption or id: a name is a caption in
+//   the source chooser, a word or two.
+inline constexpr qsizetype kMaxNameLength = 24;
+// A name or caption holding a control or format character (U+202E, which
+// turns the text after it around, and the other Cf ones) is refused.
+
 // The file's name; it lives in the working directory beside the settings.
 QString SourcesFileName();
 // The file in the current directory, where the program reads it.
