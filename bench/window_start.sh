@@ -85,13 +85,20 @@ def start(name):
     if os.path.exists(report):
         os.remove(report)
     t0 = time.monotonic_ns()
-    proc = subprocess.Popen(programs[name], cwd=folder, env=env,
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    try:
-        proc.wait(timeout=30)
-    except subprocess.TimeoutExpired:
-        proc.kill()
-        sys.exit(f"{name} did not report its first paint within 30 s")
+    errors = os.path.join(work, "stderr")
+    with open(errors, "w") as err:
+        proc = subprocess.Popen(programs[name], cwd=folder, env=env,
+                                stdout=subprocess.DEVNULL, stderr=err)
+        try:
+            proc.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            sys.exit(f"{name} did not report its first paint within 30 s")
+    if not os.path.exists(report):
+        with open(errors, errors="replace") as err:
+            said = err.read()[-2000:]
+        sys.exit(f"{name} ended (exit code {proc.returncode}) without reporting its first "
+                 f"paint; it said:\n{said}")
     with open(report) as f:
         fields = dict(item.split("=") for item in f.read().split())
     ns = {k: int(v) for k, v in fields.items()}
