@@ -16,8 +16,13 @@
 # sources.json and no Config.ini (and wears its default skin), unless
 # SARNIVO_BENCH_CONFIG names a Config.ini to start it with.
 # SARNIVO_BENCH_MINIMAL_CHINESE=1 gives the minimal window Chinese captions.
+# SARNIVO_BENCH_INSTRUCTIONS=1 also starts each program once under callgrind
+# and prints the instructions each ran from its start to its first paint: a
+# figure that other programs on a shared machine do not move, to judge a
+# change by before timing it.
 #   bench/window_start.sh [starts-per-program]
-# Needs Xvfb (xvfb). SARNIVO_BENCH_BUILD names the build folder (build).
+# Needs Xvfb (xvfb), and valgrind for the instructions. SARNIVO_BENCH_BUILD
+# names the build folder (build).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-20}
@@ -26,6 +31,9 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" --target sarnivo sarnivo-bench-minimal-window sarnivo-bench-first-paint \
   >/dev/null
 command -v Xvfb >/dev/null || { echo "missing: Xvfb (package xvfb)" >&2; exit 1; }
+if [[ -n ${SARNIVO_BENCH_INSTRUCTIONS:-} ]]; then
+  command -v valgrind >/dev/null || { echo "missing: valgrind (package valgrind)" >&2; exit 1; }
+fi
 
 work=$(mktemp -d)
 xvfb_pid=
@@ -53,10 +61,11 @@ fi
 minimal_args=
 [[ -n ${SARNIVO_BENCH_MINIMAL_CHINESE:-} ]] && minimal_args=--chinese
 python3 - "$runs" "$display" "$work" "$build/src/app/sarnivo" \
-  "$build/bench/sarnivo-bench-minimal-window" "$build/bench/plugins" "$minimal_args" <<'PY'
-import os, statistics, subprocess, sys, time
+  "$build/bench/sarnivo-bench-minimal-window" "$build/bench/plugins" "$minimal_args" \
+  "${SARNIVO_BENCH_INSTRUCTIONS:-}" <<'PY'
+import os, re, statistics, subprocess, sys, time
 
-runs, display, work, window, minimal, plugins, minimal_args = sys.argv[1:]
+runs, display, work, window, minimal, plugins, minimal_args, count_instructions = sys.argv[1:]
 runs = int(runs)
 programs = {"sarnivo": [os.path.abspath(window)],
             "minimal": [os.path.abspath(minimal)] + minimal_args.split()}
@@ -76,13 +85,20 @@ def start(name):
     if os.path.exists(report):
         os.remove(report)
     t0 = time.monotonic_ns()
-    proc = subprocess.Popen(programs[name], cwd=folder, env=env,
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    try:
-        proc.wait(timeout=30)
-    except subprocess.TimeoutExpired:
-        proc.kill()
-        sys.exit(f"{name} did not report its first paint within 30 s")
+    errors = os.path.join(work, "stderr")
+    with open(errors, "w") as err:
+        proc = subprocess.Popen(programs[name], cwd=folder, env=env,
+                                stdout=subprocess.DEVNULL, stderr=err)
+        try:
+            proc.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            sys.exit(f"{name} did not report its first paint within 30 s")
+    if not os.path.exists(report):
+        with open(errors, errors="replace") as err:
+            said = err.read()[-2000:]
+        sys.exit(f"{name} ended (exit code {proc.returncode}) without reporting its first "
+                 f"paint; it said:\n{said}")
     with open(report) as f:
         fields = dict(item.split("=") for item in f.read().split())
     ns = {k: int(v) for k, v in fields.items()}
@@ -140,4 +156,23 @@ phases = ["spawn->plugin", "plugin->created", "created->shown", "shown->exposed"
 print(f"{'':9}" + "".join(f"{p:>18}" for p in phases))
 for name in ("sarnivo", "minimal"):
     print(f"{name:9}" + "".join(f"{statistics.median(column(name, p)):18.1f}" for p in phases))
+
+def instructions(name):
+    # The program's own process only: Qt may fork a helper (dbus-launch)
+    # whose count callgrind reports as well.
+    folder = os.path.join(work, "cwd-" + name)
+    out = os.path.join(work, "callgrind.%p")
+    proc = subprocess.run(["valgrind", "--tool=callgrind", f"--callgrind-out-file={out}"]
+                          + programs[name], cwd=folder, env=env, stdout=subprocess.DEVNULL,
+                          stderr=subprocess.PIPE, text=True, timeout=600)
+    own = re.search(r"==(\d+)== Command:", proc.stderr).group(1)
+    return int(re.search(rf"=={own}== Collected : (\d+)", proc.stderr).group(1))
+
+if count_instructions:
+    counts = {name: instructions(name) for name in ("sarnivo", "minimal")}
+    print()
+    print("Instructions from the start to the first paint (callgrind, one start each):")
+    for name in ("sarnivo", "minimal"):
+        print(f"{name:9} {counts[name] / 1e6:8.1f} M")
+    print(f"ratio {counts['sarnivo'] / counts['minimal']:.2f} x")
 PY

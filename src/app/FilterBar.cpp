@@ -20,7 +20,6 @@ FilterBar::FilterBar(QWidget* parent) : QWidget(parent)
     m_words->setObjectName(u"filterEdit"_s);
     m_words->setAccessibleName(u"筛选结果"_s);
     m_words->setPlaceholderText(u"筛选结果：标题或链接中的词（Ctrl+F）"_s);
-    m_words->setClearButtonEnabled(true);
     m_words->setFocusPolicy(Qt::ClickFocus);
     m_words->installEventFilter(this);
     connect(m_words, &QLineEdit::textChanged, this, [this] { emit wordsChanged(words()); });
@@ -108,6 +107,16 @@ void FilterBar::showShareChoices()
     if (m_liveOnly)
         text += u"，有效"_s;
     m_sharesButton->setText(text);
+}
+
+void FilterBar::showEvent(QShowEvent* event)
+{
+    // The box's clear button comes with the bar's first showing: its icon is
+    // looked up in the desktop's icon theme, a search the window need not
+    // wait for while the bar is hidden at start.
+    if (!m_words->isClearButtonEnabled())
+        m_words->setClearButtonEnabled(true);
+    QWidget::showEvent(event);
 }
 
 bool FilterBar::eventFilter(QObject* watched, QEvent* event)

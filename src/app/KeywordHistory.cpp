@@ -41,12 +41,12 @@ KeywordHistory::KeywordHistory(QLineEdit* box, const QString& path, QObject* par
             });
     connect(box, &QLineEdit::textEdited, this, [this] { m_completer->popup()->hide(); });
 
-    m_dropDown = new QAction(box->style()->standardIcon(QStyle::SP_ArrowDown), u"搜索历史"_s, box);
+    m_dropDown = new QAction(u"搜索历史"_s, box);
     m_dropDown->setObjectName(u"historyAction"_s);
     m_dropDown->setToolTip(u"搜索历史"_s);
     connect(m_dropDown, &QAction::triggered, this, &KeywordHistory::showList);
     box->addAction(m_dropDown, QLineEdit::TrailingPosition);
-    m_dropDown->setVisible(!m_history.entries().isEmpty());
+    showDropDown();
     box->installEventFilter(this);
 }
 
@@ -58,14 +58,14 @@ void KeywordHistory::setKeeping(bool keep)
 void KeywordHistory::remember(const QString& keyword, const QString& source)
 {
     m_history.add(keyword, source); // a history that cannot be written is not kept
-    m_dropDown->setVisible(!m_history.entries().isEmpty());
+    showDropDown();
 }
 
 void KeywordHistory::clear()
 {
     m_history.clear();
     m_completer->popup()->hide();
-    m_dropDown->setVisible(!m_history.entries().isEmpty());
+    showDropDown();
 }
 
 QAbstractItemView* KeywordHistory::list() const
@@ -87,7 +87,20 @@ void KeywordHistory::fillList()
         item->setEditable(false);
         m_entries->appendRow(item);
     }
-    m_dropDown->setVisible(!entries.isEmpty());
+    showDropDown();
+}
+
+void KeywordHistory::showDropDown()
+{
+    const bool shown = !m_history.entries().isEmpty();
+    // The arrow gets its picture when it first shows: the style looks for it
+    // in the desktop's icon theme, a search a window without history need
+    // not wait for at start.
+    if (shown && !m_arrowLoaded) {
+        m_dropDown->setIcon(m_box->style()->standardIcon(QStyle::SP_ArrowDown));
+        m_arrowLoaded = true;
+    }
+    m_dropDown->setVisible(shown);
 }
 
 bool KeywordHistory::showList()

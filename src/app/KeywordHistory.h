@@ -59,6 +59,7 @@ private:
     QCompleter* m_completer = nullptr;
     QStandardItemModel* m_entries = nullptr;
     QAction* m_dropDown = nullptr;
+    bool m_arrowLoaded = false;
 };
 
 } // namespace sarnivo

@@ -102,7 +102,12 @@ MainWindow::MainWindow(QWidget* parent)
     setObjectName(u"MainWindow"_s);
     setWindowTitle(u"Sarnivo V2.0"_s);
     setFont(tahoma(11));
-    ApplySkin(this, m_skin); // the look the window is created with; no item checked
+    // The stored skin before any control exists, so that every control is
+    // polished once, in the look it is shown in. A number that names no skin
+    // leaves the first one, its menu item unchecked.
+    if (const int stored = m_options.skin(); stored >= 1 && stored <= WindowOptions::kSkinCount)
+        m_skin = stored;
+    ApplySkin(this, m_skin);
 
     createSearch();
     createControls();
@@ -348,9 +353,15 @@ void MainWindow::showEvent(QShowEvent* event)
 void MainWindow::loadOptions()
 {
     m_keywordEdit->setFocus();
-    // A number that names no skin leaves the look the window was created with.
-    if (const int skin = m_options.skin(); skin >= 1 && skin <= WindowOptions::kSkinCount)
-        showSkin(skin);
+    // A number that names no skin leaves the look the window was created
+    // with. The window already wears the skin stored when it was created:
+    // dressing it again would polish every control a second time.
+    if (const int skin = m_options.skin(); skin >= 1 && skin <= WindowOptions::kSkinCount) {
+        if (skin == m_skin)
+            m_skins->checkOnly(skin - 1);
+        else
+            showSkin(skin);
+    }
     const bool onTop = m_options.stayOnTop();
     m_stayOnTop->setChecked(0, onTop);
     setStayOnTop(onTop);

@@ -4,13 +4,18 @@
 #include "results/ResultsFilter.h"
 #include "results/ResultsModel.h"
 
+#include <QApplication>
 #include <QColor>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QItemSelection>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QScrollBar>
+#include <QStyleOptionHeaderV2>
 #include <QStyledItemDelegate>
 #include <QToolTip>
 
@@ -22,32 +27,106 @@ namespace sarnivo {
 
 namespace {
 
-// The list keeps these colours under every skin: a widget's own style sheet
-// wins over the ones its window wears.
-const QString kListStyle = uR"(
-QTableView {
-    background-color: #008080;
-    color: #ffff00;
-    gridline-color: #c0c0c0;
-    selection-background-color: #0a246a;
-    selection-color: #ffffff;
-    font-family: "Tahoma";
-    font-size: 15px;
+// The list's own colours, the same under every skin. They are set as a
+// palette and the header row is drawn here, not through a style sheet: a
+// sheet of the list's own would be matched against each of its parts when
+// the window starts.
+const QColor kListBackground(0x00, 0x80, 0x80);
+const QColor kListText(0xff, 0xff, 0x00);
+const QColor kGridLines(0xc0, 0xc0, 0xc0);
+const QColor kSelectedBackground(0x0a, 0x24, 0x6a);
+const QColor kSelectedText(0xff, 0xff, 0xff);
+const QColor kHeaderBackground(0xff, 0xff, 0x00);
+const QColor kHeaderText(0x00, 0x80, 0x80);
+constexpr int kListFontPixels = 15;
+constexpr int kHeaderTextIndent = 2;
+
+// The list's grid in its own grey, and its frame and the corner between its
+// scroll bars as the base style draws them for a window of the list's
+// colour; the scroll bars keep the desktop's colours.
+class ListStyle : public QProxyStyle
+{
+public:
+    using QProxyStyle::QProxyStyle;
+
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returned) const override
+    {
+        if (hint == SH_Table_GridLineColor)
+            return int(kGridLines.rgba());
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override
+    {
+        if (element != PE_Frame && element != PE_PanelScrollAreaCorner) {
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            return;
+        }
+        QStyleOption inListColour(*option);
+        inListColour.palette.setColor(QPalette::Window, kListBackground);
+        QProxyStyle::drawPrimitive(element, &inListColour, painter, widget);
+    }
+};
+
+// One style for every list, deleted with the application, after the windows.
+QStyle* listStyle()
+{
+    static QPointer<ListStyle> style;
+    if (!style) {
+        style = new ListStyle(QApplication::style()->name());
+        style->setParent(QApplication::instance());
+    }
+    return style;
 }
-QHeaderView {
-    background-color: #ffff00;
-    font-family: "Tahoma";
-    font-size: 15px;
-}
-QHeaderView::section {
-    background-color: #ffff00;
-    color: #008080;
-    border: none;
-    border-right: 1px solid #c0c0c0;
-    border-bottom: 1px solid #c0c0c0;
-    padding-left: 2px;
-}
-)"_s;
+
+// The header row: flat yellow sections, each with a grid line at its right
+// and bottom, the caption indented a little.
+class ListHeader : public QHeaderView
+{
+public:
+    using QHeaderView::QHeaderView;
+
+    // The row's height is fixed, so its captions need not be measured for it.
+    QSize sizeHint() const override { return {length(), ResultsView::kRowHeight}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QHeaderView::paintEvent(event);
+        // Past the last column the row stays yellow.
+        const int used = length() - offset();
+        if (used < viewport()->width()) {
+            QPainter painter(viewport());
+            painter.fillRect(QRect(used, 0, viewport()->width() - used, viewport()->height()),
+                             kHeaderBackground);
+        }
+    }
+
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override
+    {
+        if (!rect.isValid())
+            return;
+        painter->fillRect(rect, kHeaderBackground);
+        painter->fillRect(QRect(rect.right(), rect.top(), 1, rect.height()), kGridLines);
+        painter->fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1), kGridLines);
+
+        QStyleOptionHeaderV2 section;
+        initStyleOption(&section);
+        initStyleOptionForIndex(&section, logicalIndex);
+        section.rect = rect;
+        QStyleOptionHeaderV2 caption = section;
+        caption.rect = rect.adjusted(kHeaderTextIndent, 0, -1, -1);
+        caption.palette.setColor(QPalette::ButtonText, kHeaderText);
+        style()->drawControl(QStyle::CE_HeaderLabel, &caption, painter, this);
+        if (section.sortIndicator != QStyleOptionHeader::None) {
+            QStyleOptionHeaderV2 arrow = section;
+            arrow.rect = style()->subElementRect(QStyle::SE_HeaderArrow, &section, this);
+            style()->drawPrimitive(QStyle::PE_IndicatorHeaderArrow, &arrow, painter, this);
+        }
+    }
+};
 
 // Draws a row whose share the service says is gone in grey, so the user
 // passes it by before opening it; shows a row's tooltip as plain text.
@@ -86,7 +165,20 @@ protected:
 
 ResultsView::ResultsView(QWidget* parent) : QTableView(parent)
 {
-    setStyleSheet(kListStyle);
+    QFont listFont;
+    listFont.setFamilies({u"Tahoma"_s});
+    listFont.setPixelSize(kListFontPixels);
+    setFont(listFont);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Base, kListBackground);
+    colours.setColor(QPalette::Text, kListText);
+    colours.setColor(QPalette::Highlight, kSelectedBackground);
+    colours.setColor(QPalette::HighlightedText, kSelectedText);
+    setPalette(colours);
+    setStyle(listStyle());
+    auto* header = new ListHeader(Qt::Horizontal, this);
+    header->setFont(listFont);
+    setHorizontalHeader(header);
     setShowGrid(true);
     setWordWrap(false);
     setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -15,9 +15,12 @@ using namespace Qt::StringLiterals;
 
 namespace sarnivo {
 
-SourceChooser::SourceChooser(QWidget* parent) : QGroupBox(parent)
+SourceChooser::SourceChooser(QWidget* parent)
 {
+    // Named before it joins the window: a group box measures its frame when
+    // it gets its style, and the skins give #sourceGroup a frame of its own.
     setObjectName(u"sourceGroup"_s);
+    setParent(parent);
     m_buttons = new QButtonGroup(this);
     m_grid = new QGridLayout(this);
     m_grid->setContentsMargins(8, 2, 8, 2);

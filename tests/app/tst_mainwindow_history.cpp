@@ -19,9 +19,12 @@
 #include <QCompleter>
 #include <QDir>
 #include <QFileInfo>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTest>
 
 #include <memory>
@@ -107,6 +110,7 @@ private slots:
     void keepHistoryOff_writesNothing();
     void readOnlyFolder_saysNothing();
     void clearing_emptiesIt();
+    void arrow_showsTheStylesArrowWheneverItShows();
 
 private:
     template <typename T>
@@ -365,6 +369,28 @@ void TestMainWindowHistory::clearing_emptiesIt()
     // Searches after it are kept again.
     search(u"office"_s, kBaiduPan);
     QCOMPARE(listed(), QStringList{u"office  —  百度网盘"_s});
+}
+
+void TestMainWindowHistory::arrow_showsTheStylesArrowWheneverItShows()
+{
+    const auto arrowShown = [this] {
+        const QImage expected =
+            keywordBox()->style()->standardIcon(QStyle::SP_ArrowDown).pixmap(16).toImage();
+        return dropDown()->isVisible() && !dropDown()->icon().isNull()
+               && dropDown()->icon().pixmap(16).toImage() == expected;
+    };
+    // Brought by the first search of a start without history.
+    m_fixture.createWindow();
+    QVERIFY(!dropDown()->isVisible());
+    search(u"win7"_s, kBaiduPan);
+    QVERIFY(arrowShown());
+    // There from the start with history; back after a clearing and a search.
+    m_fixture.restartWindow();
+    QVERIFY(arrowShown());
+    child<QAction>(u"clearHistoryAction"_s)->trigger();
+    QVERIFY(!dropDown()->isVisible());
+    search(u"office"_s, kBaiduPan);
+    QVERIFY(arrowShown());
 }
 
 int main(int argc, char** argv)

@@ -34,6 +34,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 
 #include <memory>
 
@@ -136,6 +137,7 @@ private slots:
     void filterBox_narrowsTheRowsAsOneTypes_data();
     void filterBox_narrowsTheRowsAsOneTypes();
     void filterBox_comesWithRowsAndCtrlF();
+    void filterBox_clearButtonBringsEveryRowBack();
     void headerPresses_sortAndTheNumberBringsBackThePagesOrder();
     void commands_followTheRowsAsShown();
     void export_writesTheRowsShownAfterTheFilter_data();
@@ -348,6 +350,28 @@ void TestMainWindowResults::filterBox_comesWithRowsAndCtrlF()
     searchSite();
     QCOMPARE(shownNumbers(), QList<int>{});
     QCOMPARE(foundPanel(), u"显示 0 / 找到 5 条结果"_s);
+}
+
+void TestMainWindowResults::filterBox_clearButtonBringsEveryRowBack()
+{
+    m_fixture.createWindow();
+    searchList();
+    filterBox()->setFocus(Qt::MouseFocusReason);
+    TypeText(filterBox(), u"movie"_s);
+    QCOMPARE(shownNumbers(), (QList<int>{1, 2, 4, 6}));
+
+    // A click on the box's own button.
+    QVERIFY(filterBox()->isClearButtonEnabled());
+    const auto* clear = filterBox()->findChild<QAction*>(u"_q_qlineeditclearaction"_s);
+    QToolButton* button = nullptr;
+    for (QToolButton* side : filterBox()->findChildren<QToolButton*>()) {
+        if (clear && side->defaultAction() == clear)
+            button = side;
+    }
+    QVERIFY(button && button->isVisible());
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(filterBox()->text(), QString());
+    QCOMPARE(shownNumbers(), (QList<int>{1, 2, 3, 4, 5, 6}));
 }
 
 void TestMainWindowResults::headerPresses_sortAndTheNumberBringsBackThePagesOrder()

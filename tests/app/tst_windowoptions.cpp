@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QHash>
+#include <QHeaderView>
 #include <QImage>
 #include <QInputDialog>
 #include <QLabel>
@@ -118,6 +119,8 @@ private slots:
     void optionClick_withUnwritableSettings_takesEffectAndSaysSo();
     void skins_restyleEveryPartButTheGrid();
     void skins_nameOnlyObjectsTheWindowHas();
+    void skinAtStart_framesTheSourcesAndLeavesTheListItsColours_data();
+    void skinAtStart_framesTheSourcesAndLeavesTheListItsColours();
 
 private:
     void createWindow() { m_fixture.createWindow(); }
@@ -548,6 +551,42 @@ void TestWindowOptions::skins_nameOnlyObjectsTheWindowHas()
         QVERIFY2(unknown.isEmpty(),
                  qPrintable(kSkinNames[k - 1] + u" names "_s + unknown.join(u", "_s)));
     }
+}
+
+void TestWindowOptions::skinAtStart_framesTheSourcesAndLeavesTheListItsColours_data()
+{
+    QTest::addColumn<QString>("stored");
+    for (int k = 1; k <= 5; ++k)
+        QTest::newRow(qPrintable(kSkinNames[k - 1])) << QString::number(k);
+}
+
+void TestWindowOptions::skinAtStart_framesTheSourcesAndLeavesTheListItsColours()
+{
+    QFETCH(QString, stored);
+    QVERIFY(IniFile(ConfigFilePath()).setValue(kMain, u"Skin"_s, stored));
+    createWindow();
+
+    // The group's items sit inside the one-pixel frame each skin gives it.
+    auto* group = child<QGroupBox>(u"sourceGroup"_s);
+    QCOMPARE(group->contentsRect(), QRect(1, 1, 616, 94));
+    QCOMPARE(child<QWidget>(u"sourceButton0"_s)->geometry(), QRect(9, 8, 117, 16));
+    QCOMPARE(child<QWidget>(u"sourceButton4"_s)->pos(), QPoint(130, 8));
+
+    // The list's own colours: a yellow header row over grey lines, the empty
+    // start row current in dark blue, and teal below it.
+    auto* list = child<QTableView>(u"resultsView"_s);
+    const QImage header = list->horizontalHeader()->grab().toImage();
+    const QImage rows = list->viewport()->grab().toImage();
+    const auto at = [](const QImage& image, int x, int y) {
+        return image.pixelColor(x * image.devicePixelRatio(), y * image.devicePixelRatio());
+    };
+    QCOMPARE(at(header, 45, 3), QColor(0xff, 0xff, 0x00));
+    QCOMPARE(at(header, 45, 23), QColor(0xc0, 0xc0, 0xc0));
+    QCOMPARE(at(header, 49, 10), QColor(0xc0, 0xc0, 0xc0));
+    QCOMPARE(at(header, list->width() - 10, 10), QColor(0xff, 0xff, 0x00));
+    QCOMPARE(at(rows, 20, 10), QColor(0x0a, 0x24, 0x6a));
+    QCOMPARE(at(rows, 49, 10), QColor(0xc0, 0xc0, 0xc0));
+    QCOMPARE(at(rows, 300, 100), QColor(0x00, 0x80, 0x80));
 }
 
 int main(int argc, char** argv)
