@@ -60,6 +60,11 @@ constexpr int kStatusBarHeight = 19;
 // What the list has always said when asked for a row it does not have.
 const QString kNoSuchRow = u"Grid index out of range."_s;
 
+// The button under the list, by the state of the paging.
+const QString kMoreResults = u"更多结果"_s;
+const QString kLoadingMore = u"正在加载…"_s;
+const QString kNoMoreResults = u"没有更多结果"_s;
+
 const struct
 {
     Placement place;
@@ -131,6 +136,7 @@ void MainWindow::createSearch()
     connect(m_search, &Search::searchFailed, this, &MainWindow::onSearchFailed);
     connect(m_search, &Search::searchBlocked, this, &MainWindow::onSearchBlocked);
     connect(m_search, &Search::pageNotUnderstood, this, &MainWindow::onPageNotUnderstood);
+    connect(m_search, &Search::noMoreResults, this, &MainWindow::onNoMoreResults);
     m_rest = std::make_unique<EngineRest>();
     m_search->setRest(m_rest.get());
     loadSources();
@@ -211,6 +217,14 @@ void MainWindow::createControls()
     connect(shown, &QAbstractItemModel::modelReset, this, &MainWindow::showShownCount);
     connect(shown, &QAbstractItemModel::layoutChanged, this, &MainWindow::showRowsOnScreenFirst);
 
+    // Under the list once it holds rows; it never takes the focus from it.
+    m_moreButton = new QPushButton(kMoreResults, client);
+    m_moreButton->setObjectName(u"moreButton"_s);
+    m_moreButton->setFocusPolicy(Qt::NoFocus);
+    m_moreButton->hide();
+    connect(m_moreButton, &QPushButton::clicked, this, &MainWindow::askMore);
+    connect(m_resultsView, &ResultsView::scrolledToEnd, this, &MainWindow::askMore);
+
     m_panels = new StatusPanels(client);
     // A search the engine stopped says so there; a double-click opens it.
     connect(m_panels, &StatusPanels::stateDoubleClicked, this, &MainWindow::onBlockedNoticeOpened);
@@ -254,6 +268,7 @@ void MainWindow::createControls()
     column->addSpacing(3);
     column->addWidget(m_filterBar);
     column->addWidget(m_resultsView, 1);
+    column->addWidget(m_moreButton);
     column->addWidget(m_panels);
 
     fillSourceGroup(QString());
@@ -494,18 +509,45 @@ void MainWindow::onClearHistoryTriggered()
     m_history->clear();
 }
 
-void MainWindow::onSearchStarted()
+void MainWindow::askMore()
+{
+    // One page at a time, of the search whose rows are listed; more()
+    // itself refuses while a page is on its way.
+    if (m_listFilled && m_search->canAskMore())
+        m_search->more();
+}
+
+void MainWindow::onSearchStarted(const SearchRequest& request)
 {
     m_blockedAddress.clear();
+    if (request.page > 1) {
+        // The rows, who answered and what was not understood stay; only
+        // the last page's trouble goes.
+        m_panels->setState(QString());
+        showPaging(kLoadingMore);
+        return;
+    }
     m_panels->setEngine(QString());
     m_panels->setUnread(QString());
     m_unreadEngines.clear();
     m_panels->setState(u"正在搜索…"_s);
+    showPaging(kMoreResults);
+}
+
+void MainWindow::showPaging(const QString& caption)
+{
+    m_moreButton->setText(caption);
+    m_moreButton->setEnabled(m_search->canAskMore());
+    m_moreButton->setVisible(m_listFilled && m_results.rowCount() > 0);
 }
 
 void MainWindow::onResultsReady(const SearchRequest& request, const SearchResults& results,
                                 double elapsedSeconds, const QString& answeredBy)
 {
+    if (request.page > 1) {
+        appendRows(results, elapsedSeconds);
+        return;
+    }
     m_results.setResults(results);
     // Only a list source's rows carry a size and a date.
     m_resultsView->setDetailColumnsShown(request.source.kind == SourceKind::ListSearch);
@@ -520,6 +562,31 @@ void MainWindow::onResultsReady(const SearchRequest& request, const SearchResult
     m_panels->setEngine(who.isEmpty() ? QString() : u"来自 "_s + who);
     m_panels->setState(QString());
     checkShares();
+    // A page whose next one cannot be asked for is the last.
+    showPaging(m_search->canAskMore() ? kMoreResults : kNoMoreResults);
+}
+
+void MainWindow::appendRows(const SearchResults& results, double elapsedSeconds)
+{
+    // Only rows new to the list come: numbered on from its last row, the
+    // filter and the sort taking them in where they belong.
+    const int first = m_results.rowCount();
+    m_results.appendResults(results);
+    m_panels->showFound(m_results.rowCount());
+    m_panels->showElapsed(elapsedSeconds);
+    m_panels->setState(QString());
+    // Their shares wait behind those of the rows above, unless on screen.
+    const QStringList links = m_shareRows.append(first);
+    showShareColumns();
+    m_shareChecker->check(links);
+    showRowsOnScreenFirst();
+    showPaging(m_search->canAskMore() ? kMoreResults : kNoMoreResults);
+}
+
+void MainWindow::onNoMoreResults()
+{
+    m_panels->setState(QString());
+    showPaging(kNoMoreResults);
 }
 
 void MainWindow::showNoRows()
@@ -529,24 +596,38 @@ void MainWindow::showNoRows()
     m_panels->showFound(0);
 }
 
-void MainWindow::onSearchFailed(const SearchRequest&, const QString& reason)
+void MainWindow::onSearchFailed(const SearchRequest& request, const QString& reason)
 {
+    if (request.page > 1) {
+        // The rows listed stay. A page that did not load may load when
+        // asked again, with the button; one not understood ended the
+        // paging and is named beside already.
+        if (m_search->canAskMore())
+            m_panels->setState(u"第 %1 页加载失败：%2"_s.arg(request.page).arg(reason));
+        showPaging(kMoreResults);
+        return;
+    }
     // A page that did not load gives an empty list, counted and timed as such.
     showNoRows();
     m_panels->showElapsed(0.0);
     // Pages not understood are named already, all of them.
     m_panels->setState(m_unreadEngines.isEmpty() ? reason : QString());
     checkShares();
+    showPaging(kMoreResults);
 }
 
-void MainWindow::onSearchBlocked(const SearchRequest&, const QUrl& address, const QString& who)
+void MainWindow::onSearchBlocked(const SearchRequest& request, const QUrl& address,
+                                 const QString& who)
 {
     // No rows of an earlier search may stand beside the word that this one
-    // was stopped.
-    showNoRows();
+    // was stopped; a further page's block leaves the rows of its search.
+    if (request.page <= 1) {
+        showNoRows();
+        checkShares();
+    }
     m_blockedAddress = address;
     m_panels->setState(SearchBlockedMessage(who));
-    checkShares();
+    showPaging(kMoreResults);
 }
 
 void MainWindow::onPageNotUnderstood(const SearchRequest&, const QString& who)
@@ -596,14 +677,19 @@ void MainWindow::checkShares()
     // The rows shown now are the only ones worth asking about: what waits for
     // older rows is dropped.
     const QStringList links = m_shareRows.start(m_checkShares->isChecked(0));
+    showShareColumns();
+    // Answers already kept come back at once, so the rows are known first.
+    m_shareChecker->replaceQueue(links);
+    showRowsOnScreenFirst();
+}
+
+void MainWindow::showShareColumns()
+{
     const bool shares = !m_shareRows.isEmpty();
     m_resultsView->setStateColumnShown(shares);
     m_resultsView->setDiskColumnShown(shares);
     m_filterBar->setShareChoicesShown(shares);
     m_panels->setShares(m_shareRows.countsText());
-    // Answers already kept come back at once, so the rows are known first.
-    m_shareChecker->replaceQueue(links);
-    showRowsOnScreenFirst();
 }
 
 void MainWindow::onShareChecked(const QString& link, ShareState state)

@@ -69,7 +69,8 @@ protected:
 
 private slots:
     void runSearch();
-    void onSearchStarted();
+    void askMore();
+    void onSearchStarted(const sarnivo::SearchRequest& request);
     void onResultsReady(const sarnivo::SearchRequest& request,
                         const sarnivo::SearchResults& results, double elapsedSeconds,
                         const QString& answeredBy);
@@ -77,6 +78,7 @@ private slots:
     void onSearchBlocked(const sarnivo::SearchRequest& request, const QUrl& address,
                          const QString& who);
     void onPageNotUnderstood(const sarnivo::SearchRequest& request, const QString& who);
+    void onNoMoreResults();
     void onBlockedNoticeOpened();
     void onRowPressed(int row);
     void onRowDoubleClicked(int row);
@@ -112,6 +114,9 @@ private:
     void showSkin(int number);
     void showStored(bool stored);
     void showNoRows();
+    void showPaging(const QString& caption);
+    void appendRows(const SearchResults& results, double elapsedSeconds);
+    void showShareColumns();
     void openLink(int row);
     void checkShares();
     void placeWindow(Placement place);
@@ -126,6 +131,7 @@ private:
     StatusPanels* m_panels = nullptr;
     FilterBar* m_filterBar = nullptr;
     ResultsView* m_resultsView = nullptr;
+    QPushButton* m_moreButton = nullptr; // under the list: the next page
     KeywordHistory* m_history = nullptr;
 
     CheckItems* m_stayOnTop = nullptr;

@@ -439,8 +439,29 @@ void ResultsView::keyPressEvent(QKeyEvent* event)
         return;
     }
     m_keysMoving = true;
+    const int before = verticalScrollBar()->value();
     QTableView::keyPressEvent(event);
     m_keysMoving = false;
+    // The keys that go down: at the end, the user wants the rows after it.
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const bool down = ((event->key() == Qt::Key_Down || event->key() == Qt::Key_PageDown)
+                       && modifiers == Qt::NoModifier)
+                      || (event->key() == Qt::Key_End && modifiers == Qt::ControlModifier);
+    const QScrollBar* bar = verticalScrollBar();
+    if (bar->maximum() > 0 && bar->value() == bar->maximum() && (before != bar->value() || down))
+        emit scrolledToEnd();
+}
+
+void ResultsView::verticalScrollbarAction(int action)
+{
+    QTableView::verticalScrollbarAction(action);
+    // The bar moves by the user's hand alone here (the wheel, a drag, its
+    // arrows and groove); the new position is not its value yet. A handle
+    // dragged about at the end asks only as it arrives there.
+    const QScrollBar* bar = verticalScrollBar();
+    const bool atEnd = bar->maximum() > 0 && bar->sliderPosition() == bar->maximum();
+    if (atEnd && !(bar->isSliderDown() && bar->value() == bar->maximum()))
+        emit scrolledToEnd();
 }
 
 void ResultsView::mousePressEvent(QMouseEvent* event)

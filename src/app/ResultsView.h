@@ -14,8 +14,10 @@ class ResultsModel;
 // Rows are named by their model row (result k is row k - 1) whatever the
 // filter does; a row the filter leaves out is not on screen and cannot be
 // made current. The current row is a model row, or -1 for none (the header
-// row). After new results arrive none is current. The current row stays
-// current while the filter hides it, shown again with it. The mouse:
+// row). After new results arrive none is current; rows appended after the
+// last leave the current row and the scrolling as they were. The current
+// row stays current while the filter hides it, shown again with it. The
+// mouse:
 // - a left press without Shift on a result row makes that row current and
 //   is reported through rowPressed; a drag after it, or a left press with
 //   Shift, extends the selected range and leaves the current row;
@@ -97,6 +99,11 @@ signals:
     void copyRequested();
     // Other rows came on screen: scrolled or resized.
     void rowsOnScreenChanged();
+    // The user scrolled down to the end of the list (or on down while at
+    // its end): with the wheel, the scroll bar, or the keys in the list.
+    // The list reaching its end by itself, as rows go or the view grows,
+    // says nothing.
+    void scrolledToEnd();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -109,6 +116,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void focusInEvent(QFocusEvent* event) override;
+    void verticalScrollbarAction(int action) override;
 
 private:
     void showCurrentRow();

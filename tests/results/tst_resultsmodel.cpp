@@ -38,6 +38,7 @@ private slots:
     void headers_nameNumberAndTitleOnly();
     void cells_areReadOnlyAndOutsideGiveNothing();
     void setResults_replacesEveryRowAtOnce();
+    void appendResults_addsRowsNumberedOnAndKeepsTheRowsAbove();
     void openAddress_isTheTargetElseTheLink_data();
     void openAddress_isTheTargetElseTheLink();
     void shareState_showsInItsColumnAndIsDroppedWithTheRows();
@@ -150,6 +151,50 @@ void TestResultsModel::setResults_replacesEveryRowAtOnce()
 
     QCOMPARE(model.rowCount(), 0);
     QCOMPARE(reset.count(), 3);
+}
+
+void TestResultsModel::appendResults_addsRowsNumberedOnAndKeepsTheRowsAbove()
+{
+    ResultsModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.setResults({{u"a"_s, u"https://pan.baidu.com/s/1a"_s}, {u"b"_s, QString()}});
+    model.setShareState(0, ShareState::Dead);
+    QSignalSpy inserting(&model, &QAbstractItemModel::rowsAboutToBeInserted);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    // What a view hears of the new rows, it can read at once.
+    QList<ShareState> statesWhenInserted;
+    connect(&model, &QAbstractItemModel::rowsInserted, this, [&](const QModelIndex&, int first) {
+        statesWhenInserted.append(
+            model.index(first, 0).data(ResultsModel::ShareStateRole).value<ShareState>());
+    });
+
+    model.appendResults({{u"c"_s, u"http://x/3"_s}, {u"d"_s, u"http://x/4"_s}});
+    model.appendResults({});
+
+    // Numbered on from the last row, a row without a link counted too.
+    const QString none;
+    QCOMPARE(cells(model),
+             (QList<QStringList>{
+                 {u"1"_s, u"a"_s, u"已失效"_s, none, none, u"https://pan.baidu.com/s/1a"_s},
+                 {none, u"b"_s, none, none, none, none},
+                 {u"3"_s, u"c"_s, none, none, none, u"http://x/3"_s},
+                 {u"4"_s, u"d"_s, none, none, none, u"http://x/4"_s}}));
+    QCOMPARE(model.shareStates(),
+             (QList<ShareState>{ShareState::Dead, ShareState::Unsupported, ShareState::Unsupported,
+                                ShareState::Unsupported}));
+    QCOMPARE(statesWhenInserted, QList<ShareState>{ShareState::Unsupported});
+    QCOMPARE(reset.count(), 0);
+    QCOMPARE(inserting.count(), 1);
+    QCOMPARE(inserted.count(), 1);
+    QCOMPARE(inserted.first().at(1).toInt(), 2);
+    QCOMPARE(inserted.first().at(2).toInt(), 3);
+    QCOMPARE(model.openAddress(3), u"http://x/4"_s);
+
+    // Rows appended to an empty list are numbered from one.
+    model.setResults({});
+    model.appendResults({{u"e"_s, u"http://x/5"_s}});
+    QCOMPARE(model.index(0, ResultsModel::NumberColumn).data().toString(), u"1"_s);
 }
 
 void TestResultsModel::openAddress_isTheTargetElseTheLink_data()

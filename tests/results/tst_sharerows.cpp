@@ -46,6 +46,8 @@ private slots:
     void start_withoutChecking_marksNothing();
     void answer_reachesEveryRowOfItsShareAndOnlyThose();
     void waitingAmong_givesTheUnansweredSharesOfThoseRows();
+    void append_marksTheNewRowsAndAsksOnlyTheSharesNewToTheList_data();
+    void append_marksTheNewRowsAndAsksOnlyTheSharesNewToTheList();
 };
 
 void TestShareRows::start_marksTheSharesAndAsksEachOnceTopDown()
@@ -117,6 +119,55 @@ void TestShareRows::waitingAmong_givesTheUnansweredSharesOfThoseRows()
     QCOMPARE(shares.waitingAmong({5, 4, 3, 2, 1, 0}), (QStringList{share(u"C"_s), share(u"A"_s)}));
     QCOMPARE(shares.waitingAmong({2, 1}), QStringList());
     QCOMPARE(shares.waitingAmong({}), QStringList());
+}
+
+void TestShareRows::append_marksTheNewRowsAndAsksOnlyTheSharesNewToTheList_data()
+{
+    QTest::addColumn<bool>("checking");
+    QTest::addColumn<QStringList>("asked");
+    QTest::addColumn<QList<ShareState>>("appendedStates");
+
+    const auto none = ShareState::Unsupported;
+    // A's rows above were answered; B's still wait; D is new.
+    QTest::newRow("checking") << true << QStringList{share(u"D"_s)}
+                              << QList<ShareState>{ShareState::Valid, none, ShareState::Checking,
+                                                   ShareState::Checking};
+    QTest::newRow("not checking") << false << QStringList() << QList<ShareState>(4, none);
+}
+
+void TestShareRows::append_marksTheNewRowsAndAsksOnlyTheSharesNewToTheList()
+{
+    QFETCH(bool, checking);
+    QFETCH(QStringList, asked);
+    QFETCH(QList<ShareState>, appendedStates);
+
+    ResultsModel model;
+    model.setResults(pageRows());
+    ShareRows shares(model);
+    shares.start(checking);
+    shares.answer(share(u"A"_s), ShareState::Valid);
+    const QList<ShareState> above = states(model);
+
+    model.appendResults({{u"a, third"_s, share(u"A"_s)},
+                         {u"page"_s, u"https://example.org/b"_s},
+                         {u"d"_s, share(u"D"_s)},
+                         {u"b again"_s, share(u"B"_s)}});
+    QCOMPARE(shares.append(6), asked);
+
+    // The rows above keep what they showed.
+    QCOMPARE(states(model), above + appendedStates);
+    if (!checking) {
+        QVERIFY(shares.isEmpty());
+        return;
+    }
+    // Answers reach the new rows as they reach the old ones.
+    QCOMPARE(shares.rowsOf(share(u"A"_s)), (QList<int>{0, 3, 6}));
+    QVERIFY(shares.answer(share(u"B"_s), ShareState::Dead));
+    QVERIFY(shares.answer(share(u"D"_s), ShareState::NeedsCode));
+    QCOMPARE(model.shareState(9), ShareState::Dead);
+    QCOMPARE(model.shareState(8), ShareState::NeedsCode);
+    QCOMPARE(shares.countsText(), u"网盘链接：有效 3，需提取码 1，失效 2，未知 0"_s);
+    QCOMPARE(shares.waitingAmong({9, 8, 7, 6, 5, 4}), QStringList{share(u"C"_s)});
 }
 
 QTEST_GUILESS_MAIN(TestShareRows)

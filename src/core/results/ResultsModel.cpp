@@ -14,6 +14,18 @@ void ResultsModel::setResults(SearchResults results)
     endResetModel();
 }
 
+void ResultsModel::appendResults(const SearchResults& results)
+{
+    if (results.isEmpty())
+        return;
+    const int first = int(m_results.size());
+    beginInsertRows(QModelIndex(), first, first + int(results.size()) - 1);
+    m_results.append(results);
+    // Before the views hear of the rows: they ask for the rows' states.
+    m_states.resize(m_results.size(), ShareState::Unsupported);
+    endInsertRows();
+}
+
 QString ResultsModel::link(int row) const
 {
     return row >= 0 && row < m_results.size() ? m_results.at(row).link : QString();

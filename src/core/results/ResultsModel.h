@@ -32,6 +32,10 @@ public:
 
     // Replaces every row at once; no row holds a checked share yet.
     void setResults(SearchResults results);
+    // Adds rows after the last, numbered on from it, none of them holding a
+    // checked share yet; the rows already listed keep their places and
+    // states, so that views keep where they stand.
+    void appendResults(const SearchResults& results);
     const SearchResults& results() const { return m_results; }
     // The link of model row `row`; empty for a row without one or outside the list.
     QString link(int row) const;

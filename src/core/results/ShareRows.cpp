@@ -12,22 +12,41 @@ ShareRows::ShareRows(ResultsModel& results) : m_results(results) {}
 QStringList ShareRows::start(bool checking)
 {
     m_rows.clear();
+    m_checking = checking;
+    QList<ShareState> states(m_results.rowCount(), ShareState::Unsupported);
+    const QStringList links = checking ? takeIn(0, states) : QStringList();
+    m_results.setShareStates(std::move(states));
+    return links;
+}
+
+QStringList ShareRows::append(int first)
+{
+    if (!m_checking || first < 0 || first >= m_results.rowCount())
+        return {};
+    QList<ShareState> states = m_results.shareStates();
+    const QStringList links = takeIn(first, states);
+    m_results.setShareStates(std::move(states));
+    return links;
+}
+
+QStringList ShareRows::takeIn(int first, QList<ShareState>& states)
+{
     QStringList links;
     const int rows = m_results.rowCount();
-    QList<ShareState> states(rows, ShareState::Unsupported);
-    if (checking) {
-        for (int row = 0; row < rows; ++row) {
-            const QString address = m_results.openAddress(row);
-            if (!ParseShareLink(address))
-                continue;
-            QList<int>& holding = m_rows[address];
-            if (holding.isEmpty())
-                links.append(address);
-            holding.append(row);
+    for (int row = first; row < rows; ++row) {
+        const QString address = m_results.openAddress(row);
+        if (!ParseShareLink(address))
+            continue;
+        QList<int>& holding = m_rows[address];
+        if (holding.isEmpty()) {
+            links.append(address);
             states[row] = ShareState::Checking;
+        } else {
+            // The share is asked about, or answered, already.
+            states[row] = states.at(holding.first());
         }
+        holding.append(row);
     }
-    m_results.setShareStates(std::move(states));
     return links;
 }
 

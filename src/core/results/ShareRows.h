@@ -27,6 +27,12 @@ public:
     // row shows a state and nothing is to be asked.
     QStringList start(bool checking);
 
+    // Takes in the rows appended to the list from model row `first` on,
+    // checked or not as start() said: each of them whose address names a
+    // share shows what its share's rows above show, or else that it is being
+    // checked; the shares new to the list come back, each once, top down.
+    QStringList append(int first);
+
     // The answer for `link`: each row holding it shows `state`. False when
     // no row holds it.
     bool answer(const QString& link, ShareState state);
@@ -44,8 +50,13 @@ public:
     QString countsText() const;
 
 private:
+    // Marks the rows from `first` on that hold a share and gives the shares
+    // first met among them.
+    QStringList takeIn(int first, QList<ShareState>& states);
+
     ResultsModel& m_results;
     QHash<QString, QList<int>> m_rows; // by link
+    bool m_checking = false;
 };
 
 } // namespace sarnivo
