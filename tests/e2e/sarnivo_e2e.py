@@ -14,6 +14,7 @@ Usage: sarnivo_e2e.py --app build/src/app/sarnivo [--shots DIR] SCENARIO
   verify    the web search host answers with its verification page
   fallback  the web search host answers with its verification page and the
             second engine, Bing on a loopback server, answers with rows
+  narrow    a second page of Bing's rows through 更多结果, then the filter
 Run it inside a session bus of its own: dbus-run-session -- sarnivo_e2e.py ...
 """
 
@@ -878,10 +879,84 @@ def scenario_sources(desktop, workdir):
         proxy.close()
 
 
+def paged_results():
+    """Bing's first page and its second: the second repeats a row of the first."""
+    first = [(f"Windows 7 旗舰版 合集 第{i}部" if i % 2 else f"Office 2021 安装包 第{i}部",
+              f"https://files.example.org/p1/{i}") for i in range(1, 13)]
+    second = [(f"Win7 纯净版 镜像 第{i}部" if i % 3 else f"Office 2019 教程 第{i}部",
+               f"https://files.example.org/p2/{i}") for i in range(1, 8)]
+    return first, second + [first[0]]
+
+
+def scenario_narrow(desktop, workdir):
+    first, second = paged_results()
+
+    def answer(path):
+        query = urllib.parse.parse_qs(urllib.parse.urlsplit(path).query)
+        start = int(query.get("first", ["1"])[0])
+        if start == 1:
+            return 200, bing_page(first)
+        # Past the second page only rows already shown.
+        return 200, bing_page(second if start == 11 else first[:3])
+
+    bing = Server(answer)
+    try:
+        write_config(workdir, f"[Engines]\r\nOrder=bing\r\nbing={bing.url}\r\n")
+        w = Window(desktop, refused_url(), workdir, ARGS.shots, {"no_proxy": "127.0.0.1"})
+        w.search("win7")
+        w.wait_status("the first page", lambda p: p[0] == f"找到 {len(first)} 条结果")
+        more = w.one("push button", "更多结果")
+
+        # More results: the next page's rows after the first ones, numbered
+        # on, the row already listed left out.
+        w.click(more)
+        new = second[:-1]
+        found = len(first) + len(new)
+        w.wait_status("the second page", lambda p: p[0] == f"找到 {found} 条结果")
+        check(w.titles() == [t for t, _ in first + new], f"grid titles: {w.titles()}")
+        t = w.table()
+        numbers = [t.get_accessible_at(r, 0).get_name() for r in range(t.get_n_rows())]
+        check(numbers == [str(n) for n in range(1, found + 1)], f"numbers: {numbers}")
+        # Bing counts its pages in tens, whatever the first one held.
+        check(bing.requests[1].startswith("/search?q=win7") and "first=11" in bing.requests[1],
+              f"Bing requests: {bing.requests}")
+
+        # Scrolling to the end of the list asks for the next page as well;
+        # one with nothing new ends the paging.
+        w.click(w.cell(1))
+        desktop.xdotool("key", "ctrl+End")
+        wait_for("the end of the paging", lambda: w.first("push button", "没有更多结果"))
+        check(len(bing.requests) == 3 and "first=21" in bing.requests[2],
+              f"Bing requests: {bing.requests}")
+        check(w.status()[0] == f"找到 {found} 条结果", f"status: {w.status()}")
+        w.screenshot("e2e-paging.png")
+
+        # The filter: Ctrl+F, words that must all be in a row, the numbers kept.
+        desktop.xdotool("key", "ctrl+f")
+        box = w.one("text", "筛选结果")
+        desktop.xdotool("type", "--delay", 60, "office")
+        wait_for("the words in the filter box", lambda: box.get_text(0, -1) == "office", 5)
+        office = [n for n, (title, _) in enumerate(first + new, 1) if "Office" in title]
+        w.wait_status("the narrowed list",
+                      lambda p: p[0] == f"显示 {len(office)} / 找到 {found} 条结果")
+        t = w.table()
+        numbers = [int(t.get_accessible_at(r, 0).get_name()) for r in range(t.get_n_rows())]
+        check(numbers == office, f"numbers shown: {numbers}, expected {office}")
+        w.screenshot("e2e-filter.png")
+        desktop.xdotool("key", "Escape")
+        w.wait_status("the whole list again", lambda p: p[0] == f"找到 {found} 条结果")
+        w.quit()
+        print(f"ok: {len(first)} rows, {len(new)} more on the second page, the third ended it, "
+              f"'office' narrowed the list to {len(office)}")
+    finally:
+        bing.close()
+
+
 RUNNING = []  # every program started, ended at the close whatever happened
 
 SCENARIOS = {"results": scenario_results, "refused": scenario_refused, "verify": scenario_verify,
-             "fallback": scenario_fallback, "sources": scenario_sources}
+             "fallback": scenario_fallback, "sources": scenario_sources,
+             "narrow": scenario_narrow}
 
 
 def main():
