@@ -1,6 +1,8 @@
 // Times the real window on a long result page: from the Enter key to the
 // page's arrival, from its arrival to every row in the list and painted, and
-// how fast a newer search's page takes the place of an older one. Pages come
+// how fast a newer search's page takes the place of an older one, and how
+// long the window leaves input waiting while an engine reads a hostile page
+// (120 result blocks nested around 4 million <br>). Pages come
 // from a server on 127.0.0.1 that the page loader reaches as its HTTP proxy.
 // Run through bench/window_rows.sh.
 #include "MainWindow.h"
@@ -41,6 +43,34 @@ QByteArray sitePage(int rows, const QString& titleWord)
                 + "\"}'><a href=\"" + link + "\">" + title + "</a></div>\n";
     }
     return html + "</body></html>\n";
+}
+
+// Sogou's result blocks: `rows` of them closed in turn, or 120 nested in each
+// other around 4 million empty elements, 16 MiB in all.
+QByteArray sogouPage(int rows, bool nested)
+{
+    QByteArray html = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>x</title>"
+                      "</head><body><div id=\"main\">";
+    const auto block = [](int i) {
+        return "<div class=\"vrwrap\"><h3 class=\"vr-title\"><a href=\"/link?url="
+               + QByteArray::number(i) + "\">title " + QByteArray::number(i) + "</a></h3>";
+    };
+    if (!nested) {
+        for (int i = 1; i <= rows; ++i)
+            html += block(i) + "</div>";
+        return html + "</div></body></html>";
+    }
+    for (int i = 0; i < 120; ++i)
+        html += block(i);
+    QByteArray end;
+    for (int i = 0; i < 120; ++i)
+        end += "</div>";
+    end += "</div></body></html>";
+    const qsizetype fill = (16 * 1024 * 1024 - html.size() - end.size()) / 4;
+    html.reserve(16 * 1024 * 1024);
+    for (qsizetype i = 0; i < fill; ++i)
+        html += "<br>";
+    return html + end;
 }
 
 double ms(const QElapsedTimer& clock)
@@ -87,9 +117,15 @@ int main(int argc, char** argv)
     const QByteArray longPage = sitePage(rows, u"long"_s);
     const QByteArray shortPage = sitePage(5, u"short"_s);
     int slowPageDelayMs = 0;
+    const QByteArray hostileSogouPage = sogouPage(0, true);
+    const QByteArray shortSogouPage = sogouPage(5, false);
     TestHttpServer server([&](const HttpRequest& request, HttpResponse& response) {
         const bool wantsLong = request.target.contains("long");
-        response = HttpResponse::html(wantsLong ? longPage : shortPage, "text/html; charset=utf-8");
+        const QByteArray& page = request.target.contains("hostile")       ? hostileSogouPage
+                                 : request.target.contains("sogou-newer") ? shortSogouPage
+                                 : wantsLong                              ? longPage
+                                                                          : shortPage;
+        response = HttpResponse::html(page, "text/html; charset=utf-8");
         if (wantsLong)
             response.delayMs = slowPageDelayMs;
     });
@@ -186,5 +222,71 @@ int main(int argc, char** argv)
                 newerShownMs, qPrintable(countsText(shownCounts)), list->model()->rowCount());
     const bool replacedAtOnce = shownCounts == QList<int>{5} && list->model()->rowCount() == 5;
     std::printf("  the older page %s\n", replacedAtOnce ? "never showed" : "SHOWED");
-    return replacedAtOnce ? 0 : 1;
+    if (!replacedAtOnce)
+        return 1;
+
+    // 3. Sogou first, a hostile page, and a newer search typed while it is
+    // read: the longest the window's thread went without handling an event.
+    window.close();
+    if (!config.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || config.write("[Engines]\nOrder=sogou\nsogou=http://www.sogou.com\n") < 0)
+        return 2;
+    config.close();
+    MainWindow sogouFirst;
+    sogouFirst.setLinkOpener([](const QUrl&) {});
+    sogouFirst.show();
+    if (!QTest::qWaitForWindowExposed(&sogouFirst))
+        return 2;
+    keywordEdit = sogouFirst.findChild<QLineEdit*>(u"keywordEdit"_s);
+    list = sogouFirst.findChild<QAbstractItemView*>(u"resultsView"_s);
+    searching = sogouFirst.findChild<Search*>(u"search"_s);
+    network = sogouFirst.findChild<QNetworkAccessManager*>();
+    if (!keywordEdit || !list || !searching || !network)
+        return 2;
+    double hostileArrivedMs = -1;
+    QObject::connect(network, &QNetworkAccessManager::finished, [&] {
+        if (hostileArrivedMs < 0)
+            hostileArrivedMs = ms(clock);
+    });
+    double newerTypedAt = -1;
+    double hostileRowsMs = -1;
+    double newerRowsMs = -1;
+    QObject::connect(searching, &Search::resultsReady,
+                     [&] { (newerTypedAt < 0 ? hostileRowsMs : newerRowsMs) = ms(clock); });
+    QElapsedTimer sinceTick;
+    double longestGapMs = 0;
+    double longestGapEndMs = 0;
+    QTimer ticker;
+    ticker.setInterval(5);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (sinceTick.isValid() && ms(sinceTick) > longestGapMs) {
+            longestGapMs = ms(sinceTick);
+            longestGapEndMs = ms(clock);
+        }
+        sinceTick.start();
+    });
+    clock.start();
+    ticker.start();
+    search(keywordEdit, u"hostile"_s);
+    if (!waitFor([&] { return hostileArrivedMs >= 0; }))
+        return 1;
+    // The page is being read now; 100 ms later the user searches again.
+    waitFor([&] { return ms(clock) > hostileArrivedMs + 100; });
+    newerTypedAt = ms(clock);
+    search(keywordEdit, u"sogou-newer"_s);
+    if (!waitFor([&] { return newerRowsMs >= 0; }))
+        return 1;
+    const double newerShown = newerRowsMs - newerTypedAt;
+    // Time for the hostile page's read to end, were its rows to show.
+    waitFor([] { return false; }, 12'000);
+    ticker.stop();
+    const int shownRows = list->model()->rowCount();
+    std::printf("  Sogou, a 16 MiB page of 120 nested result blocks: page arrived %.1f ms after "
+                "Enter; a newer search typed 100 ms after that showed its %d rows %.1f ms after "
+                "its Enter; the hostile page's rows %s; the window's thread went at most %.1f ms "
+                "without an event (ending %.1f ms after Enter) over %.1f s\n",
+                hostileArrivedMs, shownRows, newerShown,
+                hostileRowsMs < 0 ? "never showed" : "SHOWED first", longestGapMs, longestGapEndMs,
+                ms(clock) / 1000.0);
+    return shownRows == 5 && hostileRowsMs < 0 ? 0 : 1;
 }
