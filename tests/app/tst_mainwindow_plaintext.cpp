@@ -145,8 +145,8 @@ void TestMainWindowPlainText::rowTooltips_showWhereTheRowLeadsAsWritten()
     for (int row = 0; row < rows; ++row) {
         const QModelIndex title = view()->model()->index(row, ResultsModel::TitleColumn);
         const QString address = title.data(Qt::ToolTipRole).toString();
-        // The page's markup reached the row, raw or percent-encoded.
-        QVERIFY2(address.contains(u'<') || address.contains(u"%3C"_s, Qt::CaseInsensitive),
+        // The page's markup reached the row percent-encoded.
+        QVERIFY2(!address.contains(u'<') && address.contains(u"%3C"_s, Qt::CaseInsensitive),
                  qPrintable(address));
         const QPoint at = view()->visualRect(title).center();
         QHelpEvent hover(QEvent::ToolTip, at, view()->viewport()->mapToGlobal(at));

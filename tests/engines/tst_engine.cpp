@@ -613,6 +613,21 @@ void TestEngine::results_data()
     QTest::addColumn<QUrl>("pageUrl");
     QTest::addColumn<SearchResults>("expected");
 
+    // Markup and blanks in a row's addresses stay percent-encoded, whatever
+    // rule kind read them.
+    QTest::newRow("baidu: markup in the link and the destination")
+        << u"baidu"_s
+        << QByteArray("<div class=\"result\" data-tools='{\"title\":\"Fifo\",\"url\":"
+                      "\"http://www.baidu.com/link?url=&lt;img src=file:///f&gt;\"}'></div>"
+                      "<div class=\"result\" mu=\"https://example.org/&lt;h1&gt;big\" "
+                      "data-tools='{\"title\":\"Heading\",\"url\":"
+                      "\"http://www.baidu.com/link?url=r2\"}'></div>")
+        << QUrl(u"https://www.baidu.com/s?wd=x"_s)
+        << SearchResults{
+               {u"Fifo"_s, u"http://www.baidu.com/link?url=%3Cimg%20src=file:///f%3E"_s, {}},
+               {u"Heading"_s, u"http://www.baidu.com/link?url=r2"_s,
+                u"https://example.org/%3Ch1%3Ebig"_s}};
+
     const QUrl bingPage(u"https://cn.bing.com/search?q=x"_s);
     QTest::newRow("bing: ad, answer box and link-less block skipped")
         << u"bing"_s

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string_view>
 
 using namespace Qt::StringLiterals;
 
@@ -135,6 +136,38 @@ bool isOpenable(QStringView link)
     return link.isEmpty() || isWebText(link) || link.startsWith(u"magnet:", Qt::CaseInsensitive);
 }
 
+// Whether the address is written only in the characters an encoded address
+// keeps as they are, each % starting an escape: nearly every link a page
+// gives, which then needs no parse.
+bool isEncodedAddress(QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c == u'%') {
+            if (i + 2 >= text.size() || !isAsciiHexDigit(text.at(i + 1))
+                || !isAsciiHexDigit(text.at(i + 2)))
+                return false;
+            continue;
+        }
+        const bool plain =
+            (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')
+            || std::u16string_view(u"-._~:/?#[]@!$&'()*+,;=").find(c) != std::u16string_view::npos;
+        if (!plain)
+            return false;
+    }
+    return true;
+}
+
+// A row's link or destination as an encoded address, so that no markup or
+// blank a page put in it reaches a tooltip or an output raw.
+QString encodedAddress(QString&& text)
+{
+    if (isEncodedAddress(text))
+        return std::move(text);
+    const QUrl url(text);
+    return url.isValid() ? url.toString(QUrl::FullyEncoded) : QString();
+}
+
 // Browsers drop tabs and line breaks anywhere in an address and blanks at
 // its ends; pages wrap long magnet links.
 QString cleanAddressText(const QString& text)
@@ -180,7 +213,7 @@ QString rowLink(const QString& text, const QUrl& base)
     const QUrl resolved = base.resolved(url);
     const QString scheme = resolved.scheme();
     if (scheme == u"magnet")
-        return cleaned; // as written: its parameters are the client's to read
+        return cleaned; // its parameters are the client's to read, encoded as they are
     if (isWebUrl(resolved))
         return resolved.toString(QUrl::FullyEncoded);
     return QString();
@@ -575,6 +608,8 @@ EngineAnswer Engine::read(const LoadedPage& loaded, const RowSink& sink,
             row.link.clear();
         if (!row.target.isEmpty() && !isWebText(row.target))
             row.target.clear();
+        row.link = encodedAddress(std::move(row.link));
+        row.target = encodedAddress(std::move(row.target));
         if (sink)
             sink(std::move(row));
         else
