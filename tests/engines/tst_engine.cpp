@@ -798,7 +798,7 @@ void TestEngine::nestedGroups_countOnce()
 
 // A list site of the given rules at list.example.
 Engine listSite(const QString& group, const QString& title, const QString& link,
-                const QString& size = QString())
+                const QString& size = QString(), const QString& date = QString())
 {
     EngineRules rules;
     rules.caption = u"列表"_s;
@@ -808,6 +808,7 @@ Engine listSite(const QString& group, const QString& title, const QString& link,
     rules.results.xpath.title = title;
     rules.results.xpath.link = link;
     rules.results.xpath.size = size;
+    rules.results.xpath.date = date;
     return Engine(rules);
 }
 
@@ -933,12 +934,13 @@ void TestEngine::hostilePages_data()
     QTest::newRow("sogou: a title cut before a character of two halves")
         << engine(u"sogou"_s) << page(sogouBlock(1, x.first(1023) + u"\U0001D11E"_s + x)) << budget
         << rows << SearchResults{sogouRow(1, x.first(1023))} << false << QString();
-    QTest::newRow("list rule: a size over 1,024 characters")
-        << listSite(u"//li"_s, u"./a"_s, u"./a/@href"_s, u"./span"_s)
-        << page(u"<ul><li><a href=\"/1\">one</a><span> 1  MB "_s + x + u"</span></li></ul>"_s)
+    QTest::newRow("list rule: a size and a date over 1,024 characters")
+        << listSite(u"//li"_s, u"./a"_s, u"./a/@href"_s, u"./span"_s, u"./i"_s)
+        << page(u"<ul><li><a href=\"/1\">one</a><span> 1  MB "_s + x + u"</span><i>2024 "_s + x
+                + u"</i></li></ul>"_s)
         << budget << rows
         << SearchResults{{u"one"_s, u"https://list.example/1"_s, QString(),
-                          (u"1 MB "_s + x).first(1024)}}
+                          (u"1 MB "_s + x).first(1024), (u"2024 "_s + x).first(1024)}}
         << false << QString();
     QTest::newRow("baidu: a data-tools title over 1,024 characters")
         << engine(u"baidu"_s)
