@@ -119,6 +119,7 @@ private slots:
     void throttledAnswer_pausesItsDisk();
     void throttling_pausesTheDisksChecksUntilItEnds();
     void throttlingAgain_doublesThePause();
+    void throttlePause_isTenMinutesAtFirst();
     void replacedQueue_dropsWaitingChecks();
     void prioritized_linksAreAskedFirst();
     void answersAndPauses_areFoundByAnotherChecker();
@@ -507,6 +508,25 @@ void TestShareChecker::throttledAnswer_pausesItsDisk()
     QVERIFY(service.requests().size() > asked);
     QVERIFY(checker.paused(disk));
     QVERIFY(!checker.paused(ParseShareLink(otherDisk)->disk));
+}
+
+// Unless told otherwise, a disk that throttles rests ten minutes at first;
+// its pauses double from there (throttlingAgain_doublesThePause) up to an
+// hour.
+void TestShareChecker::throttlePause_isTenMinutesAtFirst()
+{
+    FakeShareService service;
+    QNetworkAccessManager network;
+    ManualClock clock;
+    ShareChecker checker(&network, service.services());
+    checker.setPacing(0, 0);
+    checker.setClock(clock.function());
+    QSignalSpy checked(&checker, &ShareChecker::checked);
+
+    checker.check({baidu(u"throttle"_s)});
+    QVERIFY(waitForReports(checked, 1));
+    QVERIFY(checker.paused(ShareDisk::Baidu));
+    QCOMPARE(checker.pausedUntil(ShareDisk::Baidu), clock.now.addSecs(10 * 60));
 }
 
 void TestShareChecker::throttling_pausesTheDisksChecksUntilItEnds()
