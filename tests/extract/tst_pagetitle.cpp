@@ -1,4 +1,5 @@
 #include "TestData.h"
+#include "extract/Charset.h"
 #include "extract/PageTitle.h"
 
 #include <QFile>
@@ -64,6 +65,9 @@ void TestPageTitle::pageTitle()
     QFETCH(QByteArray, contentType);
     QFETCH(QString, title);
     QCOMPARE(PageTitle(page, contentType), title);
+    // The same from the page as the rules read it, decoded once.
+    const Utf8Page utf8 = PageUtf8(page, contentType);
+    QCOMPARE(Utf8PageTitle(utf8.text), title);
 }
 
 QTEST_GUILESS_MAIN(TestPageTitle)

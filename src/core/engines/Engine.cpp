@@ -288,7 +288,7 @@ public:
     const QString& title()
     {
         if (!m_title)
-            m_title = PageTitle(m_page.body, m_page.contentType);
+            m_title = Utf8PageTitle(text());
         return *m_title;
     }
 

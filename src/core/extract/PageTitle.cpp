@@ -7,6 +7,8 @@
 #include <QByteArrayView>
 #include <QStringDecoder>
 
+#include <optional>
+
 namespace sarnivo {
 
 namespace {
@@ -33,24 +35,38 @@ qsizetype findTitleTag(QByteArrayView bytes, bool end, qsizetype from)
     return -1;
 }
 
+// The bytes between <title> and </title>, or none.
+std::optional<QByteArrayView> titleBytes(QByteArrayView bytes)
+{
+    const qsizetype open = findTitleTag(bytes, false, 0);
+    if (open < 0)
+        return std::nullopt;
+    const qsizetype textStart = bytes.indexOf('>', open);
+    if (textStart < 0)
+        return std::nullopt;
+    const qsizetype close = findTitleTag(bytes, true, textStart + 1);
+    if (close < 0)
+        return std::nullopt;
+    return bytes.sliced(textStart + 1, close - textStart - 1);
+}
+
 } // namespace
 
 QString PageTitle(const QByteArray& bytes, const QByteArray& contentType)
 {
-    const qsizetype open = findTitleTag(bytes, false, 0);
-    if (open < 0)
-        return {};
-    const qsizetype textStart = bytes.indexOf('>', open);
-    if (textStart < 0)
-        return {};
-    const qsizetype close = findTitleTag(bytes, true, textStart + 1);
-    if (close < 0)
+    const std::optional<QByteArrayView> title = titleBytes(bytes);
+    if (!title)
         return {};
     // The whole page names the character set; only the title is decoded.
     QStringDecoder decoder(PageCharset(bytes, contentType).constData());
-    const QString text =
-        decoder(QByteArrayView(bytes).sliced(textStart + 1, close - textStart - 1));
+    const QString text = decoder(*title);
     return PlainText(text);
+}
+
+QString Utf8PageTitle(QByteArrayView utf8)
+{
+    const std::optional<QByteArrayView> title = titleBytes(utf8);
+    return title ? PlainText(QString::fromUtf8(*title)) : QString();
 }
 
 } // namespace sarnivo

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 namespace sarnivo {
@@ -11,5 +12,9 @@ namespace sarnivo {
 // <title> element. Looks for the markup in the bytes, so pages in UTF-16
 // have no title here.
 QString PageTitle(const QByteArray& bytes, const QByteArray& contentType = {});
+
+// The same of a page already decoded to UTF-8 (PageUtf8), so that a page
+// read for its rules is decoded once.
+QString Utf8PageTitle(QByteArrayView utf8);
 
 } // namespace sarnivo
