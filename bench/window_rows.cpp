@@ -142,7 +142,10 @@ int main(int argc, char** argv)
         || config.write("[Engines]\nbaidu=http://www.baidu.com\n") < 0)
         return 2;
     config.close();
+    // Rests, share answers and searches stay in the folder too.
     qputenv("XDG_STATE_HOME", folder.path().toUtf8());
+    qputenv("XDG_CACHE_HOME", folder.path().toUtf8());
+    qputenv("XDG_DATA_HOME", folder.path().toUtf8());
 
     MainWindow window;
     window.setLinkOpener([](const QUrl&) {});

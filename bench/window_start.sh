@@ -75,6 +75,9 @@ os.mkdir(runtime, 0o700)
 env = dict(os.environ)
 for key in ("WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "QT_STYLE_OVERRIDE", "QT_SCALE_FACTOR"):
     env.pop(key, None)
+# The user's own history, cache and state stay out of it.
+for kind in ("STATE", "CACHE", "DATA"):
+    env[f"XDG_{kind}_HOME"] = os.path.join(work, kind.lower())
 env.update(DISPLAY=display, QT_QPA_PLATFORM="xcb", XDG_RUNTIME_DIR=runtime,
            LC_ALL="C.UTF-8", QT_PLUGIN_PATH=os.path.abspath(plugins),
            QT_QPA_GENERIC_PLUGINS="sarnivofirstpaint", SARNIVO_FIRST_PAINT_FILE=report)

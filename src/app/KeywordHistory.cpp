@@ -5,8 +5,11 @@
 #include <QCompleter>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
 #include <QStandardItemModel>
 #include <QStyle>
+#include <QStyleOption>
 
 using namespace Qt::StringLiterals;
 
@@ -16,6 +19,25 @@ namespace {
 
 // Which entry of the history a row of the list stands for.
 constexpr int kEntryRole = Qt::UserRole + 1;
+
+// The drop-down arrow as the style draws the arrow of a drop-down box. The
+// style's standard icon would be looked up in the desktop's icon theme, a
+// search that costs the window a fifth of its start-up.
+QIcon downArrow(const QWidget* widget)
+{
+    constexpr int kSide = 16;
+    const qreal ratio = widget->devicePixelRatioF();
+    QPixmap pixmap(QSize(kSide, kSide) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    QStyleOption option;
+    option.initFrom(widget);
+    option.rect = QRect(0, 0, kSide, kSide).adjusted(3, 3, -3, -3);
+    option.state |= QStyle::State_Enabled;
+    widget->style()->drawPrimitive(QStyle::PE_IndicatorArrowDown, &option, &painter, widget);
+    return QIcon(pixmap);
+}
 
 } // namespace
 
@@ -93,11 +115,9 @@ void KeywordHistory::fillList()
 void KeywordHistory::showDropDown()
 {
     const bool shown = !m_history.entries().isEmpty();
-    // The arrow gets its picture when it first shows: the style looks for it
-    // in the desktop's icon theme, a search a window without history need
-    // not wait for at start.
+    // The arrow gets its picture when it first shows.
     if (shown && !m_arrowLoaded) {
-        m_dropDown->setIcon(m_box->style()->standardIcon(QStyle::SP_ArrowDown));
+        m_dropDown->setIcon(downArrow(m_box));
         m_arrowLoaded = true;
     }
     m_dropDown->setVisible(shown);

@@ -110,7 +110,7 @@ private slots:
     void keepHistoryOff_writesNothing();
     void readOnlyFolder_saysNothing();
     void clearing_emptiesIt();
-    void arrow_showsTheStylesArrowWheneverItShows();
+    void arrow_showsWheneverThereIsHistory();
 
 private:
     template <typename T>
@@ -371,13 +371,20 @@ void TestMainWindowHistory::clearing_emptiesIt()
     QCOMPARE(listed(), QStringList{u"office  —  百度网盘"_s});
 }
 
-void TestMainWindowHistory::arrow_showsTheStylesArrowWheneverItShows()
+void TestMainWindowHistory::arrow_showsWheneverThereIsHistory()
 {
+    // Visible, with a picture that is not blank.
     const auto arrowShown = [this] {
-        const QImage expected =
-            keywordBox()->style()->standardIcon(QStyle::SP_ArrowDown).pixmap(16).toImage();
-        return dropDown()->isVisible() && !dropDown()->icon().isNull()
-               && dropDown()->icon().pixmap(16).toImage() == expected;
+        if (!dropDown()->isVisible() || dropDown()->icon().isNull())
+            return false;
+        const QImage picture = dropDown()->icon().pixmap(16).toImage();
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                if (picture.pixelColor(x, y).alpha() > 0)
+                    return true;
+            }
+        }
+        return false;
     };
     // Brought by the first search of a start without history.
     m_fixture.createWindow();
