@@ -17,6 +17,7 @@
 #include <libxml/xpathInternals.h>
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <string_view>
 
@@ -141,19 +142,34 @@ bool isOpenable(QStringView link)
 // gives, which then needs no parse.
 bool isEncodedAddress(QStringView text)
 {
+    // The characters an address keeps as they are: letters, digits and
+    // -._~:/?#[]@!$&'()*+,;=.
+    static constexpr auto kKept = [] {
+        std::array<bool, 128> kept{};
+        for (char c = 'a'; c <= 'z'; ++c)
+            kept[uchar(c)] = kept[uchar(c - 'a' + 'A')] = true;
+        for (char c = '0'; c <= '9'; ++c)
+            kept[uchar(c)] = true;
+        for (const char c : std::string_view("-._~:/?#[]@!$&'()*+,;="))
+            kept[uchar(c)] = true;
+        return kept;
+    }();
+    // Nearly every address has only those, seen in one pass without a branch.
+    bool plain = true;
+    for (const QChar c : text)
+        plain &= c.unicode() < 128 && kKept[c.unicode()];
+    if (plain)
+        return true;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text.at(i).unicode();
         if (c == u'%') {
             if (i + 2 >= text.size() || !isAsciiHexDigit(text.at(i + 1))
                 || !isAsciiHexDigit(text.at(i + 2)))
                 return false;
-            continue;
-        }
-        const bool plain =
-            (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')
-            || std::u16string_view(u"-._~:/?#[]@!$&'()*+,;=").find(c) != std::u16string_view::npos;
-        if (!plain)
+            i += 2;
+        } else if (c >= 128 || !kKept[c]) {
             return false;
+        }
     }
     return true;
 }
