@@ -41,8 +41,10 @@ const QByteArray kBaiduOverHttp = "[Engines]\nbaidu=http://www.baidu.com\n";
 // sarnivo-cli with its requests going to the test's server, run in a folder
 // holding this Config.ini, its engines' rest kept in `stateFolder` (a fresh
 // one when empty).
+// `configAfter`, when given, receives Config.ini as the run left it.
 CliRun runSearch(const QStringList& arguments, const QUrl& proxy,
-                 const QByteArray& ini = kBaiduOverHttp, const QString& stateFolder = {})
+                 const QByteArray& ini = kBaiduOverHttp, const QString& stateFolder = {},
+                 QByteArray* configAfter = nullptr)
 {
     QTemporaryDir dir;
     if (!dir.isValid() || !sarnivo::test::WriteFileBytes(dir.filePath(u"Config.ini"_s), ini))
@@ -51,7 +53,12 @@ CliRun runSearch(const QStringList& arguments, const QUrl& proxy,
     options.environment = ProxyEnvironment(proxy);
     options.workingDirectory = dir.path();
     options.stateFolder = stateFolder;
-    return RunCli(arguments, options);
+    CliRun run = RunCli(arguments, options);
+    if (configAfter) {
+        QFile config(dir.filePath(u"Config.ini"_s));
+        *configAfter = config.open(QIODevice::ReadOnly) ? config.readAll() : QByteArray();
+    }
+    return run;
 }
 
 } // namespace
@@ -356,10 +363,13 @@ void TestSearchCommand::rest_keptForTheNextRun()
     const QStringList search{u"search"_s, u"--format=json"_s, u"百度网盘"_s, u"win7"_s};
 
     qsizetype before = engines.proxy.requests().size();
-    CliRun run = runSearch(search, engines.proxy.url(), engines.ini, state.path());
+    QByteArray config;
+    CliRun run = runSearch(search, engines.proxy.url(), engines.ini, state.path(), &config);
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(QJsonDocument::fromJson(run.out).object().value(u"engine"_s).toString(), u"sogou"_s);
     QCOMPARE(engines.asked(before), (QStringList{u"bing"_s, u"sogou"_s}));
+    // The rest is the program's own: the user's settings stay as they were.
+    QCOMPARE(config, engines.ini);
 
     // A second process, the same state folder: bing waits its turn.
     before = engines.proxy.requests().size();
