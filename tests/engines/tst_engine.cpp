@@ -892,6 +892,13 @@ void TestEngine::hostilePages_data()
         << u"列表"_s + tooComplex;
     QTest::newRow("list rule: the same within the budget")
         << countingTitle << page(list) << budget << rows << listRows << false << QString();
+    // No rows, and a marker whose path runs out of operations: the page is
+    // not known either way, and the answer says why.
+    QString nestedLinks = u"<div id=\"links\">"_s.repeated(60) + u"<div></div>"_s.repeated(2000)
+                          + u"</div>"_s.repeated(60);
+    QTest::newRow("duckduckgo: its no-results marker over the operation budget")
+        << engine(u"duckduckgo"_s) << page(nestedLinks) << fewOperations
+        << EngineAnswer::Kind::Failed << SearchResults{} << false << u"DuckDuckGo"_s + tooComplex;
     QTest::newRow("list rule: a block XPath over the operation budget")
         << listSite(u"//li[count(//*) > 0]"_s, u"./a"_s, u"./a/@href"_s) << page(list)
         << fewOperations << EngineAnswer::Kind::Failed << SearchResults{} << false

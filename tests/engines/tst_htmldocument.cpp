@@ -367,6 +367,13 @@ void TestHtmlDocument::paths()
     // As many as libxml2 finds evaluating the path whole.
     if (!expected.isEmpty())
         QCOMPARE(page.string(u"count("_s + xpath + u")"_s, from), QString::number(expected.size()));
+    // A path's truth and string are those of its nodes, taken a step at a
+    // time.
+    if (page.isPath(xpath)) {
+        QCOMPARE(page.test(xpath, from), !expected.isEmpty());
+        const HtmlNode firstNode = page.first(xpath, from);
+        QCOMPARE(page.string(xpath, from), firstNode ? HtmlDocument::text(firstNode) : QString());
+    }
 }
 
 // Blocks taken out are neither found nor read, and come back where they were.
@@ -408,6 +415,15 @@ void TestHtmlDocument::itemBudget_data()
     QTest::newRow("a script's body is its text")
         << "<script>" + QByteArray("<p>").repeated(100) + "</SCRIPT><p>x" << qsizetype(3)
         << qsizetype(10) << false << 1;
+    // Counted as the parser reads them: a script that closes itself has no
+    // body, and text where an attribute's name should be is passed over up
+    // to a blank, a quote in it read as no value's start.
+    QTest::newRow("a script that closes itself") << "<script/>" + QByteArray("<p>x").repeated(10)
+                                                 << qsizetype(5) << qsizetype(10) << true << 4;
+    QTest::newRow("a value without a name") << "<b =\">" + QByteArray("<p>x").repeated(10) + "\""
+                                            << qsizetype(5) << qsizetype(10) << true << 4;
+    QTest::newRow("a quote inside a name") << "<b a\"b=\">" + QByteArray("<p>x").repeated(10) + "\""
+                                           << qsizetype(5) << qsizetype(10) << true << 3;
     QTest::newRow("a comment's body is its text")
         << "<!--" + QByteArray("<p>").repeated(100) + "--><p>x" << qsizetype(2) << qsizetype(10)
         << false << 1;

@@ -34,6 +34,7 @@ private slots:
     void badEntries();
     void mirrors_firstSixteenEachOnce();
     void addedEntries_capped();
+    void repeatedMendsOfABuiltIn_countTowardTheCap();
     void notJson_saysWhere();
 
     void files_data();
@@ -362,6 +363,19 @@ void TestSourcesFile::addedEntries_capped()
     QCOMPARE(set.find(u"电影天堂"_s)->domain, u"moved.example"_s);
     QCOMPARE(set.engines.size(), BuiltInEngines().size());
     QCOMPARE(FindEngine(set.engines, u"sogou"_s).caption(), u"搜狗二"_s);
+}
+
+// Only the first entry of a built-in id is read whatever it holds: later
+// ones, broken or not, are read up to the cap with the added ones.
+void TestSourcesFile::repeatedMendsOfABuiltIn_countTowardTheCap()
+{
+    QByteArrayList entries(kMaxAddedEntries + 3,
+                           R"json({"kind": "engine", "id": "bing", "results": 1})json");
+    const SourceSet set = ParseSources("[" + entries.join(",") + "]");
+    QCOMPARE(set.messages.size(), 1 + kMaxAddedEntries + 1);
+    QCOMPARE(set.messages.last(),
+             u"sources.json 新增的来源和搜索引擎最多读取 500 项，其余 2 项已跳过"_s);
+    QCOMPARE(set.engines.size(), BuiltInEngines().size());
 }
 
 void TestSourcesFile::notJson_saysWhere()

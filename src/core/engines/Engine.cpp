@@ -317,6 +317,9 @@ public:
         return *m_document;
     }
 
+    // Whether a document was built and its queries ran out of operations.
+    bool outOfOperations() const { return m_document && m_document->outOfOperations(); }
+
     bool has(const PageMarker& marker)
     {
         if (!marker.titles.isEmpty() && marker.titles.contains(title()))
@@ -433,7 +436,10 @@ Field fieldOf(const HtmlDocument& document, const QString& xpath, const Blocks& 
             continue;
         return {node, {}};
     }
-    return {nullptr, nodes.isEmpty() ? document.string(xpath, group) : QString()};
+    // An expression that is no path may still give a text (concat(), say);
+    // a path that selected nothing has none.
+    return {nullptr,
+            nodes.isEmpty() && !document.isPath(xpath) ? document.string(xpath, group) : QString()};
 }
 
 // A field as the row shows it: its text simplified, at most kMaxFieldChars.
@@ -652,6 +658,10 @@ EngineAnswer Engine::read(const LoadedPage& loaded, const RowSink& sink,
     }
     if (!r.noResults.isEmpty() && page.has(r.noResults))
         return answer;
+    // A marker's query may be what ran out: the page is then not known
+    // either way, and says why.
+    if (limit.isEmpty() && page.outOfOperations())
+        limit = r.caption + u"：页面过于复杂，只读取了一部分"_s;
     if (!limit.isEmpty()) {
         answer.kind = EngineAnswer::Kind::Failed;
         answer.reason = limit;

@@ -52,6 +52,12 @@ bool isBlank(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
 }
 
+// The first character of an attribute name as libxml2's HTML parser takes it.
+bool isAttributeNameStart(char c)
+{
+    return isAsciiLetter(c) || c == '_' || c == ':' || c == '.';
+}
+
 bool isTagNameChar(char c)
 {
     return isAsciiLetter(c) || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == ':'
@@ -108,6 +114,7 @@ qsizetype lengthWithinBudget(QByteArrayView text, const ParseBudget& budget)
                 ++j;
             const QByteArrayView name(s + at + 1, j - at - 1);
             qsizetype attributes = 0;
+            bool selfClosed = false;
             while (j < n) {
                 while (j < n && isBlank(s[j]))
                     ++j;
@@ -119,14 +126,20 @@ qsizetype lengthWithinBudget(QByteArrayView text, const ParseBudget& budget)
                 }
                 if (s[j] == '/' && j + 1 < n && s[j + 1] == '>') {
                     j += 2;
+                    selfClosed = true;
                     break;
                 }
-                const qsizetype nameStart = j;
-                while (j < n && !isBlank(s[j]) && s[j] != '=' && s[j] != '>'
-                       && !(s[j] == '/' && j + 1 < n && s[j + 1] == '>'))
+                // What is no attribute name the parser passes over up to a
+                // blank or the tag's end, a quote included.
+                if (!isAttributeNameStart(s[j])) {
+                    while (j < n && !isBlank(s[j]) && s[j] != '>'
+                           && !(s[j] == '/' && j + 1 < n && s[j + 1] == '>'))
+                        ++j;
+                    continue;
+                }
+                while (j < n && isTagNameChar(s[j]))
                     ++j;
-                if (j > nameStart)
-                    ++attributes;
+                ++attributes;
                 while (j < n && isBlank(s[j]))
                     ++j;
                 if (j < n && s[j] == '=') {
@@ -145,9 +158,11 @@ qsizetype lengthWithinBudget(QByteArrayView text, const ParseBudget& budget)
             if (attributes > budget.attributesPerTag || items > budget.items)
                 return at;
             i = j;
-            // The parser reads a script or style up to its own end tag.
-            if ((name.size() == 6 && qstrnicmp(name.data(), "script", 6) == 0)
-                || (name.size() == 5 && qstrnicmp(name.data(), "style", 5) == 0)) {
+            // The parser reads a script or style up to its own end tag,
+            // unless the tag closed itself.
+            if (!selfClosed
+                && ((name.size() == 6 && qstrnicmp(name.data(), "script", 6) == 0)
+                    || (name.size() == 5 && qstrnicmp(name.data(), "style", 5) == 0))) {
                 const QByteArray end = "</" + name.toByteArray();
                 const qsizetype close = findCaseless(text, i, end);
                 if (close < 0)
@@ -466,6 +481,9 @@ struct Branch
     std::shared_ptr<const Plan> inner;
     qsizetype position = 0;
     QList<Part> parts;
+    // Set when the first part is a function's, a literal's or a variable's
+    // value rather than a step.
+    bool beginsWithValue = false;
 };
 
 struct Plan
@@ -474,6 +492,15 @@ struct Plan
     QByteArray whole;
     QList<Branch> branches;
 };
+
+// Whether the plan gives nodes a step at a time in each of its branches.
+bool givesNodes(const Plan& plan)
+{
+    return plan.whole.isEmpty()
+           && std::all_of(plan.branches.cbegin(), plan.branches.cend(), [](const Branch& branch) {
+                  return !branch.beginsWithValue && (!branch.inner || givesNodes(*branch.inner));
+              });
+}
 
 std::shared_ptr<const Plan> makePlan(const QString& xpath, int depth = 0);
 
@@ -613,6 +640,7 @@ std::optional<Branch> planBranch(const QString& x, const QList<Token>& tokens, q
         if (!call && token.kind != TokenKind::Open && token.kind != TokenKind::Dollar)
             return std::nullopt;
         branch.parts.append(Part{text(head.begin, head.end).toUtf8()});
+        branch.beginsWithValue = true;
         first = 1;
     }
 
@@ -878,10 +906,8 @@ struct HtmlDocument::State
         return nodesOf(result);
     }
 
-    QList<HtmlNode> select(const QString& xpath, HtmlNode context)
+    const Plan& planOf(const QString& xpath)
     {
-        if (!doc || xpath.isEmpty() || outOfOperations)
-            return {};
         auto plan = plans.find(xpath);
         if (plan == plans.end()) {
             // An expression libxml2 does not take whole gives nothing, even
@@ -891,8 +917,21 @@ struct HtmlDocument::State
                 plans.insert(xpath, compile(whole) ? makePlan(xpath)
                                                    : std::make_shared<const Plan>(Plan{whole, {}}));
         }
+        return **plan;
+    }
+
+    // Whether the expression is a union of paths, taken a step at a time,
+    // each of whose branches gives nodes: none begins with a function's,
+    // a literal's or a variable's value.
+    bool isPath(const QString& xpath) { return givesNodes(planOf(xpath)); }
+
+    QList<HtmlNode> select(const QString& xpath, HtmlNode context)
+    {
+        if (!doc || xpath.isEmpty() || outOfOperations)
+            return {};
+        const Plan& plan = planOf(xpath);
         failed = false;
-        QList<HtmlNode> nodes = run(**plan, context ? context : reinterpret_cast<xmlNodePtr>(doc));
+        QList<HtmlNode> nodes = run(plan, context ? context : reinterpret_cast<xmlNodePtr>(doc));
         return failed ? QList<HtmlNode>() : nodes;
     }
 };
@@ -1002,20 +1041,34 @@ HtmlNode HtmlDocument::first(const QString& xpath, HtmlNode context) const
     return nodes.isEmpty() ? nullptr : nodes.first();
 }
 
+// A path is taken a step at a time here too: handed to libxml2 whole, its
+// overlapping node sets would cost more than the operations it counts.
 bool HtmlDocument::test(const QString& xpath, HtmlNode context) const
 {
-    if (!m_state)
+    if (!m_state || !m_state->doc || xpath.isEmpty())
         return false;
+    if (m_state->isPath(xpath))
+        return !select(xpath, context).isEmpty();
     const XPathObject result = m_state->evaluate(xpath.toUtf8(), context);
     return result && xmlXPathCastToBoolean(result.get()) == 1;
 }
 
 QString HtmlDocument::string(const QString& xpath, HtmlNode context) const
 {
-    if (!m_state)
+    if (!m_state || !m_state->doc || xpath.isEmpty())
         return QString();
+    if (m_state->isPath(xpath)) {
+        // A node set's string is its first node's, in document order.
+        const HtmlNode node = first(xpath, context);
+        return node ? takeXml(xmlXPathCastNodeToString(node)) : QString();
+    }
     const XPathObject result = m_state->evaluate(xpath.toUtf8(), context);
     return result ? takeXml(xmlXPathCastToString(result.get())) : QString();
+}
+
+bool HtmlDocument::isPath(const QString& xpath) const
+{
+    return m_state && !xpath.isEmpty() && m_state->isPath(xpath);
 }
 
 qsizetype HtmlDocument::order(HtmlNode node) const

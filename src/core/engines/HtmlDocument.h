@@ -89,6 +89,9 @@ public:
     // The expression's value as XPath's string() gives it (the first node's
     // text for a node set); empty when it does not compile.
     QString string(const QString& xpath, HtmlNode context = nullptr) const;
+    // Whether the expression is a union of paths, whose value is the nodes
+    // select() gives (a path's string is then its first node's text).
+    bool isPath(const QString& xpath) const;
 
     // Where a node stands in document order (an element's attributes after
     // it, before its children), and where its subtree ends: the nodes from

@@ -842,27 +842,34 @@ SourceSet ApplySources(SourceSet set, const QByteArray& json, const QString& fil
     const QList<QStringList> pathKeys = PathKeyScanner(text).pathKeys();
     QHash<QString, qsizetype> entryOfName;   // caption -> index of the entry that set it
     QHash<QString, qsizetype> entryOfEngine; // engine id -> index of the entry that set it
-    // Entries that mend a built-in source or engine are always read; the
-    // others (added ones, and any that cannot be one: broken, or a second of
-    // a name) up to kMaxAddedEntries, the rest only counted.
+    // Entries that mend a built-in source or engine are always read, the
+    // first of each name or id alone, whether or not it reads well; the
+    // others (added ones, and any later one of a name) up to
+    // kMaxAddedEntries, the rest only counted.
+    QSet<QString> mendedEngines;
+    QSet<QString> mendedNames;
     const auto mendsBuiltIn = [&](const QJsonValue& value) {
         const QJsonObject object = value.toObject();
         if (object.value(u"kind"_s).toString().trimmed().toLower() == u"engine") {
             const QString id = object.value(u"id"_s).toString().trimmed();
-            if (entryOfEngine.contains(id))
+            if (mendedEngines.contains(id))
                 return false;
             for (qsizetype j = 0; j < builtInEngines; ++j) {
-                if (set.engines.at(j).id() == id)
+                if (set.engines.at(j).id() == id) {
+                    mendedEngines.insert(id);
                     return true;
+                }
             }
             return false;
         }
         const QString name = object.value(u"name"_s).toString().trimmed();
-        if (entryOfName.contains(name))
+        if (mendedNames.contains(name))
             return false;
         for (qsizetype j = 0; j < builtInCount; ++j) {
-            if (set.sources.at(j).caption == name)
+            if (set.sources.at(j).caption == name) {
+                mendedNames.insert(name);
                 return true;
+            }
         }
         return false;
     };
