@@ -135,6 +135,18 @@ while used < SIZE - 200:
     i += 1
 write("divs-16mib", [head()] + rows + ["</body></html>"])
 
+# Markup the item counter must read as the parser does: a script that closes
+# itself, and text where an attribute name should be, before 4 million <br>.
+for name, opening in (("script-closed", "<script/>"), ("value-without-name", '<p =">'),
+                      ("quote-in-name", '<p a"b=">')):
+    write(name, fill(head() + opening, "<br>", "</body></html>"))
+# DuckDuckGo's no-results marker and its title fallback over nested blocks.
+write("marker-nested", [head(), '<div id="links">' * 100, "<div></div>" * 30_000,
+                        "</div>" * 100, "</body></html>"])
+write("field-nested", [head(), '<div id="links"><div class="result web-result">',
+                       "<h2><b>" * 100, "<i></i>" * 30_000, "</b></h2>" * 100,
+                       "</div></div></body></html>"])
+
 sources = [
     {"name": "每行数全页", "url": "http://list.example", "paths": "/s/{k}",
      "xpath": {"group": "//li[count(//*)>0]", "name": "./a", "magnet": "./a/@href"}},
@@ -168,6 +180,11 @@ runs=(
   "list-10000|--source 每行数全页 magnet|list rule //li[count(//*)>0], 10,000 rows"
   "list-16mib|--source 每行数全页 magnet|list rule //li[count(//*)>0], 16 MiB"
   "divs-16mib|--source 两级路径 magnet|list rule //div//a[@href], 16 MiB"
+  "script-closed|--engine duckduckgo site|<script/>, then 4M <br>"
+  "value-without-name|--engine duckduckgo site|<p =\">, then 4M <br>"
+  "quote-in-name|--engine duckduckgo site|<p a\"b=\">, then 4M <br>"
+  "marker-nested|--engine duckduckgo site|100 nested link lists: the no-results marker"
+  "field-nested|--engine duckduckgo site|one result, 100 nested headings: the title fallback"
 )
 
 # One run: "seconds peak-MB rows output-bytes status", or a stop.
