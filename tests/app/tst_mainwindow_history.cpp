@@ -5,6 +5,7 @@
 
 #include "MainWindow.h"
 #include "ModalHook.h"
+#include "NoFileGrowth.h"
 #include "SarnivoApplication.h"
 #include "TestData.h"
 #include "TestHttpServer.h"
@@ -29,9 +30,6 @@
 
 #include <memory>
 #include <optional>
-
-#include <signal.h>
-#include <sys/resource.h>
 
 using namespace Qt::StringLiterals;
 
@@ -70,27 +68,14 @@ public:
         : m_folder(folder), m_permissions(QFile::permissions(folder))
     {
         QFile::setPermissions(m_folder, QFile::ReadOwner | QFile::ExeOwner);
-        struct sigaction ignore = {};
-        ignore.sa_handler = SIG_IGN;
-        ::sigaction(SIGXFSZ, &ignore, &m_savedAction);
-        ::getrlimit(RLIMIT_FSIZE, &m_savedLimit);
-        rlimit limit = m_savedLimit;
-        limit.rlim_cur = 0;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
     }
 
-    ~UnwritableFolder()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_savedLimit);
-        ::sigaction(SIGXFSZ, &m_savedAction, nullptr);
-        QFile::setPermissions(m_folder, m_permissions);
-    }
+    ~UnwritableFolder() { QFile::setPermissions(m_folder, m_permissions); }
 
 private:
     QString m_folder;
     QFile::Permissions m_permissions;
-    struct sigaction m_savedAction = {};
-    rlimit m_savedLimit = {};
+    sarnivo::test::NoFileGrowth m_noGrowth;
 };
 
 } // namespace

@@ -135,12 +135,8 @@ void TestMainWindowPaging::init()
     m_shares = std::make_unique<FakeShareService>();
     qunsetenv("http_proxy");
     qputenv("no_proxy", "127.0.0.1");
-    const QString config = ConfigFilePath();
-    QVERIFY(IniFile(config).setValue(u"Engines"_s, u"Order"_s, u"bing"_s));
-    QVERIFY(IniFile(config).setValue(u"Engines"_s, u"bing"_s,
-                                     m_bing->url().toString(QUrl::RemovePath)));
-    QVERIFY(IniFile(config).setValue(u"Shares"_s, u"baidu"_s,
-                                     m_shares->url().toString(QUrl::RemovePath)));
+    WindowFixture::askBingFirstAt(m_bing->url());
+    WindowFixture::checkBaiduSharesAt(m_shares->url());
 }
 
 void TestMainWindowPaging::cleanup()

@@ -154,10 +154,7 @@ void TestMainWindowSources::init()
     qputenv("http_proxy", m_proxy->url().toEncoded());
     qputenv("no_proxy", "127.0.0.1");
     qunsetenv("NO_PROXY");
-    const QString settings = ConfigFilePath();
-    QVERIFY(IniFile(settings).setValue(u"Engines"_s, u"Order"_s, u"bing"_s));
-    QVERIFY(IniFile(settings).setValue(u"Engines"_s, u"bing"_s,
-                                       m_bing->url().toString(QUrl::RemovePath)));
+    WindowFixture::askBingFirstAt(m_bing->url());
 }
 
 void TestMainWindowSources::cleanup()

@@ -3,6 +3,7 @@
 // back at the next start.
 #include "MainWindow.h"
 #include "ModalHook.h"
+#include "NoFileGrowth.h"
 #include "SarnivoApplication.h"
 #include "TestData.h"
 #include "WindowFixture.h"
@@ -30,9 +31,6 @@
 #include <QTest>
 #include <QWindow>
 
-#include <sys/resource.h>
-
-#include <csignal>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -68,19 +66,10 @@ public:
     {
         QFile::setPermissions(m_file, QFile::ReadOwner);
         QFile::setPermissions(m_folder, QFile::ReadOwner | QFile::ExeOwner);
-        struct sigaction ignore = {};
-        ignore.sa_handler = SIG_IGN;
-        ::sigaction(SIGXFSZ, &ignore, &m_savedAction);
-        ::getrlimit(RLIMIT_FSIZE, &m_savedLimit);
-        rlimit limit = m_savedLimit;
-        limit.rlim_cur = 0;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
     }
 
     ~UnwritableSettings()
     {
-        ::setrlimit(RLIMIT_FSIZE, &m_savedLimit);
-        ::sigaction(SIGXFSZ, &m_savedAction, nullptr);
         QFile::setPermissions(m_folder, m_folderPermissions);
         QFile::setPermissions(m_file, m_filePermissions);
     }
@@ -90,8 +79,7 @@ private:
     QString m_folder;
     QFile::Permissions m_filePermissions;
     QFile::Permissions m_folderPermissions;
-    struct sigaction m_savedAction = {};
-    rlimit m_savedLimit = {};
+    sarnivo::test::NoFileGrowth m_noGrowth;
 };
 
 } // namespace

@@ -66,6 +66,25 @@ public:
                               QStringLiteral("http://www.baidu.com")));
     }
 
+    // Config.ini of the current folder asks Bing first, at `server` (a
+    // loopback server standing in for it).
+    static void askBingFirstAt(const QUrl& server)
+    {
+        const QString config = ConfigFilePath();
+        QVERIFY(IniFile(config).setValue(QStringLiteral("Engines"), QStringLiteral("Order"),
+                                         QStringLiteral("bing")));
+        QVERIFY(IniFile(config).setValue(QStringLiteral("Engines"), QStringLiteral("bing"),
+                                         server.toString(QUrl::RemovePath)));
+    }
+
+    // Config.ini of the current folder sends Baidu's share checks to `server`.
+    static void checkBaiduSharesAt(const QUrl& server)
+    {
+        QVERIFY(IniFile(ConfigFilePath())
+                    .setValue(QStringLiteral("Shares"), QStringLiteral("baidu"),
+                              server.toString(QUrl::RemovePath)));
+    }
+
     // In cleanup(): the window closes, the folder goes.
     void leave()
     {
