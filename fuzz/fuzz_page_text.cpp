@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // The readers of the engine's own markup take the same outside text.
     const QString bodyText = QString::fromUtf8(body);
-    (void)PageTitle(page, contentType);
+    (void)Utf8PageTitle(text.text);
     (void)PlainText(bodyText);
     (void)DecodeCharacterReferences(bodyText);
     (void)ReadDataToolsObject(bodyText);

@@ -64,8 +64,7 @@ void TestPageTitle::pageTitle()
     QFETCH(QByteArray, page);
     QFETCH(QByteArray, contentType);
     QFETCH(QString, title);
-    QCOMPARE(PageTitle(page, contentType), title);
-    // The same from the page as the rules read it, decoded once.
+    // From the page as the rules read it, decoded once.
     const Utf8Page utf8 = PageUtf8(page, contentType);
     QCOMPARE(Utf8PageTitle(utf8.text), title);
 }

@@ -1,11 +1,9 @@
 #include "PageTitle.h"
 
 #include "common/Ascii.h"
-#include "extract/Charset.h"
 #include "extract/HtmlText.h"
 
 #include <QByteArrayView>
-#include <QStringDecoder>
 
 #include <optional>
 
@@ -51,17 +49,6 @@ std::optional<QByteArrayView> titleBytes(QByteArrayView bytes)
 }
 
 } // namespace
-
-QString PageTitle(const QByteArray& bytes, const QByteArray& contentType)
-{
-    const std::optional<QByteArrayView> title = titleBytes(bytes);
-    if (!title)
-        return {};
-    // The whole page names the character set; only the title is decoded.
-    QStringDecoder decoder(PageCharset(bytes, contentType).constData());
-    const QString text = decoder(*title);
-    return PlainText(text);
-}
 
 QString Utf8PageTitle(QByteArrayView utf8)
 {
