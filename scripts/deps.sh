@@ -3,7 +3,8 @@
 # Usage: scripts/deps.sh build|test|run
 set -euo pipefail
 
-build_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev libpcre2-dev zlib1g-dev libxml2-dev)
+build_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev libpcre2-dev zlib1g-dev libxml2-dev
+  libfontconfig-dev)
 test_pkgs=(libbenchmark-dev xvfb xauth)
 # Always on top against a real window manager (tests/app/with-window-manager.sh).
 test_pkgs+=(openbox x11-utils)
