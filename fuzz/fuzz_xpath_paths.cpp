@@ -1,8 +1,10 @@
 // Any XPath on any page: HtmlDocument takes a path a step at a time where
-// libxml2 would merge overlapping node sets, and must select the very nodes,
-// in the same order, that libxml2 selects evaluating the path whole. Both
-// queries run on the same tree with the same operation budget; when either
-// runs out, nothing is compared.
+// libxml2 would merge overlapping node sets, and must select the very nodes
+// that libxml2 selects evaluating the path whole, in document order. (libxml2
+// itself sorts a text node after an element with children before that
+// element's descendants, so its order is not the measure.) Both queries run
+// on the same tree with the same operation budget; when either runs out,
+// nothing is compared.
 // Input: the expression up to the first line break, then the page (its
 // first 8 KB: libxml2's own evaluation is the slow one).
 #include "FuzzInput.h"
@@ -12,6 +14,9 @@
 #include <libxml/tree.h>
 #include <libxml/xpath.h>
 
+#include <QHash>
+
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -61,6 +66,30 @@ std::optional<QList<HtmlNode>> wholeAnswer(xmlDocPtr doc, const QByteArray& xpat
     return nodes;
 }
 
+// Each node's place in document order: a node, then its attributes, then
+// its children.
+QHash<HtmlNode, qsizetype> documentOrder(xmlNodePtr top)
+{
+    QHash<HtmlNode, qsizetype> order;
+    QList<xmlNodePtr> pending{top};
+    while (!pending.isEmpty()) {
+        const xmlNodePtr node = pending.takeLast();
+        order.insert(node, order.size());
+        if (node->type == XML_ELEMENT_NODE) {
+            for (xmlAttrPtr attribute = node->properties; attribute; attribute = attribute->next)
+                order.insert(reinterpret_cast<xmlNodePtr>(attribute), order.size());
+        }
+        if (node->type == XML_ENTITY_REF_NODE)
+            continue;
+        QList<xmlNodePtr> children;
+        for (xmlNodePtr child = node->children; child; child = child->next)
+            children.append(child);
+        for (auto child = children.crbegin(); child != children.crend(); ++child)
+            pending.append(*child);
+    }
+    return order;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -90,9 +119,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const QList<HtmlNode> mine = page.select(text, context);
         if (page.outOfOperations())
             return 0;
-        const std::optional<QList<HtmlNode>> whole = wholeAnswer(root->doc, xpath, context);
+        std::optional<QList<HtmlNode>> whole = wholeAnswer(root->doc, xpath, context);
         if (!whole)
             continue;
+        const QHash<HtmlNode, qsizetype> order =
+            documentOrder(reinterpret_cast<xmlNodePtr>(root->doc));
+        const auto before = [&order](HtmlNode a, HtmlNode b) {
+            return order.value(a, -1) < order.value(b, -1);
+        };
+        if (!std::is_sorted(mine.cbegin(), mine.cend(), before)
+            || std::adjacent_find(mine.cbegin(), mine.cend()) != mine.cend())
+            fuzz::Fail("a path taken a step at a time gives nodes out of document order");
+        std::stable_sort(whole->begin(), whole->end(), before);
         if (mine != *whole) {
             std::fprintf(stderr, "xpath %s: %lld nodes, libxml2 %lld\n", xpath.constData(),
                          qlonglong(mine.size()), qlonglong(whole->size()));

@@ -27,6 +27,7 @@ private slots:
     void noBytes_noTree();
 
     void paths_data();
+    void paths_keepDocumentOrder();
     void paths();
     void hidden_takesElementsOutAndBack();
     void itemBudget_data();
@@ -345,6 +346,18 @@ void TestHtmlDocument::paths_data()
     // What fails libxml2's evaluation of the whole path fails it here too.
     QTest::newRow("a branch that fails as it runs")
         << u"//a | //p[.9/x]"_s << QString() << QStringList{};
+    // libxml2 knows no prefix but "xml", and fails on a step that names
+    // another one even when no node reaches that step.
+    QTest::newRow("an unknown prefix past no node")
+        << u"//a | //nav//x:a"_s << QString() << QStringList{};
+    QTest::newRow("an unknown prefix past a position past the set")
+        << u"//a | (//a)[9]/x:b"_s << QString() << QStringList{};
+    QTest::newRow("the xml prefix past no node")
+        << u"//p | //nav//xml:a"_s << QString() << QStringList{u"p1"_s, u"p2"_s, u"p3"_s};
+    QTest::newRow("an unknown prefix in a predicate no node reaches")
+        << u"//p | //nav[x:a]"_s << QString() << QStringList{u"p1"_s, u"p2"_s, u"p3"_s};
+    QTest::newRow("an operator's name run into the next name")
+        << u"//a | //nav//p orx | //p"_s << QString() << QStringList{};
     QTest::newRow("a branch that does not compile")
         << u"//a | //p["_s << QString() << QStringList{};
     QTest::newRow("a number is no node") << u"count(//a)"_s << QString() << QStringList{};
@@ -374,6 +387,20 @@ void TestHtmlDocument::paths()
         const HtmlNode firstNode = page.first(xpath, from);
         QCOMPARE(page.string(xpath, from), firstNode ? HtmlDocument::text(firstNode) : QString());
     }
+}
+
+// libxml2 sorts a text that follows an element with children before that
+// element's descendants ("y" before "x" and b here); a path's nodes keep
+// document order.
+void TestHtmlDocument::paths_keepDocumentOrder()
+{
+    const HtmlDocument page{QByteArrayView("x<b></p>y")};
+    QStringList seen;
+    for (HtmlNode node : page.select(u"//body//."_s)) {
+        const QString name = page.string(u"name()"_s, node);
+        seen << (name.isEmpty() ? HtmlDocument::text(node) : name);
+    }
+    QCOMPARE(seen, QStringList({u"body"_s, u"p"_s, u"x"_s, u"b"_s, u"y"_s}));
 }
 
 // Blocks taken out are neither found nor read, and come back where they were.

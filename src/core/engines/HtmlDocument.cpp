@@ -395,9 +395,18 @@ QList<Token> tokenize(const QString& x)
                 }
             }
             const QStringView name = QStringView(x).sliced(begin, i - begin);
-            const bool operatorName =
-                name == u"and" || name == u"or" || name == u"mod" || name == u"div";
-            kind = operatorName && operandEnded() ? TokenKind::Operator : TokenKind::Name;
+            kind = TokenKind::Name;
+            if (operandEnded()) {
+                // After an operand libxml2 reads "or", "and", "div" and "mod"
+                // as the operator whatever follows them: "p orx" is "p or x".
+                for (const QStringView word : {u"or", u"and", u"div", u"mod"}) {
+                    if (name.startsWith(word)) {
+                        kind = TokenKind::Operator;
+                        i = begin + word.size();
+                        break;
+                    }
+                }
+            }
         } else {
             ++i;
             switch (c.unicode()) {
@@ -472,6 +481,10 @@ struct Plan;
 struct Part
 {
     QByteArray expression;
+    // Set when a step of the part names a prefix libxml2 does not know (it
+    // knows only "xml"): libxml2 fails the whole evaluation on reaching such
+    // a step, even with no node to take it from.
+    bool failsWhenReached = false;
 };
 
 struct Branch
@@ -503,6 +516,39 @@ bool givesNodes(const Plan& plan)
 }
 
 std::shared_ptr<const Plan> makePlan(const QString& xpath, int depth = 0);
+
+// Whether a name test among tokens [begin, end), outside predicates and
+// parentheses, names a prefix other than "xml".
+bool namesUnknownPrefix(const QString& x, const QList<Token>& tokens, qsizetype begin,
+                        qsizetype end)
+{
+    int level = 0;
+    for (qsizetype i = begin; i < end; ++i) {
+        switch (tokens.at(i).kind) {
+        case TokenKind::Open:
+        case TokenKind::OpenBracket:
+            ++level;
+            break;
+        case TokenKind::Close:
+        case TokenKind::CloseBracket:
+            --level;
+            break;
+        case TokenKind::Name: {
+            if (level != 0)
+                break;
+            const QStringView name =
+                QStringView(x).sliced(tokens.at(i).begin, tokens.at(i).end - tokens.at(i).begin);
+            const qsizetype colon = name.indexOf(u':');
+            if (colon > 0 && name.first(colon) != u"xml")
+                return true;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return false;
+}
 
 // The matching closing token of the opening one at `open`, else -1.
 qsizetype closingOf(const QList<Token>& tokens, qsizetype open, qsizetype end)
@@ -662,7 +708,8 @@ std::optional<Branch> planBranch(const QString& x, const QList<Token>& tokens, q
             if (start.separator == TokenKind::SlashSlash)
                 expression.prepend(u".//");
         }
-        branch.parts.append(Part{expression.toUtf8()});
+        branch.parts.append(Part{expression.toUtf8(), namesUnknownPrefix(x, tokens, start.begin,
+                                                                         steps.at(lastStep).end)});
     };
     for (qsizetype s = first; s < steps.size(); ++s) {
         const std::optional<bool> overlapping = overlaps(steps.at(s));
@@ -856,7 +903,7 @@ struct HtmlDocument::State
     QList<HtmlNode> run(const Plan& plan, HtmlNode context)
     {
         if (!plan.whole.isEmpty())
-            return nodesOf(evaluate(plan.whole, context));
+            return joined(nodesOf(evaluate(plan.whole, context)));
         QList<HtmlNode> all;
         for (const Branch& branch : plan.branches) {
             all += run(branch, context);
@@ -876,19 +923,28 @@ struct HtmlDocument::State
                             ? QList<HtmlNode>{nodes.at(branch.position - 1)}
                             : QList<HtmlNode>{};
         }
-        for (const Part& part : branch.parts) {
+        for (auto part = branch.parts.cbegin(); part != branch.parts.cend(); ++part) {
+            if (nodes.isEmpty()) {
+                // libxml2 goes on through the steps left with no node, and a
+                // step it cannot resolve fails it even so.
+                failed = std::any_of(part, branch.parts.cend(),
+                                     [](const Part& rest) { return rest.failsWhenReached; });
+                return {};
+            }
             if (nodes.size() == 1) {
-                nodes = partNodes(part, nodes.first());
+                // libxml2's own sort puts a text that follows an element with
+                // children before that element's descendants.
+                nodes = joined(partNodes(*part, nodes.first()));
             } else {
                 QList<HtmlNode> next;
                 for (HtmlNode node : std::as_const(nodes)) {
-                    next += partNodes(part, node);
+                    next += partNodes(*part, node);
                     if (failed)
                         return {};
                 }
                 nodes = joined(std::move(next));
             }
-            if (nodes.isEmpty() || failed)
+            if (failed)
                 return {};
         }
         return nodes;
