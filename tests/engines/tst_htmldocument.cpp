@@ -356,6 +356,8 @@ void TestHtmlDocument::paths_data()
         << u"//p | //nav//xml:a"_s << QString() << QStringList{u"p1"_s, u"p2"_s, u"p3"_s};
     QTest::newRow("an unknown prefix in a predicate no node reaches")
         << u"//p | //nav[x:a]"_s << QString() << QStringList{u"p1"_s, u"p2"_s, u"p3"_s};
+    QTest::newRow("a branch in parentheses that fails as it runs")
+        << u"//a | (//p[.9/x])/@id"_s << QString() << QStringList{};
     QTest::newRow("an operator's name run into the next name")
         << u"//a | //nav//p orx | //p"_s << QString() << QStringList{};
     QTest::newRow("a branch that does not compile")

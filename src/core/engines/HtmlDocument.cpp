@@ -918,6 +918,8 @@ struct HtmlDocument::State
         QList<HtmlNode> nodes{context};
         if (branch.inner) {
             nodes = run(*branch.inner, context);
+            if (failed)
+                return {};
             if (branch.position > 0)
                 nodes = branch.position <= nodes.size()
                             ? QList<HtmlNode>{nodes.at(branch.position - 1)}
@@ -927,8 +929,9 @@ struct HtmlDocument::State
             if (nodes.isEmpty()) {
                 // libxml2 goes on through the steps left with no node, and a
                 // step it cannot resolve fails it even so.
-                failed = std::any_of(part, branch.parts.cend(),
-                                     [](const Part& rest) { return rest.failsWhenReached; });
+                failed = failed || std::any_of(part, branch.parts.cend(), [](const Part& rest) {
+                             return rest.failsWhenReached;
+                         });
                 return {};
             }
             if (nodes.size() == 1) {
