@@ -115,6 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!root)
         fuzz::Fail("no document node");
     const QList<HtmlNode> elements = page.select(u"(//*)[1]"_s);
+    const QHash<HtmlNode, qsizetype> order = documentOrder(reinterpret_cast<xmlNodePtr>(root->doc));
     for (HtmlNode context : {root, elements.isEmpty() ? root : elements.first()}) {
         const QList<HtmlNode> mine = page.select(text, context);
         if (page.outOfOperations())
@@ -122,8 +123,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::optional<QList<HtmlNode>> whole = wholeAnswer(root->doc, xpath, context);
         if (!whole)
             continue;
-        const QHash<HtmlNode, qsizetype> order =
-            documentOrder(reinterpret_cast<xmlNodePtr>(root->doc));
         const auto before = [&order](HtmlNode a, HtmlNode b) {
             return order.value(a, -1) < order.value(b, -1);
         };

@@ -517,39 +517,6 @@ bool givesNodes(const Plan& plan)
 
 std::shared_ptr<const Plan> makePlan(const QString& xpath, int depth = 0);
 
-// Whether a name test among tokens [begin, end), outside predicates and
-// parentheses, names a prefix other than "xml".
-bool namesUnknownPrefix(const QString& x, const QList<Token>& tokens, qsizetype begin,
-                        qsizetype end)
-{
-    int level = 0;
-    for (qsizetype i = begin; i < end; ++i) {
-        switch (tokens.at(i).kind) {
-        case TokenKind::Open:
-        case TokenKind::OpenBracket:
-            ++level;
-            break;
-        case TokenKind::Close:
-        case TokenKind::CloseBracket:
-            --level;
-            break;
-        case TokenKind::Name: {
-            if (level != 0)
-                break;
-            const QStringView name =
-                QStringView(x).sliced(tokens.at(i).begin, tokens.at(i).end - tokens.at(i).begin);
-            const qsizetype colon = name.indexOf(u':');
-            if (colon > 0 && name.first(colon) != u"xml")
-                return true;
-            break;
-        }
-        default:
-            break;
-        }
-    }
-    return false;
-}
-
 // The matching closing token of the opening one at `open`, else -1.
 qsizetype closingOf(const QList<Token>& tokens, qsizetype open, qsizetype end)
 {
@@ -564,6 +531,28 @@ qsizetype closingOf(const QList<Token>& tokens, qsizetype open, qsizetype end)
         }
     }
     return -1;
+}
+
+// Whether a name test among tokens [begin, end), outside predicates and
+// parentheses, names a prefix other than "xml".
+bool namesUnknownPrefix(const QString& x, const QList<Token>& tokens, qsizetype begin,
+                        qsizetype end)
+{
+    for (qsizetype i = begin; i < end; ++i) {
+        const Token& token = tokens.at(i);
+        if (token.kind == TokenKind::Open || token.kind == TokenKind::OpenBracket) {
+            const qsizetype close = closingOf(tokens, i, end);
+            if (close < 0)
+                return false;
+            i = close;
+        } else if (token.kind == TokenKind::Name) {
+            const QStringView name = QStringView(x).sliced(token.begin, token.end - token.begin);
+            const qsizetype colon = name.indexOf(u':');
+            if (colon > 0 && name.first(colon) != u"xml")
+                return true;
+        }
+    }
+    return false;
 }
 
 // A branch of tokens [begin, end) as parts, or nullopt when it is none of
