@@ -82,14 +82,6 @@ const struct
     {Placement::RightBottom, u"placeRightBottomAction", u"移动窗口：右下"},
 };
 
-QFont tahoma(int pixelSize)
-{
-    QFont font(u"Tahoma"_s);
-    font.setStyleHint(QFont::SansSerif); // elsewhere: the desktop's sans-serif
-    font.setPixelSize(pixelSize);
-    return font;
-}
-
 template <typename Handler>
 QAction* addCommand(QMenu* menu, const QString& name, const QString& caption, Handler handler)
 {
@@ -106,7 +98,6 @@ MainWindow::MainWindow(QWidget* parent)
 {
     setObjectName(u"MainWindow"_s);
     setWindowTitle(u"Sarnivo V2.0"_s);
-    setFont(tahoma(11));
     // The stored skin before any control exists, so that every control is
     // polished once, in the look it is shown in. A number that names no skin
     // leaves the first one, its menu item unchecked.
@@ -171,7 +162,7 @@ void MainWindow::createControls()
 
     m_keywordEdit = new QLineEdit(client);
     m_keywordEdit->setObjectName(u"keywordEdit"_s);
-    m_keywordEdit->setFont(tahoma(13));
+    m_keywordEdit->setFont(TahomaFont(13));
     m_keywordEdit->setAccessibleName(u"关键词"_s);
     QPalette editColours = m_keywordEdit->palette();
     editColours.setColor(QPalette::Base, Qt::white);

@@ -10,6 +10,7 @@ SarnivoApplication::SarnivoApplication(int& argc, char** argv) : QApplication(ar
 {
     setApplicationName(u"Sarnivo"_s);
     setApplicationVersion(u"2.0"_s);
+    setFont(TahomaFont(11));
 }
 
 bool SarnivoApplication::notify(QObject* receiver, QEvent* event)
@@ -20,6 +21,14 @@ bool SarnivoApplication::notify(QObject* receiver, QEvent* event)
         ShowErrorMessage(TopLevelErrorText(error.what()));
         return false;
     }
+}
+
+QFont TahomaFont(int pixelSize)
+{
+    QFont font(u"Tahoma"_s);
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(pixelSize);
+    return font;
 }
 
 QString TopLevelErrorText(const char* message)

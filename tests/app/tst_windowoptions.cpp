@@ -557,8 +557,20 @@ void TestWindowOptions::skinAtStart_framesTheSourcesAndLeavesTheListItsColours()
     // The group's items sit inside the one-pixel frame each skin gives it.
     auto* group = child<QGroupBox>(u"sourceGroup"_s);
     QCOMPARE(group->contentsRect(), QRect(1, 1, 616, 94));
-    QCOMPARE(child<QWidget>(u"sourceButton0"_s)->geometry(), QRect(9, 8, 117, 16));
-    QCOMPARE(child<QWidget>(u"sourceButton4"_s)->pos(), QPoint(130, 8));
+    QCOMPARE(child<QWidget>(u"sourceButton0"_s)->geometry(), QRect(9, 9, 117, 14));
+    QCOMPARE(child<QWidget>(u"sourceButton4"_s)->pos(), QPoint(130, 9));
+
+    // Controls without a font of their own wear the window's Tahoma at 11
+    // pixels, though the skin's style sheet keeps the window's own font from
+    // them; the keyword box and the list keep theirs.
+    const auto fontOf = [](const QWidget* control) {
+        return u"%1 %2px"_s.arg(control->font().family()).arg(control->font().pixelSize());
+    };
+    for (const QString& name : {u"sourceButton0"_s, u"searchButton"_s, u"foundLabel"_s})
+        QCOMPARE(fontOf(child<QWidget>(name)), u"Tahoma 11px"_s);
+    QCOMPARE(fontOf(window()->menuBar()), u"Tahoma 11px"_s);
+    QCOMPARE(fontOf(child<QWidget>(u"keywordEdit"_s)), u"Tahoma 13px"_s);
+    QCOMPARE(fontOf(child<QWidget>(u"resultsView"_s)), u"Tahoma 15px"_s);
 
     // The list's own colours: a yellow header row over grey lines, the empty
     // start row current in dark blue, and teal below it.
