@@ -1,5 +1,7 @@
 #include "JsonText.h"
 
+#include "common/JsonScan.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -66,8 +68,7 @@ QByteArray JsonObjectText::operator()(const QJsonArray& values) const
     Q_ASSERT(values.size() == m_keys.size());
     // The values are written in one array, which costs far less than an
     // array each; its elements are then taken apart at the commas between
-    // them. Only a string can hold a comma, and it ends at the first quote
-    // that no backslash escapes.
+    // them. Only a string can hold a comma.
     QByteArray array = QJsonDocument(values).toJson(QJsonDocument::Compact);
     EscapeDeleteAndC1(array);
     QByteArray object;
@@ -75,18 +76,13 @@ QByteArray JsonObjectText::operator()(const QJsonArray& values) const
     object += '{';
     qsizetype key = 0;
     qsizetype start = 1; // past '['
-    bool inString = false;
     for (qsizetype i = 1; i < array.size(); ++i) {
         const char c = array.at(i);
-        if (inString) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                inString = false;
-            continue;
-        }
         if (c == '"') {
-            inString = true;
+            // Qt writes every string whole: it ends before the ']'.
+            i = JsonStringEnd(array, i);
+            if (i < 0)
+                break;
         } else if (c == ',' || i == array.size() - 1) { // the last: ']'
             if (key > 0)
                 object += ", ";

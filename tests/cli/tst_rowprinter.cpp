@@ -199,6 +199,11 @@ void TestRowPrinter::textAndJsonHoldTheSameRows_data()
     QTest::newRow("fields with tabs, controls and quotes") << PrintedRows{
         {u"t\tn\nr\r\x1b[0m \"q\" \\"_s, u"http://a/?q=\u009b"_s, u"http://b/\"\t"_s, {}},
         {QString(), QString(), {}, {}}} << 1.5 << u"bing"_s << false;
+    // A row's values are one array taken apart at its commas: an escaped
+    // quote must not end a string early and let its comma split it.
+    QTest::newRow("escaped quotes before commas")
+        << PrintedRows{{u"\",\\\",a\\\\\","_s, u"http://a/?q=\",1"_s, u"\\\",\\"_s, {}}} << 0.25
+        << u"bing"_s << false;
     QTest::newRow("share states, one of a row without link")
         << PrintedRows{{u"a"_s, u"https://pan.baidu.com/s/1a"_s, {}, u"needs_code"_s},
                        {u"b"_s, u"http://b/"_s, u"https://pan.baidu.com/s/1b"_s, u"dead"_s},

@@ -1,5 +1,7 @@
 #include "BaiduShare.h"
 
+#include "common/JsonScan.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -28,18 +30,12 @@ QByteArray embeddedObject(const QByteArray& body, qsizetype from)
     if (start >= body.size() || body.at(start) != '{')
         return {};
     int depth = 0;
-    bool inString = false;
     for (qsizetype i = start; i < body.size(); ++i) {
         const char c = body.at(i);
-        if (inString) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                inString = false;
-            continue;
-        }
         if (c == '"') {
-            inString = true;
+            i = JsonStringEnd(body, i);
+            if (i < 0)
+                return {};
         } else if (c == '{') {
             ++depth;
         } else if (c == '}' && --depth == 0) {
