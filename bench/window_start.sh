@@ -15,7 +15,9 @@
 # Each program runs in an empty folder, so the search window reads no
 # sources.json and no Config.ini (and wears its default skin), unless
 # SARNIVO_BENCH_CONFIG names a Config.ini to start it with.
-# SARNIVO_BENCH_MINIMAL_CHINESE=1 gives the minimal window Chinese captions.
+# SARNIVO_BENCH_MINIMAL_CHINESE=1 gives the minimal window Chinese captions;
+# SARNIVO_BENCH_MINIMAL_CONTROLS=1 gives it instead the controls the search
+# window starts with, in its fonts, drawn by plain Qt.
 # SARNIVO_BENCH_INSTRUCTIONS=1 also starts each program once under callgrind
 # and prints the instructions each ran from its start to its first paint: a
 # figure that other programs on a shared machine do not move, to judge a
@@ -60,6 +62,7 @@ if [[ -n ${SARNIVO_BENCH_CONFIG:-} ]]; then
 fi
 minimal_args=
 [[ -n ${SARNIVO_BENCH_MINIMAL_CHINESE:-} ]] && minimal_args=--chinese
+[[ -n ${SARNIVO_BENCH_MINIMAL_CONTROLS:-} ]] && minimal_args=--same-controls
 python3 - "$runs" "$display" "$work" "$build/src/app/sarnivo" \
   "$build/bench/sarnivo-bench-minimal-window" "$build/bench/plugins" "$minimal_args" \
   "${SARNIVO_BENCH_INSTRUCTIONS:-}" <<'PY'
@@ -132,8 +135,10 @@ def quartiles(values):
     q = statistics.quantiles(values, n=4)
     return q[0], q[2]
 
+yardstick = {"--chinese": ", minimal window with Chinese captions",
+             "--same-controls": ", minimal window with the same controls"}.get(minimal_args, "")
 print(f"Start-up to the first painted window, {runs} starts each in turns (ABBA), "
-      f"Xvfb {display}{', minimal window with Chinese captions' if minimal_args else ''}")
+      f"Xvfb {display}{yardstick}")
 print(f"load average before {' '.join(load_before)}, after {' '.join(load_after)}")
 print(f"{'':9} {'median':>8} {'q1':>8} {'q3':>8} {'min':>8} {'max':>8}   "
       f"{'CPU median':>10} {'RSS median':>11}")
