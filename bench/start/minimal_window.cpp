@@ -27,6 +27,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The window's fonts, written here again: this program links Qt Widgets only,
+// not the window's code.
 QFont tahoma(int pixelSize)
 {
     QFont font(u"Tahoma"_s);

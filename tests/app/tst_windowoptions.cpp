@@ -560,8 +560,8 @@ void TestWindowOptions::skinAtStart_framesTheSourcesAndLeavesTheListItsColours()
     QCOMPARE(child<QWidget>(u"sourceButton0"_s)->geometry(), QRect(9, 9, 117, 14));
     QCOMPARE(child<QWidget>(u"sourceButton4"_s)->pos(), QPoint(130, 9));
 
-    // Controls without a font of their own wear the window's Tahoma at 11
-    // pixels, though the skin's style sheet keeps the window's own font from
+    // Controls without a font of their own wear the application's Tahoma at
+    // 11 pixels, though the skin's style sheet keeps a window's own font from
     // them; the keyword box and the list keep theirs.
     const auto fontOf = [](const QWidget* control) {
         return u"%1 %2px"_s.arg(control->font().family()).arg(control->font().pixelSize());
