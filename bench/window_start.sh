@@ -18,6 +18,9 @@
 # SARNIVO_BENCH_MINIMAL_CHINESE=1 gives the minimal window Chinese captions;
 # SARNIVO_BENCH_MINIMAL_CONTROLS=1 gives it instead the controls the search
 # window starts with, in its fonts, drawn by plain Qt.
+# SARNIVO_BENCH_CONTROLS_ONLY=1 starts that plain window with the same
+# controls in place of the search window, against the minimal window as it
+# stands: what the controls alone cost.
 # SARNIVO_BENCH_INSTRUCTIONS=1 also starts each program once under callgrind
 # and prints the instructions each ran from its start to its first paint: a
 # figure that other programs on a shared machine do not move, to judge a
@@ -63,14 +66,25 @@ fi
 minimal_args=
 [[ -n ${SARNIVO_BENCH_MINIMAL_CHINESE:-} ]] && minimal_args=--chinese
 [[ -n ${SARNIVO_BENCH_MINIMAL_CONTROLS:-} ]] && minimal_args=--same-controls
-python3 - "$runs" "$display" "$work" "$build/src/app/sarnivo" \
+window=$build/src/app/sarnivo
+window_args=
+if [[ -n ${SARNIVO_BENCH_CONTROLS_ONLY:-} ]]; then
+  if [[ $minimal_args == --same-controls ]]; then
+    echo "SARNIVO_BENCH_CONTROLS_ONLY already starts the window with the same controls" >&2
+    exit 1
+  fi
+  window=$build/bench/sarnivo-bench-minimal-window
+  window_args=--same-controls
+fi
+python3 - "$runs" "$display" "$work" "$window" "$window_args" \
   "$build/bench/sarnivo-bench-minimal-window" "$build/bench/plugins" "$minimal_args" \
   "${SARNIVO_BENCH_INSTRUCTIONS:-}" <<'PY'
 import os, re, statistics, subprocess, sys, time
 
-runs, display, work, window, minimal, plugins, minimal_args, count_instructions = sys.argv[1:]
+(runs, display, work, window, window_args, minimal, plugins, minimal_args,
+ count_instructions) = sys.argv[1:]
 runs = int(runs)
-programs = {"sarnivo": [os.path.abspath(window)],
+programs = {"sarnivo": [os.path.abspath(window)] + window_args.split(),
             "minimal": [os.path.abspath(minimal)] + minimal_args.split()}
 report = os.path.join(work, "first-paint")
 runtime = os.path.join(work, "runtime")
@@ -135,6 +149,8 @@ def quartiles(values):
     q = statistics.quantiles(values, n=4)
     return q[0], q[2]
 
+# The first program is the search window unless the same controls stand in for it.
+label = {"sarnivo": "controls" if window_args else "sarnivo", "minimal": "minimal"}
 yardstick = {"--chinese": ", minimal window with Chinese captions",
              "--same-controls": ", minimal window with the same controls"}.get(minimal_args, "")
 print(f"Start-up to the first painted window, {runs} starts each in turns (ABBA), "
@@ -147,7 +163,7 @@ for name in ("sarnivo", "minimal"):
     q1, q3 = quartiles(v)
     cpu = statistics.median(column(name, "cpu"))
     rss = statistics.median(column(name, "rss"))
-    print(f"{name:9} {statistics.median(v):7.1f}ms {q1:7.1f}ms {q3:7.1f}ms {v[0]:7.1f}ms "
+    print(f"{label[name]:9} {statistics.median(v):7.1f}ms {q1:7.1f}ms {q3:7.1f}ms {v[0]:7.1f}ms "
           f"{v[-1]:7.1f}ms   {cpu:8.1f}ms {rss:7.1f} MiB")
 
 def ratio(key):
@@ -163,7 +179,7 @@ phases = ["spawn->plugin", "plugin->created", "created->shown", "shown->exposed"
           "exposed->painted"]
 print(f"{'':9}" + "".join(f"{p:>18}" for p in phases))
 for name in ("sarnivo", "minimal"):
-    print(f"{name:9}" + "".join(f"{statistics.median(column(name, p)):18.1f}" for p in phases))
+    print(f"{label[name]:9}" + "".join(f"{statistics.median(column(name, p)):18.1f}" for p in phases))
 
 def instructions(name):
     # The program's own process only: Qt may fork a helper (dbus-launch)
@@ -181,6 +197,6 @@ if count_instructions:
     print()
     print("Instructions from the start to the first paint (callgrind, one start each):")
     for name in ("sarnivo", "minimal"):
-        print(f"{name:9} {counts[name] / 1e6:8.1f} M")
+        print(f"{label[name]:9} {counts[name] / 1e6:8.1f} M")
     print(f"ratio {counts['sarnivo'] / counts['minimal']:.2f} x")
 PY
